@@ -1,0 +1,63 @@
+#pragma once
+
+#include "PseudoTerminal.h"
+#include "model/SimLine.h"
+
+#include <QElapsedTimer>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+#include <memory>
+
+class QSocketNotifier;
+
+// Runs a simulated line behind a pseudo-terminal: bytes from the master go to
+// the line, reply bytes are written when they are due, faults and parameters
+// are controlled by commands on standard input. Machine-readable lines go to
+// standard output ("PTY <path>", command answers); notes for people to
+// standard error.
+class SimServer : public QObject
+{
+    Q_OBJECT
+
+public:
+    struct Options
+    {
+        QList<int> axes{1};
+        SimConfig config;
+        bool paced = false;
+        QList<SimLine::Fault> faults;
+        QString linkPath;
+        bool quitOnInputEnd = false;
+    };
+
+    explicit SimServer(const Options &options, QObject *parent = nullptr);
+    ~SimServer() override;
+
+    bool start(QString *error);
+
+private:
+    qint64 nowUs() const;
+    void pump();
+    bool openTerminal();
+    void closeTerminal();
+    void onMasterReadable();
+    void onStandardInput();
+    void runCommand(const QString &command);
+    void stop(int exitCode);
+
+    static void printLine(const QString &line);
+    static void note(const QString &text);
+
+    Options options_;
+    SimLine line_;
+    PseudoTerminal terminal_;
+    QElapsedTimer clock_;
+    QTimer timer_;
+    std::unique_ptr<QSocketNotifier> masterNotifier_;
+    std::unique_ptr<QSocketNotifier> inputNotifier_;
+    std::unique_ptr<QSocketNotifier> signalNotifier_;
+    QByteArray inputBuffer_;
+    bool stopping_ = false;
+};

@@ -1,0 +1,100 @@
+#include "SimServer.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <cstdio>
+
+namespace {
+
+[[noreturn]] void usageError(const QString &message)
+{
+    std::fprintf(stderr, "vantor-drive-sim: %s\n", qPrintable(message));
+    std::exit(2);
+}
+
+int intOption(const QCommandLineParser &parser, const QString &name, int minimum, int maximum, int fallback)
+{
+    if (!parser.isSet(name))
+        return fallback;
+    bool ok = false;
+    const int v = parser.value(name).toInt(&ok, 0);
+    if (!ok || v < minimum || v > maximum)
+        usageError(QStringLiteral("--%1: expected a number from %2 to %3, got \"%4\"")
+                       .arg(name).arg(minimum).arg(maximum).arg(parser.value(name)));
+    return v;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("vantor-drive-sim"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Simulated Vantor drive on a pseudo-terminal. Prints \"PTY <device>\" and answers the drive "
+        "protocol there. Commands on standard input, one a line: drop N, corrupt N, garbage N, "
+        "delay MS, silent on|off, vanish MS, clear, set AXIS PARAM VALUE, get AXIS PARAM, help, quit. "
+        "Ends on \"quit\", SIGTERM or SIGINT; the end of standard input ends it only with --quit-on-eof."));
+    parser.addHelpOption();
+    const SimConfig defaults;
+    const QList<QCommandLineOption> options = {
+        {QStringLiteral("axes"), QStringLiteral("Axis numbers on the line, e.g. 1,4 (default 1)."), QStringLiteral("list")},
+        {QStringLiteral("firmware"), QStringLiteral("Firmware version (default %1).").arg(defaults.firmwareVersion), QStringLiteral("n")},
+        {QStringLiteral("motor"), QStringLiteral("Motor kind: 0 brushless, 1 asynchronous (default 0)."), QStringLiteral("n")},
+        {QStringLiteral("feedback"), QStringLiteral("Feedback kind: 0 resolver, 1 encoder, 2 Hiperface, 3 ABZ+UVW, 4 EnDat, 5 REXROTH (default 0)."), QStringLiteral("n")},
+        {QStringLiteral("abilities"), QStringLiteral("Firmware abilities bits (default %1).").arg(defaults.abilities), QStringLiteral("n")},
+        {QStringLiteral("max-current"), QStringLiteral("Maximum drive current in A (default %1).").arg(defaults.maxCurrent), QStringLiteral("n")},
+        {QStringLiteral("nominal-current"), QStringLiteral("Nominal drive current in A (default %1).").arg(defaults.nominalCurrent), QStringLiteral("n")},
+        {QStringLiteral("voltage"), QStringLiteral("Line voltage in V (default %1).").arg(defaults.lineVoltage), QStringLiteral("n")},
+        {QStringLiteral("paced"), QStringLiteral("Time every byte as at 9600 baud.")},
+        {QStringLiteral("fault"), QStringLiteral("Fault from the start, repeatable: drop=N, corrupt=N, garbage=N, delay=MS, silent, vanish=MS."), QStringLiteral("name[=arg]")},
+        {QStringLiteral("link"), QStringLiteral("Keep a symbolic link to the current pseudo-terminal here."), QStringLiteral("path")},
+        {QStringLiteral("quit-on-eof"), QStringLiteral("End when standard input ends (for a parent process).")},
+    };
+    parser.addOptions(options);
+    parser.process(app);
+    if (!parser.positionalArguments().isEmpty())
+        usageError(QStringLiteral("unexpected argument \"%1\"").arg(parser.positionalArguments().first()));
+
+    SimServer::Options o;
+    if (parser.isSet(QStringLiteral("axes"))) {
+        o.axes.clear();
+        for (const QString &part : parser.value(QStringLiteral("axes")).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+            bool ok = false;
+            const int axis = part.trimmed().toInt(&ok);
+            if (!ok || axis < 1 || axis > 15 || o.axes.contains(axis))
+                usageError(QStringLiteral("--axes: expected distinct axis numbers 1..15, got \"%1\"").arg(part));
+            o.axes.append(axis);
+        }
+        if (o.axes.isEmpty())
+            usageError(QStringLiteral("--axes: no axis given"));
+    }
+    SimConfig &c = o.config;
+    c.firmwareVersion = intOption(parser, QStringLiteral("firmware"), -32768, 65535, c.firmwareVersion);
+    c.motorType = intOption(parser, QStringLiteral("motor"), 0, 15, c.motorType);
+    c.feedbackType = intOption(parser, QStringLiteral("feedback"), 0, 15, c.feedbackType);
+    c.abilities = intOption(parser, QStringLiteral("abilities"), -32768, 65535, c.abilities);
+    c.maxCurrent = intOption(parser, QStringLiteral("max-current"), 0, 32767, c.maxCurrent);
+    c.nominalCurrent = intOption(parser, QStringLiteral("nominal-current"), 0, 32767, c.nominalCurrent);
+    c.lineVoltage = intOption(parser, QStringLiteral("voltage"), 0, 32767, c.lineVoltage);
+    o.paced = parser.isSet(QStringLiteral("paced"));
+    for (const QString &text : parser.values(QStringLiteral("fault"))) {
+        QString error;
+        const auto fault = SimLine::parseFault(text, &error);
+        if (!fault)
+            usageError(QStringLiteral("--fault: %1").arg(error));
+        o.faults.append(*fault);
+    }
+    o.linkPath = parser.value(QStringLiteral("link"));
+    o.quitOnInputEnd = parser.isSet(QStringLiteral("quit-on-eof"));
+
+    SimServer server(o);
+    QString error;
+    if (!server.start(&error)) {
+        std::fprintf(stderr, "vantor-drive-sim: %s\n", qPrintable(error));
+        return 1;
+    }
+    return app.exec();
+}

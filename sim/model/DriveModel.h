@@ -1,0 +1,98 @@
+#pragma once
+
+#include "SimConfig.h"
+
+#include <QByteArray>
+#include <QtGlobal>
+#include <array>
+#include <vector>
+
+// One simulated drive (one axis): its 208 parameters, the non-volatile copy
+// behind "ST" and "CH", the internal memory behind the register window 62/63
+// and the program memory behind the block read. Pure logic: every call that
+// depends on time takes the current time in microseconds.
+//
+// Writes: every parameter 0..207 accepts a write over the line and is
+// acknowledged, including the measured and identity ones (the tool only checks
+// the acknowledge); a request for any other number gets no answer.
+class DriveModel
+{
+public:
+    static constexpr int ParameterCount = 208;
+    static constexpr int MemoryWindowAddress = 62; // write an address here ...
+    static constexpr int MemoryWindowValue = 63;   // ... and read its word here
+    // The parameter table appears in the internal memory from this address on.
+    static constexpr quint16 ParameterMirrorBase = 0x0400;
+    static constexpr int BlockBytes = 128;
+    // Program memory: version stamp at this address, hardware word in block 127.
+    static constexpr int VersionStampAddress = 0x2000;
+    static constexpr int HardwareWordAddress = 127 * BlockBytes + 56;
+
+    using ParameterTable = std::array<qint16, ParameterCount>;
+
+    explicit DriveModel(int axisNumber, const SimConfig &config = {});
+    virtual ~DriveModel() = default;
+
+    int axisNumber() const { return axisNumber_; }
+    const SimConfig &config() const { return config_; }
+
+    // One request for this axis: the frame body after the axis character.
+    // Returns the reply bytes; empty when the drive does not answer.
+    QByteArray handleRequest(const QByteArray &request, qint64 nowUs);
+
+    // Runs time-dependent behaviour up to nowUs; time never goes back.
+    virtual void advanceTo(qint64 nowUs);
+    // Time at which advanceTo has something to do next; -1 when nothing is pending.
+    virtual qint64 nextEventTimeUs() const { return -1; }
+
+    // False while the control unit restarts after "CH".
+    bool responsive(qint64 nowUs) const { return nowUs >= restartEndUs_; }
+    qint64 restartEndUs() const { return restartEndUs_; }
+
+    // The value a read returns now.
+    qint16 parameter(int number) const;
+    // Sets a value directly (tests, control channel), without the effects of a write.
+    void setParameter(int number, qint16 value);
+    // A write over the line; returns false when the number does not exist.
+    virtual bool writeParameter(int number, qint16 value, qint64 nowUs);
+
+    qint16 storedParameter(int number) const;
+    const ParameterTable &factoryParameters() const { return factory_; }
+    void storeParameters();
+    void restart(qint64 nowUs);
+
+    quint16 memoryWord(quint16 address) const;
+    void setMemoryWord(quint16 address, quint16 value);
+
+    // 128 bytes of program memory; bytes beyond the memory read as FF.
+    QByteArray programBlock(int block) const;
+    QByteArray &programMemory() { return program_; }
+    const QByteArray &programMemory() const { return program_; }
+
+    // Measured and command values: not kept by "ST", back to their power-on
+    // values after a restart.
+    static bool isVolatile(int number);
+    static ParameterTable defaultParameters(int axisNumber, const SimConfig &config);
+    static int driveWord(const SimConfig &config);
+
+protected:
+    // Commands other than read, block read and write ("ST", "CH", ...).
+    virtual QByteArray handleCommand(const QByteArray &letters, qint64 nowUs);
+
+    QByteArray parameterReply(int number) const;
+    QByteArray blockReply(int block) const;
+    char axisChar() const { return char(axisNumber_ + 48); }
+
+private:
+    void buildMemories();
+
+    int axisNumber_;
+    SimConfig config_;
+    qint64 nowUs_ = 0;
+    qint64 restartEndUs_ = 0;
+    ParameterTable factory_;
+    ParameterTable parameters_;
+    ParameterTable stored_;
+    std::vector<quint16> ram_;
+    QByteArray program_;
+};

@@ -1,0 +1,86 @@
+#include "SimControl.h"
+
+#include "SimLine.h"
+
+#include <QRegularExpression>
+#include <QStringList>
+
+namespace {
+
+ControlResult error(const QString &text)
+{
+    return {false, false, QStringLiteral("ERR ") + text};
+}
+
+bool toNumber(const QString &text, int minimum, int maximum, int *value)
+{
+    bool ok = false;
+    const int v = text.toInt(&ok, 0); // decimal, or hex with 0x
+    if (!ok || v < minimum || v > maximum)
+        return false;
+    *value = v;
+    return true;
+}
+
+} // namespace
+
+ControlResult runControlCommand(SimLine &line, const QString &command, qint64 nowUs)
+{
+    const QStringList words = command.trimmed().split(QRegularExpression(QStringLiteral("\\s+")),
+                                                      Qt::SkipEmptyParts);
+    if (words.isEmpty())
+        return {};
+    const QString verb = words[0].toLower();
+
+    if (verb == QLatin1String("quit") && words.size() == 1)
+        return {true, true, QStringLiteral("OK quit")};
+
+    if (verb == QLatin1String("help"))
+        return {true, false, QStringLiteral("OK commands: drop N, corrupt N, garbage N, delay MS, silent on|off, "
+                                            "vanish MS, clear, set AXIS PARAM VALUE, get AXIS PARAM, quit")};
+
+    if (verb == QLatin1String("clear") && words.size() == 1) {
+        line.clearFaults();
+        return {true, false, QStringLiteral("OK clear")};
+    }
+
+    if (verb == QLatin1String("set") || verb == QLatin1String("get")) {
+        const int expected = verb == QLatin1String("set") ? 4 : 3;
+        if (words.size() != expected)
+            return error(verb == QLatin1String("set") ? QStringLiteral("usage: set AXIS PARAM VALUE")
+                                                      : QStringLiteral("usage: get AXIS PARAM"));
+        int axisNumber = 0;
+        int number = 0;
+        if (!toNumber(words[1], 1, 15, &axisNumber) || !line.axis(axisNumber))
+            return error(QStringLiteral("no axis %1 on the line").arg(words[1]));
+        if (!toNumber(words[2], 0, DriveModel::ParameterCount - 1, &number))
+            return error(QStringLiteral("no parameter %1").arg(words[2]));
+        line.advanceTo(nowUs);
+        DriveModel *model = line.axis(axisNumber);
+        if (verb == QLatin1String("get"))
+            return {true, false, QStringLiteral("VALUE %1 %2 %3").arg(axisNumber).arg(number).arg(model->parameter(number))};
+        int value = 0;
+        if (!toNumber(words[3], -32768, 65535, &value)) // 16-bit patterns accepted too
+            return error(QStringLiteral("bad value %1").arg(words[3]));
+        model->setParameter(number, qint16(quint16(value)));
+        return {true, false, QStringLiteral("OK set %1 %2 %3").arg(axisNumber).arg(number).arg(model->parameter(number))};
+    }
+
+    static const QStringList faultNames = {QStringLiteral("drop"), QStringLiteral("corrupt"),
+                                           QStringLiteral("garbage"), QStringLiteral("delay"),
+                                           QStringLiteral("silent"), QStringLiteral("vanish")};
+    if (!faultNames.contains(verb))
+        return error(QStringLiteral("unknown command: %1").arg(words[0]));
+
+    QString message;
+    const auto fault = SimLine::parseFault(command, &message);
+    if (!fault)
+        return error(message);
+    line.injectFault(*fault, nowUs);
+    QString text = QStringLiteral("OK ") + SimLine::faultName(fault->kind);
+    if (fault->kind == SimLine::FaultKind::Silent)
+        text += fault->argument ? QStringLiteral(" on") : QStringLiteral(" off");
+    else
+        text += QLatin1Char(' ') + QString::number(fault->argument);
+    return {true, false, text};
+}

@@ -1,0 +1,131 @@
+#pragma once
+
+#include <QString>
+#include <QVector>
+
+class PersonService;
+struct AppState;
+
+// Profile-string files: "[SECTION]" lines and "KEY=value" lines, sections and keys
+// compared without regard to case, first match wins. Used for the settings file,
+// parameter files and trace files. Every write replaces the file atomically.
+//
+// Details shared by every function below (they all go through Profile::Document):
+// - Blanks (space, tab) around section names, keys and values are not part of them.
+// - A line whose first non-blank character is ";" is a comment, never a key.
+// - A line "[" without "]" is neither a section line nor a key; it is kept as it is.
+// - Lines without "=" (or with nothing before it) are ignored by lookups, kept on write.
+// - Only the first section of a name counts, and in it the first line of the key.
+// - Files are Windows-1252 text with CR LF line ends; LF alone is read too.
+namespace Profile
+{
+// Windows-1252 <-> text. Every byte value survives a decode/encode round trip;
+// characters the code page lacks are written as "?".
+QString FromCodePage(const QByteArray &bytes);
+QByteArray ToCodePage(const QString &text);
+
+// One profile file parsed in memory. Lines keep their own line ends, so a write
+// changes only the line it touches (or inserts one) and leaves every other byte.
+// Load once and read many keys with it (parameter files: 96 keys).
+class Document
+{
+public:
+    // False, leaving the document empty, when the file is missing or cannot be read.
+    bool load(const QString &file);
+    void setBytes(const QByteArray &bytes);
+    QByteArray bytes() const;
+    // Replaces the file atomically; false when it cannot be written.
+    bool save(const QString &file) const;
+
+    bool contains(const QString &section, const QString &key) const;
+    // Semantics as Profile::ReadText / ReadInteger / WriteText.
+    QString readText(const QString &section, const QString &key, const QString &defaultValue,
+                     int capacity) const;
+    int readInteger(const QString &section, const QString &key, int defaultValue) const;
+    // A new key goes after the last non-blank line of its section; a new section goes at
+    // the end of the file, one blank line after the text before it. Line breaks in the
+    // value are written as blanks.
+    void writeText(const QString &section, const QString &key, const QString &value);
+
+private:
+    enum class Kind { Other, Section, Key };
+    struct Line
+    {
+        QString text;     // without its line end
+        QByteArray end;   // "\r\n", "\n", or empty on a last line without one
+        Kind kind = Kind::Other;
+        QString name;     // section or key name, blanks removed
+        qsizetype valueStart = 0; // key lines: first character after "=" and its blanks
+    };
+    static void classify(Line &line);
+    qsizetype findSection(const QString &section) const;
+    qsizetype sectionEnd(qsizetype header) const;
+    qsizetype findKey(const QString &section, const QString &key) const;
+    QString valueOf(const Line &line) const;
+
+    QVector<Line> m_lines;
+};
+
+// Value of the key, trimmed, at most capacity − 1 characters (a long default is cut
+// too); the default when the file, section or key is missing. A present key with an
+// empty value gives "".
+QString ReadText(const QString &file, const QString &section, const QString &key,
+                 const QString &defaultValue, int capacity);
+// Leading signed decimal digits of the value (none: 0, too large: the int limit); the
+// default only when the file, section or key is missing.
+int ReadInteger(const QString &file, const QString &section, const QString &key, int defaultValue);
+// Replaces the value where it stands, appends the key to its section, or appends the
+// section and key; creates the file. False when the file cannot be written.
+bool WriteText(const QString &file, const QString &section, const QString &key, const QString &value);
+}
+
+// The settings held in memory (loaded at start-up, saved at exit).
+struct AppSettings
+{
+    QString MonitorDefaultPath;
+    QString ScopeFolder;          // SCOPEDEFAULTPATH
+    QString ParamFileDefaultPath;
+    QString PictureFolder;        // WMFDEFAULTPATH
+    int ScopeTraceWidth = 1;
+    bool ScopeParamListFull = false;
+    int ParamEditorRows = 15;     // row count − 1, 0..15
+    bool ParamEditorFullList = true;
+    bool DriveOnBackground = true;
+    bool LogoOnBackground = true;
+    bool SaveWindowsWhenQuit = false;
+    QString ParameterFileExtension = QStringLiteral("VRX");
+    QString WindowLayoutList;     // ",code,left,top,width,height" records of the closing windows
+};
+
+QString NormaliseParameterFileExtension(const QString &text);
+
+// Reads the settings file of the state into AppSettings and the DriveSession.
+void LoadSettings(AppState &state);
+// Writes the settings in their fixed order; on the first failed write shows
+// "Error in initialisation file update" and stops. Returns false then.
+bool SaveSettings(AppState &state, PersonService &person);
+
+enum class WindowState { Normal, Minimised, Maximised };
+
+struct WindowLayoutRecord
+{
+    int top = 0;
+    int left = 0;
+    int width = 0;
+    int height = 0;
+    WindowState state = WindowState::Normal;
+    QString tag; // adjust group number for adjust windows
+};
+
+struct WindowToOpen
+{
+    int code = 0;
+    WindowLayoutRecord record;
+};
+
+// Parses a WINDOWS_TO_OPEN text into the records to reopen, in order.
+// mainWindowWidth decides which wide records are maximised.
+// Only records that open a window are returned: codes 1..10 and the adjust windows
+// (code 3, group 5, and 100 + g for the groups 0..9); their record's tag holds the
+// group. Codes 0, 11..99, negative codes and unknown groups are left out.
+QVector<WindowToOpen> ParseWindowLayout(const QString &text, int mainWindowWidth);

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "app/AppSettings.h"
+#include "link/DriveSession.h"
+#include "params/FixedLists.h"
+#include "params/ParameterCatalogue.h"
+
+#include <QObject>
+
+// Notifications from the model to whatever windows are open.
+class AppEvents : public QObject
+{
+    Q_OBJECT
+signals:
+    void captionsChanged();
+    void catalogueApplied();
+    // An adjust group's row count changed: an open window of that group must be rebuilt.
+    void adjustGroupCountChanged(int group);
+};
+
+// The whole process-wide state, owned by the application object and handed by
+// reference to whoever needs it; a test builds a fresh one in one line.
+struct AppState
+{
+    DriveSession session;
+    ProcessFlags flags;
+    LastReadValues lastRead{};
+    ParameterCatalogue catalogue;
+    FixedLists lists;
+    MainCaptions captions;
+    AppSettings settings;
+    AppEvents events;
+
+    QString appFolder;        // the executable's folder, or a test's temporary folder
+    QString settingsFilePath; // appFolder + "Kestrix.wui"
+    QString helpFilePath;     // appFolder + "fh-kestrix.chm" when it exists
+};
+
+// Start-up initialisation: defaults, fixed lists, adjust groups, file paths.
+void InitApplication(AppState &state, const QString &appFolder);

@@ -1,0 +1,316 @@
+#include "link/DriveLink.h"
+
+#include "app/AppState.h"
+#include "app/PersonService.h"
+#include "link/FrameCodec.h"
+#include "link/SerialTransport.h"
+#include "params/ValueFormat.h"
+
+namespace
+{
+constexpr qint64 UsPerSecond = 1000000;
+constexpr double ReadTimeout = 0.25;
+constexpr double AckTimeout = 0.5;
+constexpr int ReadReplyLength = 10;
+}
+
+DriveLink::DriveLink(AppState &state, Transport &transport, PersonService &person, QObject *parent)
+    : QObject(parent), m_state(state), m_transport(transport), m_person(person)
+{
+}
+
+// ---- Frames and transport -------------------------------------------------
+
+int DriveLink::OpenSerialPort(int portNumber, const QString &settings)
+{
+    DriveSession &session = m_state.session;
+    if (m_transport.isOpen())
+        m_transport.close();
+    bool configured = true;
+    if (auto *serial = dynamic_cast<SerialTransport *>(&m_transport))
+        configured = serial->setSettings(settings);
+    if (!configured) {
+        session.PortUsable = false;
+        m_transport.close();
+    }
+    const QString device = session.PortDevice.isEmpty() ? SerialDeviceForPort(portNumber) : session.PortDevice;
+    if (m_transport.open(device)) {
+        session.PortUsable = true;
+        return portNumber;
+    }
+    session.PortUsable = false;
+    m_transport.close();
+    return PortFailure;
+}
+
+void DriveLink::ClosePort()
+{
+    m_transport.close();
+    m_state.session.PortUsable = false;
+}
+
+void DriveLink::SendFrame(const QByteArray &frame)
+{
+    if (!m_state.session.PortUsable)
+        return;
+    if (!m_transport.write(frame))
+        m_state.session.PortUsable = false;
+}
+
+void DriveLink::ClearInput()
+{
+    if (!m_state.session.PortUsable)
+        return;
+    if (!m_transport.clearInput())
+        m_state.session.PortUsable = false;
+    else if (m_transport.lastEvent() != 0)
+        m_state.session.DriveOnline = true;
+}
+
+void DriveLink::ClearOutput()
+{
+    if (!m_state.session.PortUsable)
+        return;
+    if (!m_transport.clearOutput())
+        m_state.session.PortUsable = false;
+}
+
+QByteArray DriveLink::ReceiveReply(int length, double timeoutSeconds)
+{
+    const qint64 start = nowUs();
+    if (!m_state.session.PortUsable || length <= 0)
+        return {};
+    const qint64 timeoutUs = qint64(timeoutSeconds * UsPerSecond);
+    for (;;) {
+        const qint64 elapsed = nowUs() - start;
+        // The time test comes first: a time-out of 0 returns with what is buffered.
+        if (elapsed > timeoutUs)
+            break;
+        if (m_transport.bytesWaiting() >= length)
+            break;
+        if (!m_state.session.PortUsable || !m_transport.isOpen())
+            break;
+        if (!m_transport.waitForInput(timeoutUs - elapsed + 1)) {
+            m_state.session.PortUsable = false;
+            return {};
+        }
+    }
+    if (!m_transport.isOpen()) {
+        m_state.session.PortUsable = false;
+        return {};
+    }
+    // Surplus characters stay buffered until the next ClearInput.
+    return m_transport.read(length);
+}
+
+void DriveLink::SendReadRequest(int axis, int parameter)
+{
+    if (parameter < 0 || parameter > 207)
+        return;
+    QByteArray body;
+    body.append(AxisCharacter(axis));
+    body.append('R');
+    body.append(ParameterCharacter(parameter));
+    SendFrame(BuildFrame(body));
+}
+
+void DriveLink::SendCommand(int axis, const QByteArray &letters)
+{
+    QByteArray body;
+    body.append(AxisCharacter(axis));
+    body.append(letters);
+    SendFrame(BuildFrame(body));
+}
+
+void DriveLink::SendBlockReadRequest(int axis, double blockNumber)
+{
+    const qint64 block = RoundHalfEven(blockNumber);
+    if (block < 0 || block > 32767)
+        return;
+    QByteArray body;
+    body.append(AxisCharacter(axis));
+    body.append('R');
+    body.append(HexField(int(block)));
+    SendFrame(BuildFrame(body));
+}
+
+void DriveLink::SendDownloadFrame(int axis, double loadAddress, const QByteArray &data)
+{
+    const qint64 paragraph = RoundHalfEven(loadAddress / 16.0);
+    if (paragraph < 0 || paragraph > 32767) {
+        // An address the frame cannot carry stops the transfer like a missing acknowledge.
+        download.DownloadStatus = 1;
+        return;
+    }
+    QByteArray body;
+    body.append(AxisCharacter(axis));
+    body.append('F');
+    body.append(HexField(int(paragraph)));
+    body.append(data);
+    const QByteArray frame = BuildFrame(body);
+
+    if (!download.DownloadFirstFrame) {
+        // The previous frame's acknowledge: the drive may take long, e.g. while erasing.
+        download.DownloadStatus = 1;
+        if (ReceiveReply(1, 30.0) == QByteArray(1, Frame::ACK))
+            download.DownloadStatus = 0;
+    }
+    if (download.DownloadStatus != 0)
+        return;
+    download.DownloadFirstFrame = false;
+    ClearInput();
+    SendFrame(frame);
+    if (download.DownloadLastFrame) {
+        download.DownloadStatus = 1;
+        if (ReceiveReply(1, 5.0) == QByteArray(1, Frame::ACK))
+            download.DownloadStatus = 0;
+        download.DownloadLastFrame = false;
+    }
+}
+
+void DriveLink::WaitSeconds(double seconds)
+{
+    LinkClock &clock = m_transport.clock();
+    const qint64 deadline = clock.nowUs() + qint64(seconds * UsPerSecond);
+    for (qint64 now = clock.nowUs(); now < deadline; now = clock.nowUs())
+        clock.sleepUs(deadline - now);
+}
+
+// ---- Parameters -------------------------------------------------------------
+
+ReadResult DriveLink::ReadParameter(int axis, int parameter)
+{
+    if (!m_state.session.DriveOnline)
+        return ReadResult::offline();
+    ClearInput();
+    SendReadRequest(axis, parameter);
+    const QByteArray reply = ReceiveReply(ReadReplyLength, ReadTimeout);
+    if (reply.size() < ReadReplyLength || reply[3] != ParameterCharacter(parameter) || !CheckReplyBcc(reply))
+        return ReadResult::error();
+    qint16 value = 0;
+    if (!ParseHexField(reply.mid(4, 4), value))
+        return ReadResult::error();
+    if (parameter == 0)
+        return ReadResult::value(DecodeDriveWord(value));
+    return ReadResult::value(value);
+}
+
+int DriveLink::DecodeDriveWord(int word)
+{
+    DriveSession &session = m_state.session;
+    const int w = qint16(word);
+    session.ExtendedPolePairs = w < 0;
+    session.MaxPolePairs = w < 0 ? 32 : 6;
+    session.MotorType = (w >> 4) & 0xF;
+    session.FeedbackType = (w >> 8) & 0xF;
+    return (w & 0xF) + 16 * ((w >> 12) & 0x3);
+}
+
+int DriveLink::EncodeDriveWord(int polePairs) const
+{
+    const DriveSession &session = m_state.session;
+    int word;
+    if (session.ExtendedPolePairs) {
+        const int p = qBound(1, polePairs, session.MaxPolePairs);
+        word = -32768 + 256 * (p & 48) + (p & 15);
+    } else {
+        word = qBound(1, polePairs, 6);
+    }
+    return word + 16 * session.MotorType + 256 * session.FeedbackType;
+}
+
+void DriveLink::showReminder(const QString &text)
+{
+    m_person.showMessage(text, QStringLiteral("Parameter change..."), PersonService::Icon::Exclamation);
+}
+
+void DriveLink::SendWriteRequest(int axis, int value, int parameter)
+{
+    ProcessFlags &flags = m_state.flags;
+    if (parameter == 0 && !flags.QuietWrite)
+        value = EncodeDriveWord(value);
+    if (parameter >= 0 && parameter <= 207) {
+        QByteArray body;
+        body.append(AxisCharacter(axis));
+        body.append('W');
+        body.append(ParameterCharacter(parameter));
+        body.append(HexField(value));
+        SendFrame(BuildFrame(body));
+    }
+    if (!flags.QuietWrite) {
+        if (m_state.lists.ActiveAfterSaveList.contains(parameter)) {
+            if (parameter != flags.LastWrittenParameter) {
+                showReminder(QStringLiteral("Activ only after save!"));
+                flags.UnsavedChanges = true;
+            }
+        } else if (parameter > 52 || parameter <= 40) {
+            if (!flags.UnsavedChanges) {
+                showReminder(QStringLiteral("Save to fix changes!"));
+                flags.UnsavedChanges = true;
+            }
+        }
+    }
+    flags.LastWrittenParameter = parameter;
+}
+
+void DriveLink::WriteParameter(int axis, int value, int parameter)
+{
+    if (!m_state.session.DriveOnline)
+        return;
+    SendWriteRequest(axis, value, parameter);
+    const QByteArray ack = ReceiveReply(1, AckTimeout);
+    if (ack != QByteArray(1, Frame::ACK))
+        ConnectDrive();
+}
+
+bool DriveLink::ReadParameterList(int axis, const QVector<int> &list, int last)
+{
+    const auto entry = [&list](int index) { return index >= 0 && index < list.size() ? list[index] : 208; };
+    ClearInput();
+    if (!m_state.session.DriveOnline) {
+        ClearInput();
+        return false;
+    }
+    ClearInput();
+    const qint64 start = nowUs();
+    const qint64 limitUs = qint64(ReadTimeout * (last + 1) * UsPerSecond);
+    int i = 0;
+    int j = 0;
+    while (!m_state.flags.DownloadInProgress) {
+        if (i <= last && i < j + 2 && entry(i) <= 207) {
+            SendReadRequest(axis, entry(i));
+            ++i;
+        }
+        const QByteArray reply = ReceiveReply(ReadReplyLength, ReadTimeout);
+        if (!reply.isEmpty()) {
+            qint16 value = 0;
+            if (reply.size() < ReadReplyLength || reply[3] != ParameterCharacter(entry(j))
+                || !CheckReplyBcc(reply) || !ParseHexField(reply.mid(4, 4), value)) {
+                ClearInput();
+                return false;
+            }
+            const int parameter = entry(j);
+            m_state.lastRead[parameter] = parameter == 0 ? qint16(DecodeDriveWord(value)) : value;
+            ++j;
+            if (j == last + 1)
+                return true;
+            if (last > 17 && last < 50 && j % 2 == 0)
+                emit scopeGaugeStep();
+            else if (last == 95)
+                emit progressWindowStep();
+        } else if (!m_state.session.PortUsable) {
+            // Replies come back empty at once: sit out the time-out instead of spinning.
+            const qint64 remaining = start + limitUs - nowUs();
+            if (remaining > 0)
+                m_transport.clock().sleepUs(remaining);
+        }
+        if (nowUs() - start >= limitUs) {
+            ConnectDrive();
+            ClearInput();
+            return false;
+        }
+        if (entry(j) > 207)
+            return true;
+    }
+    return true;
+}

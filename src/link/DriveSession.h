@@ -1,0 +1,86 @@
+#pragma once
+
+#include <QString>
+#include <array>
+#include <cstdint>
+
+// Process-wide connection state of the drive on the serial line.
+struct DriveSession
+{
+    int PortNumber = 1;
+    QString PortSettings = QStringLiteral("9600,n,8,1");
+    QString PortName = QStringLiteral("COM1");
+    // A device path chosen under "Other" (for example a pseudo-terminal); empty means COM<PortNumber>.
+    QString PortDevice;
+    bool PortUsable = false;
+    int AxisNumber = 1;
+    bool DriveOnline = false;
+
+    int FirmwareVersion = 0;
+    int MaxDriveCurrent = 0;
+    int NominalDriveCurrent = 0;
+    int LineVoltage = 0;
+    int SerialNumber = 0;
+    int FirmwareAbilities = 0;
+    int SpeedLimitRpm = 0; // parameter 23 × 0.925, read at identification
+
+    int MotorType = 0;
+    int FeedbackType = 0;
+    int MaxPolePairs = 6;
+    bool ExtendedPolePairs = false;
+    bool SetupToolsAvailable = false;
+    float DigitalCommandScale = 0.23125f;
+    qint64 CatalogueKey = -1;
+};
+
+// Flags shared by the windows and the drive link; all start clear.
+struct ProcessFlags
+{
+    bool UnsavedChanges = false;
+    int LastWrittenParameter = -1;
+    bool QuietWrite = false;
+    bool DriveRestarted = false;
+    bool ParametersStored = false;
+    bool CatalogueChanged = false;
+    bool MainWindowClosing = false;
+    int ProgressTotal = 0;
+    bool DownloadInProgress = false;
+    bool ScopeMeasurePending = false;
+    bool ScopeStarting = false;
+    bool EightChannelScopeOpen = false;
+    int ScopeProgressTotal = 0;
+    int BitEditorParameter = -1;
+    int LastEnableState = 0;
+    bool CalibrationRunning = false;
+    bool FeedbackInfoMode = false;
+    bool RestoringLayout = false;
+};
+
+constexpr int ParameterCount = 208;
+
+// Raw values by parameter number, as last read by ReadParameterList.
+using LastReadValues = std::array<qint16, ParameterCount>;
+
+struct Rgb
+{
+    int red = 0;
+    int green = 0;
+    int blue = 0;
+    friend bool operator==(const Rgb &, const Rgb &) = default;
+};
+
+// What the main window shows of the drive's identity. The drive link and the
+// catalogue write it; the main window displays it when told it changed.
+struct MainCaptions
+{
+    QString DriveType;        // BoxDriveInfo_LblDriveType
+    QString AxisPanel;        // BoxAxisNumber
+    QString TemperatureText;  // BoxDriveTemp
+    Rgb TemperatureColour{192, 192, 192};
+    QString MotorType = QStringLiteral("Motor :");       // BoxMotor_LblMotorType
+    QString FeedbackType = QStringLiteral("Feedback :"); // BoxMotor_LblCaptorType
+    QString Firmware;         // LblDriveFirmware
+    bool BetaVisible = false; // LblBeta
+    bool SoftwareEnableVisible = false; // MenuUtilities_soft_ena
+    bool CalibrationMenuVisible = false;
+};

@@ -1,0 +1,169 @@
+#include "link/SerialTransport.h"
+
+#include <QThread>
+
+void SteadyClock::sleepUs(qint64 us)
+{
+    if (us > 0)
+        QThread::usleep(quint64(us));
+}
+
+QString SerialDeviceForPort(int portNumber)
+{
+#ifdef Q_OS_WIN
+    return QStringLiteral("COM%1").arg(portNumber);
+#else
+    return QStringLiteral("/dev/ttyS%1").arg(portNumber - 1);
+#endif
+}
+
+SerialTransport::SerialTransport()
+{
+    setSettings(QStringLiteral("9600,n,8,1"));
+}
+
+bool SerialTransport::setSettings(const QString &settings)
+{
+    const QStringList parts = settings.split(QLatin1Char(','));
+    if (parts.size() != 4)
+        return false;
+    bool ok = false;
+    const int baud = parts[0].trimmed().toInt(&ok);
+    if (!ok || baud <= 0)
+        return false;
+    QSerialPort::Parity parity;
+    switch (parts[1].trimmed().toLower().at(0).toLatin1()) {
+    case 'n': parity = QSerialPort::NoParity; break;
+    case 'e': parity = QSerialPort::EvenParity; break;
+    case 'o': parity = QSerialPort::OddParity; break;
+    case 'm': parity = QSerialPort::MarkParity; break;
+    case 's': parity = QSerialPort::SpaceParity; break;
+    default: return false;
+    }
+    const int bits = parts[2].trimmed().toInt(&ok);
+    if (!ok || bits < 5 || bits > 8)
+        return false;
+    const QString stop = parts[3].trimmed();
+    QSerialPort::StopBits stopBits;
+    if (stop == QLatin1String("1"))
+        stopBits = QSerialPort::OneStop;
+    else if (stop == QLatin1String("1.5"))
+        stopBits = QSerialPort::OneAndHalfStop;
+    else if (stop == QLatin1String("2"))
+        stopBits = QSerialPort::TwoStop;
+    else
+        return false;
+    return m_port.setBaudRate(baud) && m_port.setParity(parity)
+        && m_port.setDataBits(QSerialPort::DataBits(bits)) && m_port.setStopBits(stopBits)
+        && m_port.setFlowControl(QSerialPort::NoFlowControl);
+}
+
+bool SerialTransport::open(const QString &device)
+{
+    if (m_port.isOpen())
+        m_port.close();
+    m_port.setPortName(device);
+    m_port.clearError();
+    m_lastEvent = 0;
+    if (!m_port.open(QIODevice::ReadWrite))
+        return false;
+    // Drop anything a previous user of the line left behind.
+    m_port.clear(QSerialPort::AllDirections);
+    m_port.clearError();
+    return true;
+}
+
+void SerialTransport::close()
+{
+    if (m_port.isOpen())
+        m_port.close();
+}
+
+bool SerialTransport::checkPort()
+{
+    switch (m_port.error()) {
+    case QSerialPort::NoError:
+        return m_port.isOpen();
+    case QSerialPort::TimeoutError:
+        m_port.clearError();
+        return m_port.isOpen();
+    case QSerialPort::ResourceError:
+    case QSerialPort::ReadError:
+    case QSerialPort::WriteError:
+    case QSerialPort::DeviceNotFoundError:
+    case QSerialPort::PermissionError:
+    case QSerialPort::OpenError:
+    case QSerialPort::NotOpenError:
+    case QSerialPort::UnknownError:
+        // The device went away (or floods read errors): stop using it until reopened.
+        m_port.close();
+        return false;
+    default:
+        m_lastEvent = int(m_port.error());
+        m_port.clearError();
+        return m_port.isOpen();
+    }
+}
+
+bool SerialTransport::clearInput()
+{
+    if (!m_port.isOpen())
+        return false;
+    m_port.clear(QSerialPort::Input);
+    return checkPort();
+}
+
+bool SerialTransport::clearOutput()
+{
+    if (!m_port.isOpen())
+        return false;
+    m_port.clear(QSerialPort::Output);
+    return checkPort();
+}
+
+bool SerialTransport::write(const QByteArray &bytes)
+{
+    if (!m_port.isOpen())
+        return false;
+    if (m_port.write(bytes) != bytes.size()) {
+        checkPort();
+        return false;
+    }
+    // Blocking style: hand the bytes to the system before returning.
+    while (m_port.bytesToWrite() > 0) {
+        if (!m_port.waitForBytesWritten(1000)) {
+            const bool usable = checkPort();
+            return usable && m_port.bytesToWrite() == 0;
+        }
+    }
+    return checkPort();
+}
+
+qint64 SerialTransport::bytesWaiting()
+{
+    if (!m_port.isOpen())
+        return 0;
+    // Pull in what the system already holds, without waiting.
+    m_port.waitForReadyRead(0);
+    if (!checkPort())
+        return 0;
+    return m_port.bytesAvailable();
+}
+
+QByteArray SerialTransport::read(qint64 maxBytes)
+{
+    if (!m_port.isOpen())
+        return {};
+    const QByteArray bytes = m_port.read(maxBytes);
+    checkPort();
+    return bytes;
+}
+
+bool SerialTransport::waitForInput(qint64 timeoutUs)
+{
+    if (!m_port.isOpen())
+        return false;
+    const int ms = int(qMax<qint64>(0, (timeoutUs + 999) / 1000));
+    m_port.waitForReadyRead(ms);
+    return checkPort();
+}

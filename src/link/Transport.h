@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QtGlobal>
+
+// Monotonic clock used for every time-out and wait of the drive link.
+class LinkClock
+{
+public:
+    virtual ~LinkClock() = default;
+    virtual qint64 nowUs() const = 0;
+    // Blocks the caller without spinning the processor.
+    virtual void sleepUs(qint64 us) = 0;
+};
+
+// Byte transport under the drive link: a serial port for real, the simulator
+// in-process for tests. Every call that can fail returns false on a port error.
+class Transport
+{
+public:
+    virtual ~Transport() = default;
+
+    virtual bool open(const QString &device) = 0;
+    virtual void close() = 0;
+    virtual bool isOpen() const = 0;
+
+    virtual bool clearInput() = 0;
+    virtual bool clearOutput() = 0;
+    virtual bool write(const QByteArray &bytes) = 0;
+    // Bytes received and not read yet (after pulling in what the system already holds).
+    virtual qint64 bytesWaiting() = 0;
+    virtual QByteArray read(qint64 maxBytes) = 0;
+    // Waits up to timeoutUs for more input; returns false only on a port error.
+    virtual bool waitForInput(qint64 timeoutUs) = 0;
+    // Non-zero when the port reported a line event or error since it was opened.
+    virtual int lastEvent() const = 0;
+
+    virtual LinkClock &clock() = 0;
+};

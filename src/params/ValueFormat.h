@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+
+class ParameterCatalogue;
+
+QString FormatNumber(double x);
+QString FormatParameterValue(const ParameterCatalogue &catalogue, int raw, int parameter);
+double ParseNumber(const QString &text);
+double ParseNumber(double number);
+int ParseParameterValue(const ParameterCatalogue &catalogue, double x, int parameter);
+QString ToHex4(int value);
+QString ToBinary16(int value);
+int ToSigned16(int u);
+QString LastWord(const QString &text);
+QString ToUpperUnderscore(const QString &text);
+// Nearest integer, halves to the even neighbour.
+qint64 RoundHalfEven(double x);

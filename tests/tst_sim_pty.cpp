@@ -1,0 +1,198 @@
+// The simulator executable end to end: a real pseudo-terminal, the real
+// QSerialPort, the control channel on standard input.
+#include "SimProcess.h"
+
+#include <QFileInfo>
+#include <QSerialPort>
+#include <QTest>
+
+namespace {
+
+QByteArray frame(const QByteArray &body)
+{
+    QByteArray f = '\x02' + body + '\x03';
+    char bcc = 0;
+    for (char c : f)
+        bcc ^= c;
+    return f + bcc;
+}
+
+QByteArray readFrame(int axis, int number)
+{
+    return frame(QByteArray(1, char('0' + axis)) + 'R' + char(48 + number));
+}
+
+QByteArray writeFrame(int axis, int number, int value)
+{
+    return frame(QByteArray(1, char('0' + axis)) + 'W' + char(48 + number)
+                 + QByteArray::number(quint16(value), 16).toUpper().rightJustified(4, '0'));
+}
+
+bool openPort(QSerialPort &port, const QString &device)
+{
+    port.setPortName(device);
+    if (!port.open(QIODevice::ReadWrite))
+        return false;
+    port.setBaudRate(9600);
+    port.clear();
+    return true;
+}
+
+// Sends a request and collects up to `length` reply bytes within the time-out.
+QByteArray exchange(QSerialPort &port, const QByteArray &request, int length, int timeoutMs = 1000)
+{
+    port.write(request);
+    port.waitForBytesWritten(timeoutMs);
+    QByteArray reply;
+    QDeadlineTimer deadline(timeoutMs);
+    while (reply.size() < length && !deadline.hasExpired()) {
+        if (port.bytesAvailable() == 0 && !port.waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime()))))
+            continue;
+        reply += port.read(length - reply.size());
+    }
+    return reply;
+}
+
+// The value of a 10-byte read reply, or -1 when the reply is not one.
+int replyValue(const QByteArray &reply, int number)
+{
+    if (reply.size() != 10 || quint8(reply[3]) != number + 48)
+        return -1;
+    char bcc = 0;
+    for (int i = 0; i < 9; ++i)
+        bcc ^= reply[i];
+    if (bcc != reply[9])
+        return -1;
+    bool ok = false;
+    const int v = reply.mid(4, 4).toInt(&ok, 16);
+    return ok ? qint16(quint16(v)) : -1;
+}
+
+} // namespace
+
+class TestSimPty : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void identityOverThePort();
+    void writeThenReadAndControlChannel();
+    void faultsFromCommandLineAndControl();
+    void pacedExchange();
+    void vanishesAndComesBackOnTheLink();
+    void refusesBadArguments_data();
+    void refusesBadArguments();
+};
+
+void TestSimPty::identityOverThePort()
+{
+    SimProcess sim({QStringLiteral("--axes"), QStringLiteral("1,4"), QStringLiteral("--firmware"),
+                    QStringLiteral("3030"), QStringLiteral("--voltage"), QStringLiteral("230")});
+    QVERIFY2(sim.start(), qPrintable(sim.errorOutput()));
+    QCOMPARE(QFileInfo(sim.devicePath()).symLinkTarget(), sim.ptyPath());
+
+    QSerialPort port;
+    QVERIFY(openPort(port, sim.devicePath()));
+    QCOMPARE(replyValue(exchange(port, readFrame(1, 73), 10), 73), 3030);
+    QCOMPARE(replyValue(exchange(port, readFrame(4, 73), 10), 73), 3030);
+    QCOMPARE(replyValue(exchange(port, readFrame(4, 90), 10), 90), 230);
+    // Axis 2 is not on the line: nothing comes back.
+    QCOMPARE(exchange(port, readFrame(2, 73), 10, 300), QByteArray());
+}
+
+void TestSimPty::writeThenReadAndControlChannel()
+{
+    SimProcess sim;
+    QVERIFY(sim.start());
+    QSerialPort port;
+    QVERIFY(openPort(port, sim.devicePath()));
+
+    QCOMPARE(exchange(port, writeFrame(1, 23, 1500), 1), QByteArray(1, '\x06'));
+    QCOMPARE(replyValue(exchange(port, readFrame(1, 23), 10), 23), 1500);
+    QCOMPARE(sim.parameter(1, 23), std::optional<int>(1500));
+
+    QVERIFY(sim.setParameter(1, 65, 8));
+    QCOMPARE(replyValue(exchange(port, readFrame(1, 65), 10), 65), 8);
+    QVERIFY(sim.command(QStringLiteral("get 3 65")).startsWith(QLatin1String("ERR")));
+    QVERIFY(sim.command(QStringLiteral("frobnicate")).startsWith(QLatin1String("ERR")));
+}
+
+void TestSimPty::faultsFromCommandLineAndControl()
+{
+    SimProcess sim({QStringLiteral("--fault"), QStringLiteral("drop=1")});
+    QVERIFY(sim.start());
+    QSerialPort port;
+    QVERIFY(openPort(port, sim.devicePath()));
+
+    QCOMPARE(exchange(port, readFrame(1, 73), 10, 300), QByteArray());
+    QCOMPARE(replyValue(exchange(port, readFrame(1, 73), 10), 73), 2020);
+
+    QCOMPARE(sim.command(QStringLiteral("silent on")), QStringLiteral("OK silent on"));
+    QCOMPARE(exchange(port, readFrame(1, 73), 10, 300), QByteArray());
+    QCOMPARE(sim.command(QStringLiteral("silent off")), QStringLiteral("OK silent off"));
+    QCOMPARE(replyValue(exchange(port, readFrame(1, 73), 10), 73), 2020);
+
+    QCOMPARE(sim.command(QStringLiteral("corrupt 1")), QStringLiteral("OK corrupt 1"));
+    const QByteArray corrupted = exchange(port, readFrame(1, 73), 10);
+    QCOMPARE(corrupted.size(), 10);
+    QCOMPARE(replyValue(corrupted, 73), -1);
+}
+
+void TestSimPty::pacedExchange()
+{
+    SimProcess sim({QStringLiteral("--paced")});
+    QVERIFY(sim.start());
+    QSerialPort port;
+    QVERIFY(openPort(port, sim.devicePath()));
+    QCOMPARE(replyValue(exchange(port, readFrame(1, 87), 10), 87), 10);
+    QCOMPARE(exchange(port, frame("1R007F"), 264).size(), 264);
+}
+
+void TestSimPty::vanishesAndComesBackOnTheLink()
+{
+    SimProcess sim;
+    QVERIFY(sim.start());
+    const QString firstPty = sim.ptyPath();
+    QSerialPort port;
+    QVERIFY(openPort(port, sim.devicePath()));
+    QCOMPARE(exchange(port, writeFrame(1, 24, 3), 1), QByteArray(1, '\x06'));
+
+    QCOMPARE(sim.command(QStringLiteral("vanish 400")), QStringLiteral("OK vanish 400"));
+    // The open port sees its device gone.
+    QDeadlineTimer gone(3000);
+    while (port.error() == QSerialPort::NoError && !gone.hasExpired())
+        port.waitForReadyRead(50);
+    QVERIFY(port.error() == QSerialPort::ResourceError || port.error() == QSerialPort::ReadError);
+    QVERIFY(!QFileInfo::exists(sim.devicePath()));
+    port.close();
+
+    QVERIFY(sim.waitForNewPty());
+    QCOMPARE(QFileInfo(sim.devicePath()).symLinkTarget(), sim.ptyPath());
+    Q_UNUSED(firstPty);
+    QVERIFY(openPort(port, sim.devicePath()));
+    // Same drive, same state: only the link was gone.
+    QCOMPARE(replyValue(exchange(port, readFrame(1, 24), 10), 24), 3);
+}
+
+void TestSimPty::refusesBadArguments_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("axis 0") << QStringList{QStringLiteral("--axes"), QStringLiteral("0")};
+    QTest::newRow("axis twice") << QStringList{QStringLiteral("--axes"), QStringLiteral("1,1")};
+    QTest::newRow("unknown fault") << QStringList{QStringLiteral("--fault"), QStringLiteral("melt=3")};
+    QTest::newRow("delay without time") << QStringList{QStringLiteral("--fault"), QStringLiteral("delay")};
+    QTest::newRow("firmware not a number") << QStringList{QStringLiteral("--firmware"), QStringLiteral("x")};
+}
+
+void TestSimPty::refusesBadArguments()
+{
+    QFETCH(QStringList, arguments);
+    QProcess process;
+    process.start(QStringLiteral(VANTOR_SIM_EXECUTABLE), arguments);
+    QVERIFY(process.waitForFinished(5000));
+    QCOMPARE(process.exitCode(), 2);
+    QVERIFY(!process.readAllStandardOutput().contains("PTY"));
+}
+
+QTEST_GUILESS_MAIN(TestSimPty)
+#include "tst_sim_pty.moc"

@@ -152,23 +152,21 @@ void TestSimPty::vanishesAndComesBackOnTheLink()
 {
     SimProcess sim;
     QVERIFY(sim.start());
-    const QString firstPty = sim.ptyPath();
     QSerialPort port;
     QVERIFY(openPort(port, sim.devicePath()));
     QCOMPARE(exchange(port, writeFrame(1, 24, 3), 1), QByteArray(1, '\x06'));
 
-    QCOMPARE(sim.command(QStringLiteral("vanish 400")), QStringLiteral("OK vanish 400"));
+    QCOMPARE(sim.command(QStringLiteral("vanish 800")), QStringLiteral("OK vanish 800"));
     // The open port sees its device gone.
     QDeadlineTimer gone(3000);
     while (port.error() == QSerialPort::NoError && !gone.hasExpired())
         port.waitForReadyRead(50);
     QVERIFY(port.error() == QSerialPort::ResourceError || port.error() == QSerialPort::ReadError);
-    QVERIFY(!QFileInfo::exists(sim.devicePath()));
+    QVERIFY(!QFileInfo(sim.devicePath()).isSymLink()); // nothing to reopen meanwhile
     port.close();
 
     QVERIFY(sim.waitForNewPty());
     QCOMPARE(QFileInfo(sim.devicePath()).symLinkTarget(), sim.ptyPath());
-    Q_UNUSED(firstPty);
     QVERIFY(openPort(port, sim.devicePath()));
     // Same drive, same state: only the link was gone.
     QCOMPARE(replyValue(exchange(port, readFrame(1, 24), 10), 24), 3);

@@ -167,6 +167,12 @@ void DriveModel::setParameter(int number, qint16 value)
     parameters_[number] = value;
 }
 
+qint16 DriveModel::readParameter(int number, qint64 nowUs)
+{
+    advanceTo(nowUs);
+    return parameter(number);
+}
+
 bool DriveModel::writeParameter(int number, qint16 value, qint64 nowUs)
 {
     advanceTo(nowUs);
@@ -227,11 +233,12 @@ QByteArray DriveModel::programBlock(int block) const
     return data;
 }
 
-QByteArray DriveModel::parameterReply(int number) const
+QByteArray DriveModel::parameterReply(int number, qint64 nowUs)
 {
+    const qint16 value = readParameter(number, nowUs);
     QByteArray r;
     r.append(SimFrames::Stx).append(axisChar()).append('R').append(char(number + 48));
-    r.append(SimFrames::hex4(parameter(number))).append(SimFrames::Etx);
+    r.append(SimFrames::hex4(value)).append(SimFrames::Etx);
     r.append(char(SimFrames::bcc(r)));
     return r;
 }
@@ -259,7 +266,7 @@ QByteArray DriveModel::handleRequest(const QByteArray &request, qint64 nowUs)
         const int number = quint8(request.at(1)) - 48;
         if (number < 0 || number >= ParameterCount)
             return {};
-        return parameterReply(number);
+        return parameterReply(number, nowUs);
     }
     if (kind == 'R' && request.size() == 5) {
         const int block = SimFrames::parseHex4(request, 1);

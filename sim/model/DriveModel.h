@@ -53,7 +53,10 @@ public:
     qint16 parameter(int number) const;
     // Sets a value directly (tests, control channel), without the effects of a write.
     void setParameter(int number, qint16 value);
-    // A write over the line; returns false when the number does not exist.
+    // A read over the line: every value the tool reads comes from here.
+    virtual qint16 readParameter(int number, qint64 nowUs);
+    // A write over the line: every value the tool writes goes through here.
+    // Returns false when the number does not exist (no acknowledge then).
     virtual bool writeParameter(int number, qint16 value, qint64 nowUs);
 
     qint16 storedParameter(int number) const;
@@ -79,7 +82,7 @@ protected:
     // Commands other than read, block read and write ("ST", "CH", ...).
     virtual QByteArray handleCommand(const QByteArray &letters, qint64 nowUs);
 
-    QByteArray parameterReply(int number) const;
+    QByteArray parameterReply(int number, qint64 nowUs);
     QByteArray blockReply(int block) const;
     char axisChar() const { return char(axisNumber_ + 48); }
 

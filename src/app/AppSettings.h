@@ -11,7 +11,7 @@ struct AppState;
 // parameter files and trace files. Every write replaces the file atomically.
 //
 // Details shared by every function below (they all go through Profile::Document):
-// - Blanks (space, tab) around section names, keys and values are not part of them.
+// - Blanks (space, tab, stray CR/VT/FF) around section names, keys and values are not part of them.
 // - A line whose first non-blank character is ";" is a comment, never a key.
 // - A line "[" without "]" is neither a section line nor a key; it is kept as it is.
 // - Lines without "=" (or with nothing before it) are ignored by lookups, kept on write.

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "app/ui/Shell.h"
+
+#include <QHash>
+#include <QMdiArea>
+#include <QPointer>
+#include <functional>
+
+// A stand-in main window for window tests: a real multi-document area, menu
+// check marks and the alarm light kept as plain state, windows made by factories
+// the test registers.
+class TestShell : public Shell
+{
+public:
+    using Factory = std::function<QWidget *(int group)>;
+
+    TestShell(AppState &state, DriveLink &link, PersonService &person);
+    ~TestShell() override;
+
+    void registerWindow(WindowKind kind, Factory factory) { m_factories[int(kind)] = std::move(factory); }
+
+    AppState &state() override { return m_state; }
+    DriveLink &link() override { return m_link; }
+    PersonService &person() override { return m_person; }
+    QMdiArea *workspace() override { return &m_area; }
+
+    QWidget *openWindow(WindowKind kind, int group = -1) override;
+    void closeWindow(WindowKind kind, int group = -1) override;
+    QWidget *findWindow(WindowKind kind, int group = -1) const override;
+
+    void setMenuChecked(ShellMenu item, bool checked) override { m_checks[int(item)] = checked; }
+    bool isMenuChecked(ShellMenu item) const override { return m_checks.value(int(item), false); }
+
+    void setAlarmLight(AlarmLight light) override { alarmLight = light; ++alarmLightChanges; }
+    int mainWidthTwips() const override { return mainWidth; }
+
+    AlarmLight alarmLight = AlarmLight::Orange;
+    int alarmLightChanges = 0;
+    int mainWidth = 15360;
+    QMdiArea &area() { return m_area; }
+
+private:
+    static int key(WindowKind kind, int group) { return int(kind) * 1000 + qMax(group, -1) + 1; }
+
+    AppState &m_state;
+    DriveLink &m_link;
+    PersonService &m_person;
+    QMdiArea m_area;
+    QHash<int, Factory> m_factories;
+    QHash<int, QPointer<QWidget>> m_open;
+    QHash<int, bool> m_checks;
+};

@@ -1,0 +1,50 @@
+#pragma once
+
+struct AppState;
+class DriveLink;
+class PersonService;
+class QMdiArea;
+class QWidget;
+
+// Child windows the main window can open, close and find.
+enum class WindowKind {
+    Alarms, Status, MotorState, BitEditor,
+    SerialLink, Axis, Preferences, DriveInformation, About,
+    ParameterEditor, ParameterFileEditor, Scope, EightChannelScope,
+    MotorSetup, LoopDiagram, Adjust, AutomaticCommand, Macro,
+    Download, Debug, Calibration
+};
+
+// Menu items whose check mark follows a window.
+enum class ShellMenu { Status, Alarms, MotorState, ChangeAxis, Macro };
+
+// Pictures of the traffic-light button ButtonAlarmStatus.
+enum class AlarmLight { Red, Green, Orange };
+
+// What the main window offers every child window. Implemented by the main window
+// (and by a small test double in window tests).
+class Shell
+{
+public:
+    virtual ~Shell() = default;
+
+    virtual AppState &state() = 0;
+    virtual DriveLink &link() = 0;
+    virtual PersonService &person() = 0;
+
+    // The multi-document area the child windows live in (may be null in tests).
+    virtual QMdiArea *workspace() = 0;
+
+    // Opens (or brings to the front) a child window; group is the adjust group.
+    virtual QWidget *openWindow(WindowKind kind, int group = -1) = 0;
+    virtual void closeWindow(WindowKind kind, int group = -1) = 0;
+    // The open window of that kind, or null.
+    virtual QWidget *findWindow(WindowKind kind, int group = -1) const = 0;
+
+    virtual void setMenuChecked(ShellMenu item, bool checked) = 0;
+    virtual bool isMenuChecked(ShellMenu item) const = 0;
+
+    virtual void setAlarmLight(AlarmLight light) = 0;
+    // Width of the main window in 1/1440 inch (axis window docking, layout restore).
+    virtual int mainWidthTwips() const = 0;
+};

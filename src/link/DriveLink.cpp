@@ -298,13 +298,10 @@ bool DriveLink::ReadParameterList(int axis, const QVector<int> &list, int last)
                 emit scopeGaugeStep();
             else if (last == 95)
                 emit progressWindowStep();
-        } else if (!m_state.session.PortUsable) {
-            // Replies come back empty at once: sit out the time-out instead of spinning.
-            const qint64 remaining = start + limitUs - nowUs();
-            if (remaining > 0)
-                m_transport.clock().sleepUs(remaining);
         }
-        if (nowUs() - start >= limitUs) {
+        // A port that failed can deliver nothing more: end the list at once rather
+        // than spin through its time-out.
+        if (nowUs() - start >= limitUs || !m_state.session.PortUsable) {
             ConnectDrive();
             ClearInput();
             return false;

@@ -6,6 +6,7 @@
 #include "link/DriveLink.h"
 #include "link/FrameCodec.h"
 
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -64,6 +65,7 @@ private slots:
     void readValidatesReply_data();
     void readValidatesReply();
     void readWhileOfflineSendsNothing();
+    void randomRepliesNeverGiveWrongValues();
 
     void driveWordDecoding_data();
     void driveWordDecoding();
@@ -244,6 +246,40 @@ void LinkFrames::readWhileOfflineSendsNothing()
     w.link.WriteParameter(1, 5, 23);
     QVERIFY(w.transport.written.isEmpty());
     QVERIFY(w.person.messages.isEmpty());
+}
+
+void LinkFrames::randomRepliesNeverGiveWrongValues()
+{
+    // Any byte sequence: either the exact value of a well-formed reply, or "error".
+    QRandomGenerator random(20261213);
+    for (int round = 0; round < 3000; ++round) {
+        QByteArray reply(int(random.bounded(14)), Qt::Uninitialized);
+        for (char &c : reply)
+            c = char(random.bounded(256));
+        if (round % 3 == 0 && reply.size() >= 10) {
+            // Keep the parameter character and a valid BCC so the value digits are what varies.
+            static const char digits[] = "0123456789ABCDEFabcdefG ";
+            reply[3] = ParameterCharacter(23);
+            for (int i = 4; i < 8; ++i)
+                reply[i] = digits[random.bounded(int(sizeof digits - 1))];
+            reply.truncate(10);
+            reply[9] = 0;
+            char bcc = 0;
+            for (int i = 0; i < 9; ++i)
+                bcc ^= reply[i];
+            reply[9] = bcc;
+        }
+        LinkWorld w;
+        w.transport.onWrite = [&](const QByteArray &) { w.transport.arrive(reply); };
+        const ReadResult result = w.link.ReadParameter(1, 23);
+        qint16 expected = 0;
+        const bool wellFormed = reply.size() >= 10 && reply[3] == ParameterCharacter(23)
+            && CheckReplyBcc(reply.left(10)) && ParseHexField(reply.mid(4, 4), expected);
+        if (wellFormed)
+            QCOMPARE(result, ReadResult::value(expected));
+        else
+            QVERIFY2(result.isError(), reply.toHex().constData());
+    }
 }
 
 void LinkFrames::driveWordDecoding_data()

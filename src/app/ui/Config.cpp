@@ -1,0 +1,201 @@
+#include "app/ui/Config.h"
+
+#include "app/AppState.h"
+#include "app/ConfigPort.h"
+#include "app/PersonService.h"
+#include "app/ui/Shell.h"
+#include "link/DriveLink.h"
+
+#include <QEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QShortcut>
+#include <QVBoxLayout>
+
+namespace
+{
+// Inside the multi-document area the frame around the form carries the form's
+// fixed border and title buttons. A minimised frame may shrink to its title bar.
+void FitFrame(QWidget *form, QEvent *event, Qt::WindowFlags buttons)
+{
+    auto *frame = qobject_cast<QMdiSubWindow *>(form->parentWidget());
+    if (!frame)
+        return;
+    const auto fit = [frame](Qt::WindowStates state) {
+        if (state & Qt::WindowMinimized) {
+            frame->setMinimumSize(0, 0);
+            frame->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        } else if (!(state & Qt::WindowMaximized)) {
+            frame->adjustSize();
+            frame->setFixedSize(frame->size());
+        }
+    };
+    if (event->type() == QEvent::ParentChange) {
+        frame->setWindowFlags(Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                              | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint | buttons);
+        QObject::connect(frame, &QMdiSubWindow::windowStateChanged, form,
+                         [fit](Qt::WindowStates, Qt::WindowStates now) { fit(now); });
+    } else if (event->type() == QEvent::Show) {
+        fit(frame->windowState());
+    }
+}
+
+// Inside the multi-document area the frame around the form is what closes.
+void CloseForm(QWidget *form)
+{
+    if (auto *frame = qobject_cast<QMdiSubWindow *>(form->parentWidget()))
+        frame->close();
+    else
+        form->close();
+}
+
+const QString SerialLinkSection = QStringLiteral("SERIAL LINK");
+const QString UnknownPortText = QStringLiteral("COM?");
+}
+
+Config::Config(Shell &shell, QWidget *parent) : QWidget(parent), m_shell(shell)
+{
+    setObjectName(QStringLiteral("Config"));
+    setWindowTitle(QStringLiteral("Serial link"));
+    setAttribute(Qt::WA_DeleteOnClose);
+
+    auto *panel = new QGroupBox(QStringLiteral("Serial port :"), this);
+    panel->setObjectName(QStringLiteral("FrameSerialPort"));
+    QFont bold = panel->font();
+    bold.setBold(true);
+    panel->setFont(bold);
+    QFont plain = bold;
+    plain.setBold(false);
+
+    auto *grid = new QGridLayout(panel);
+    grid->setHorizontalSpacing(18);
+    grid->setVerticalSpacing(6);
+    for (int n = 1; n <= ConfigPortOptions; ++n) {
+        auto *option = new QRadioButton(QStringLiteral("COM%1").arg(n), panel);
+        option->setObjectName(QStringLiteral("OptSerialPort%1").arg(n));
+        option->setFont(plain);
+        grid->addWidget(option, (n - 1) % 4, (n - 1) / 4);
+        m_options[n - 1] = option;
+    }
+    m_optOther = new QRadioButton(QStringLiteral("Other"), panel);
+    m_optOther->setObjectName(QStringLiteral("OptSerialPortOther"));
+    m_optOther->setFont(plain);
+    m_txtComOther = new QLineEdit(UnknownPortText, panel);
+    m_txtComOther->setObjectName(QStringLiteral("txtComOther"));
+    m_txtComOther->setFont(plain);
+    m_txtComOther->setMinimumWidth(150);
+    m_txtComOther->setToolTip(QStringLiteral("A port name such as COM12, or a device such as /dev/ttyUSB0"));
+    grid->addWidget(m_optOther, 4, 0);
+    grid->addWidget(m_txtComOther, 4, 1, 1, 2);
+    // Typing a port name means choosing "Other".
+    connect(m_txtComOther, &QLineEdit::textEdited, m_optOther, [this] { m_optOther->setChecked(true); });
+
+    auto *close = new QPushButton(QStringLiteral("Clos&e"), this);
+    close->setObjectName(QStringLiteral("ButtonClose"));
+    close->setDefault(true);
+    auto *cancel = new QPushButton(QStringLiteral("&Cancel"), this);
+    cancel->setObjectName(QStringLiteral("ButtonCancel"));
+    connect(close, &QPushButton::clicked, this, &Config::ButtonClose_Click);
+    connect(cancel, &QPushButton::clicked, this, &Config::ButtonCancel_Click);
+    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(escape, &QShortcut::activated, this, &Config::ButtonCancel_Click);
+
+    auto *buttons = new QVBoxLayout;
+    buttons->addWidget(close);
+    buttons->addWidget(cancel);
+    buttons->addStretch();
+
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(12, 12, 12, 12);
+    layout->setSpacing(12);
+    layout->addWidget(panel);
+    layout->addLayout(buttons);
+    // Fixed border: the window keeps the size of its content.
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+
+    Form_Load();
+}
+
+void Config::Form_Load()
+{
+    const DriveSession &session = m_shell.state().session;
+    const int option = ConfigOptionForPortName(session.PortName);
+    if (option > 0) {
+        m_options[option - 1]->setChecked(true);
+    } else {
+        m_optOther->setChecked(true);
+        m_txtComOther->setText(session.PortName);
+    }
+}
+
+void Config::ButtonClose_Click()
+{
+    AppState &state = m_shell.state();
+    DriveSession &session = state.session;
+    DriveLink &link = m_shell.link();
+    PersonService &person = m_shell.person();
+
+    const PortChoice previous = CurrentPortChoice(session);
+
+    int option = 0;
+    for (int n = 1; n <= ConfigPortOptions; ++n)
+        if (m_options[n - 1]->isChecked())
+            option = n;
+    PortChoice chosen;
+    if (option > 0) {
+        chosen = PortChoiceForOption(option);
+        m_txtComOther->setText(UnknownPortText);
+    } else {
+        chosen = PortChoiceForOther(m_txtComOther->text(), session.PortNumber);
+    }
+    ApplyPortChoice(session, chosen);
+
+    if (link.transport().isOpen())
+        link.ClosePort();
+
+    const QString refusal = PortRefusal(chosen);
+    if (!refusal.isEmpty()) {
+        person.showMessage(refusal, QStringLiteral("Serial port error"), PersonService::Icon::Exclamation);
+        // Back to the port the line had.
+        m_txtComOther->setText(previous.name);
+        ApplyPortChoice(session, previous);
+    }
+
+    if (link.OpenSerialPort(session.PortNumber, session.PortSettings) < 0)
+        person.showMessage(session.PortName + QStringLiteral(" already used"), QStringLiteral("ERROR"),
+                           PersonService::Icon::Exclamation);
+
+    // The options are remembered as chosen, even when refused; "Other" as the port kept.
+    const QString portValue = QString::number(option > 0 ? option : session.PortNumber);
+    bool written = Profile::WriteText(state.settingsFilePath, SerialLinkSection, QStringLiteral("PORT"), portValue);
+    // "DEVICE" is only written once a device path has been used, so plain files stay as they were.
+    if (written && (!session.PortDevice.isEmpty()
+                    || Profile::ReadText(state.settingsFilePath, SerialLinkSection, QStringLiteral("DEVICE"),
+                                         QString(), 256).size() > 0)) {
+        written = Profile::WriteText(state.settingsFilePath, SerialLinkSection, QStringLiteral("DEVICE"),
+                                     session.PortDevice);
+    }
+    if (!written)
+        person.showMessage(QStringLiteral("Error in initialisation file update"), QStringLiteral("ERROR"),
+                           PersonService::Icon::Exclamation);
+
+    link.ConnectDrive();
+    CloseForm(this);
+}
+
+void Config::ButtonCancel_Click()
+{
+    CloseForm(this);
+}
+
+bool Config::event(QEvent *event)
+{
+    FitFrame(this, event, Qt::WindowMinimizeButtonHint);
+    return QWidget::event(event);
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QWidget>
+
+class Shell;
+class QCheckBox;
+class QLineEdit;
+class QRadioButton;
+
+// "Software Preferences": edits the user preferences; "&Close" applies them in
+// memory at once, the settings file receives them at exit.
+class PREFEREN : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit PREFEREN(Shell &shell, QWidget *parent = nullptr);
+
+signals:
+    // The background window must show or hide its logo and drive pictures now
+    // (AppSettings LogoOnBackground / DriveOnBackground).
+    void backgroundPicturesChanged();
+
+public slots:
+    void ButtonClose_Click();
+    void ButtonCancel_Click();
+
+protected:
+    bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void Form_Load();
+    void TxtParameterFileExtension_Enter();
+
+    Shell &m_shell;
+    QCheckBox *m_optSaveConfig = nullptr;
+    QCheckBox *m_optLogoBackground = nullptr;
+    QCheckBox *m_optDriveBackground = nullptr;
+    QLineEdit *m_txtExtension = nullptr;
+    QRadioButton *m_optWidthNormal = nullptr;
+    QRadioButton *m_optWidthThick = nullptr;
+    QRadioButton *m_optListLimited = nullptr;
+    QRadioButton *m_optListFull = nullptr;
+    QLineEdit *m_txtRows = nullptr;
+    QRadioButton *m_optEditorLimited = nullptr;
+    QRadioButton *m_optEditorFull = nullptr;
+    bool m_placed = false;
+};

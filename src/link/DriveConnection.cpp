@@ -21,7 +21,7 @@ const int CurrentScaledByMaximum[] = {3, 4, 10};
 const int CurrentScaledByPeak[] = {67, 182, 183, 184, 185, 186, 187};
 }
 
-void DriveLink::goOffline()
+void DriveLink::ShowDriveOffline()
 {
     DriveSession &session = m_state.session;
     MainCaptions &captions = m_state.captions;
@@ -48,7 +48,7 @@ void DriveLink::ConnectDrive()
     session.DriveOnline = true;
     const ReadResult firmware = ReadParameter(axis, 73);
     if (!firmware.isValue()) {
-        goOffline();
+        ShowDriveOffline();
         return;
     }
     session.FirmwareVersion = firmware.toInt();
@@ -69,19 +69,19 @@ void DriveLink::ConnectDrive()
     for (const IdentityField &item : identity) {
         const ReadResult result = ReadParameter(axis, item.parameter);
         if (!result.isValue()) {
-            goOffline();
+            ShowDriveOffline();
             return;
         }
         *item.field = result.toInt();
     }
     const ReadResult speed = ReadParameter(axis, 23);
     if (!speed.isValue()) {
-        goOffline();
+        ShowDriveOffline();
         return;
     }
     session.SpeedLimitRpm = int(RoundHalfEven(double(float(speed.toInt()) * 0.925f)));
     if (!ReadParameter(axis, 0).isValue()) {
-        goOffline();
+        ShowDriveOffline();
         return;
     }
 

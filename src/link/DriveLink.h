@@ -80,6 +80,8 @@ public:
 
     // Identification
     void ConnectDrive();
+    // The drive is taken as offline: DriveOnline cleared, the panels emptied.
+    void ShowDriveOffline();
 
     // Drive commands
     bool IsTorqueEnabled();
@@ -95,7 +97,6 @@ signals:
     void restartWaitDot();
 
 private:
-    void goOffline();
     void showReminder(const QString &text);
     qint64 nowUs() { return m_transport.clock().nowUs(); }
 

@@ -1,0 +1,86 @@
+#include "app/ui/NotAvailable.h"
+
+#include "app/AppState.h"
+#include "app/ui/Shell.h"
+#include "app/ui/Twips.h"
+
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QStyle>
+#include <QVBoxLayout>
+
+NotAvailable::NotAvailable(Shell &shell, const QString &function, int layoutCode, QWidget *parent)
+    : QWidget(parent), m_shell(shell), m_function(function), m_layoutCode(layoutCode)
+{
+    setObjectName(QStringLiteral("NotAvailable"));
+    setWindowTitle(function);
+
+    auto *icon = new QLabel(this);
+    icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(32, 32));
+    icon->setAlignment(Qt::AlignTop);
+    auto *text = new QLabel(Message(function), this);
+    text->setObjectName(QStringLiteral("LblNotAvailable"));
+    text->setWordWrap(true);
+    text->setTextFormat(Qt::PlainText);
+    auto *close = new QPushButton(QStringLiteral("&Close"), this);
+    close->setObjectName(QStringLiteral("ButtonClose"));
+    connect(close, &QPushButton::clicked, this, [this] { frame()->close(); });
+
+    auto *row = new QHBoxLayout;
+    row->setSpacing(12);
+    row->addWidget(icon);
+    row->addWidget(text, 1);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(close);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(16, 14, 16, 12);
+    layout->addLayout(row);
+    layout->addStretch();
+    layout->addLayout(buttons);
+    setMinimumSize(TwipsToPixels(5400, this), TwipsToPixels(1700, this));
+}
+
+QString NotAvailable::Message(const QString &function)
+{
+    return QStringLiteral("\"%1\" is not available yet in this version of Vantor User.").arg(function);
+}
+
+QWidget *NotAvailable::frame()
+{
+    if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()))
+        return sub;
+    return this;
+}
+
+void NotAvailable::applyLayoutRecord(const WindowLayoutRecord &record)
+{
+    QWidget *outer = frame();
+    outer->move(TwipsToPixels(record.left, outer), TwipsToPixels(record.top, outer));
+    if (qAbs(record.width) > 1000 || record.height > 1000)
+        outer->resize(TwipsToPixels(qAbs(record.width), outer), TwipsToPixels(record.height, outer));
+    if (record.state == WindowState::Minimised)
+        outer->showMinimized();
+    else if (record.state == WindowState::Maximised)
+        outer->showMaximized();
+}
+
+void NotAvailable::closeEvent(QCloseEvent *event)
+{
+    AppState &state = m_shell.state();
+    if (m_layoutCode > 0 && state.flags.MainWindowClosing && state.settings.SaveWindowsWhenQuit) {
+        QWidget *outer = frame();
+        if (outer->isMaximized())
+            outer->showNormal();
+        state.settings.WindowLayoutList += QStringLiteral(",%1,%2,%3,%4,%5")
+                                               .arg(m_layoutCode)
+                                               .arg(PixelsToTwips(outer->x(), outer))
+                                               .arg(PixelsToTwips(outer->y(), outer))
+                                               .arg(PixelsToTwips(outer->width(), outer))
+                                               .arg(PixelsToTwips(outer->height(), outer));
+    }
+    event->accept();
+}

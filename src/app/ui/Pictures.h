@@ -1,0 +1,31 @@
+#pragma once
+
+#include "app/ui/Shell.h"
+
+#include <QIcon>
+#include <QPixmap>
+
+// Every picture of the main window, drawn here with QPainter (no picture files).
+namespace Pictures
+{
+enum class Tool {
+    Parameters,     // ButtonParametersUtility
+    SaveToFile,     // ButtonSaveParamInFile
+    ReadFromFile,   // ButtonReadParamFromFile
+    SaveInFlash,    // ButtonSaveParamInFlash
+    ResetDrive,     // ButtonResetDrive
+    Scope,          // ButtonScope
+    Monitor,        // ButtonMonitor
+    AlarmStatus,    // ButtonAlarmStatus (design picture: the orange light)
+    AutomaticMode,  // ButtonAutomaticMode
+    LoopSchema,     // ButtonLoopSchema
+};
+
+QIcon ToolIcon(Tool tool, int size = 28);
+QPixmap TrafficLight(AlarmLight light, int size = 28);
+// The maker's emblem (splash, background, About box).
+QPixmap Logo(int size);
+// A servo drive of the Vantor family, for the background window.
+QPixmap Drive(int height);
+QIcon ApplicationIcon();
+}

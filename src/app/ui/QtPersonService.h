@@ -1,0 +1,31 @@
+#pragma once
+
+#include "app/PersonService.h"
+
+class QPrinter;
+class QWidget;
+
+// The person in front of the screen: Qt message boxes, input box and file dialogs,
+// parented to the active window of the application.
+class QtPersonService : public PersonService
+{
+public:
+    Answer showMessage(const QString &text, const QString &title, Icon icon,
+                       Buttons buttons = Buttons::Ok) override;
+    bool inputBox(const QString &prompt, const QString &title, QString &value) override;
+    QString openFileName(const FileDialogRequest &request) override;
+    QString saveFileName(const FileDialogRequest &request) override;
+    bool isCtrlDown() const override;
+    bool isShiftDown() const override;
+
+    // The printer set-up dialog (print dialog in set-up mode); false when cancelled.
+    bool printerSetup(QPrinter &printer);
+
+    // "Parameter files (*.VRX)|*.VRX|All files (*.*)|*.*" → Qt name filters; each
+    // "*.ext" pattern also matches the other letter case, as file names on Windows do.
+    static QStringList NameFilters(const QString &filter);
+
+private:
+    QString fileDialog(const FileDialogRequest &request, bool save);
+    static QWidget *dialogParent();
+};

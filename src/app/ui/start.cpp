@@ -1,0 +1,1082 @@
+#include "app/ui/start.h"
+
+#include "app/AppState.h"
+#include "app/ui/AboutBox.h"
+#include "app/ui/AXISCHG.h"
+#include "app/ui/BackGRD.h"
+#include "app/ui/Config.h"
+#include "app/ui/DRVINFO.h"
+#include "app/ui/NotAvailable.h"
+#include "app/ui/Pictures.h"
+#include "app/ui/PREFEREN.h"
+#include "app/ui/PROGRESS.h"
+#include "app/ui/QtPersonService.h"
+#include "app/ui/Twips.h"
+#include "link/DriveLink.h"
+#include "views/StatusWords.h"
+#include "views/ui/Alarms.h"
+#include "views/ui/BITEDIT.h"
+#include "views/ui/Statemot.h"
+#include "views/ui/Status.h"
+#include "views/ui/ViewWindow.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QTimer>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace
+{
+// Tool bar geometry, 1/1440 inch.
+constexpr int ToolbarHeight = 630;
+constexpr int ButtonSize = 555;
+constexpr int ButtonTop = 38;
+constexpr int ButtonPitch = 600;
+constexpr int GroupGap = 180;
+constexpr int PanelTop = 38;
+constexpr int PanelHeight = 555;
+constexpr int MotorPanelWidth = 2700;
+constexpr int DrivePanelWidth = 3500;
+constexpr int AxisPanelWidth = 960;
+constexpr int AxisPanelHeight = 240;
+constexpr int RowTop1 = 40;
+constexpr int RowTop2 = 290;
+constexpr int RowHeight = 240;
+
+const QColor PanelBorder(0xc3, 0xcc, 0xd6);
+
+// A raised panel of the tool bar: a rounded white card.
+class PanelFrame : public QFrame
+{
+public:
+    using QFrame::QFrame;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(PanelBorder);
+        p.setBrush(palette().color(QPalette::Window));
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 5, 5);
+    }
+};
+
+// A label on a coloured rounded background (its palette's Window colour), when it has one.
+class PanelLabel : public QLabel
+{
+public:
+    using QLabel::QLabel;
+    bool filled = false;
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        if (filled) {
+            QPainter p(this);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setPen(Qt::NoPen);
+            p.setBrush(palette().color(QPalette::Window));
+            p.drawRoundedRect(QRectF(rect()), 4, 4);
+        }
+        QLabel::paintEvent(event);
+    }
+};
+
+class ToolbarPanel : public QWidget
+{
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        QLinearGradient fill(0, 0, 0, height());
+        fill.setColorAt(0, QColor(0xfb, 0xfc, 0xfd));
+        fill.setColorAt(1, QColor(0xe4, 0xe9, 0xef));
+        p.fillRect(rect(), fill);
+        p.setPen(QColor(0xb9, 0xc3, 0xcd));
+        p.drawLine(0, height() - 1, width(), height() - 1);
+    }
+};
+
+const char *const ToolButtonStyle =
+    "QToolButton { border: 1px solid transparent; border-radius: 6px; padding: 1px; background: transparent; }"
+    "QToolButton:hover { background: #dce9f7; border-color: #a9c6e6; }"
+    "QToolButton:pressed { background: #c4daf2; border-color: #7fa9d6; }";
+
+QString AdjustTitle(const AppState &state, int group)
+{
+    if (group >= 0 && group < int(state.lists.AdjustGroupTable.size())) {
+        const QString title = state.lists.AdjustGroupTable[group].title;
+        if (!title.isEmpty())
+            return QStringLiteral("Adjust: ") + title;
+    }
+    return QStringLiteral("Adjust: parameter group %1").arg(group);
+}
+}
+
+start::start(AppState &state, DriveLink &link, PersonService &person, const MakerInfo &maker, QWidget *parent)
+    : QMainWindow(parent), m_state(state), m_link(link), m_person(person), m_maker(maker), m_supervision(state, link)
+{
+    setObjectName(QStringLiteral("start"));
+    setWindowIcon(Pictures::ApplicationIcon());
+    setWindowTitle(MainWindowCaption(maker.MakerShortName));
+
+    auto *central = new QWidget(this);
+    auto *layout = new QVBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    m_toolbar = new ToolbarPanel(central);
+    m_toolbar->setObjectName(QStringLiteral("Toolbar"));
+    m_toolbar->setFixedHeight(TwipsToPixels(ToolbarHeight, this));
+    m_workspace = new QMdiArea(central);
+    m_workspace->setObjectName(QStringLiteral("Workspace"));
+    m_workspace->setBackground(QGuiApplication::palette().color(QPalette::Dark));
+    m_workspace->setActivationOrder(QMdiArea::ActivationHistoryOrder);
+    m_workspace->viewport()->installEventFilter(this);
+    layout->addWidget(m_toolbar);
+    layout->addWidget(m_workspace, 1);
+    setCentralWidget(central);
+
+    buildMenus();
+    buildToolbar();
+    buildPanels();
+
+    m_timer = new QTimer(this);
+    m_timer->setObjectName(QStringLiteral("TimerOnOffLineTest"));
+    m_timer->setInterval(Supervision::IntervalMs);
+    connect(m_timer, &QTimer::timeout, this, &start::TimerOnOffLineTest_Timer);
+    connectSupervision();
+
+    connect(&m_state.events, &AppEvents::captionsChanged, this, &start::showCaptions);
+    connect(&m_link, &DriveLink::progressWindowStep, this, [this] {
+        if (m_progress)
+            m_progress->Step();
+    });
+    showCaptions();
+}
+
+start::~start()
+{
+    m_timer->stop();
+    // Child windows talk to the shell while they go: close them while it still stands.
+    for (QMdiSubWindow *sub : m_workspace->subWindowList())
+        delete sub;
+    for (const QPointer<QWidget> &window : std::as_const(m_open)) {
+        if (window && window->isWindow())
+            delete window.data();
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Menus, tool bar, panels
+
+QAction *start::addItem(QMenu *menu, const char *name, const QString &caption, const QKeySequence &shortcut)
+{
+    QAction *action = menu->addAction(caption);
+    action->setObjectName(QString::fromLatin1(name));
+    if (!shortcut.isEmpty())
+        action->setShortcut(shortcut);
+    return action;
+}
+
+void start::buildMenus()
+{
+    QMenuBar *bar = menuBar();
+    bar->setObjectName(QStringLiteral("MenuBar"));
+
+    QMenu *file = bar->addMenu(QStringLiteral("&File"));
+    file->setObjectName(QStringLiteral("MenuFile"));
+    connect(addItem(file, "MenuFile_Recall", QStringLiteral("&Recall parameters from a file"), QKeySequence(QStringLiteral("Ctrl+R"))),
+            &QAction::triggered, this, [this] { openPlaceholder(QStringLiteral("Recall parameters from a file"), 0); });
+    connect(addItem(file, "MenuFile_Save", QStringLiteral("&Save parameters in a file"), QKeySequence(QStringLiteral("Ctrl+S"))),
+            &QAction::triggered, this, [this] { openPlaceholder(QStringLiteral("Save parameters in a file"), 0); });
+    connect(addItem(file, "MenuFile_Edit", QStringLiteral("Edi&t a parameter file"), QKeySequence(QStringLiteral("Ctrl+E"))),
+            &QAction::triggered, this, [this] { openWindow(WindowKind::ParameterFileEditor); });
+    file->addSeparator();
+    connect(addItem(file, "MenuFile_PrinterSetup", QStringLiteral("&Printer setup...")), &QAction::triggered, this, [this] {
+        // Only the real person service has a printer dialog; a scripted one has no printer.
+        if (auto *qt = dynamic_cast<QtPersonService *>(&m_person))
+            qt->printerSetup(m_printer);
+    });
+    file->addSeparator();
+    connect(addItem(file, "MenuFile_Exit", QStringLiteral("&Exit"), QKeySequence(QStringLiteral("Ctrl+Q"))),
+            &QAction::triggered, this, &QWidget::close);
+
+    QMenu *view = bar->addMenu(QStringLiteral("&View"));
+    view->setObjectName(QStringLiteral("MenuView"));
+    auto checkItem = [this](QMenu *menu, const char *name, const QString &caption, ShellMenu item,
+                            const QKeySequence &shortcut = {}) {
+        QAction *action = addItem(menu, name, caption, shortcut);
+        action->setCheckable(true);
+        m_checkItems[int(item)] = action;
+        return action;
+    };
+    connect(checkItem(view, "MenuView_Status", QStringLiteral("&Status"), ShellMenu::Status), &QAction::triggered,
+            this, [this] { ToggleView(ShellMenu::Status); });
+    connect(checkItem(view, "MenuView_Alarms", QStringLiteral("&Alarms"), ShellMenu::Alarms, QKeySequence(QStringLiteral("Ctrl+A"))),
+            &QAction::triggered, this, [this] { ToggleView(ShellMenu::Alarms); });
+    connect(checkItem(view, "MenuView_MotorState", QStringLiteral("&Motor State"), ShellMenu::MotorState),
+            &QAction::triggered, this, [this] { ToggleView(ShellMenu::MotorState); });
+
+    QMenu *config = bar->addMenu(QStringLiteral("&Configuration"));
+    config->setObjectName(QStringLiteral("MenuConfiguration"));
+    connect(addItem(config, "MenuConfiguration_MotorType", QStringLiteral("Motor &type..")), &QAction::triggered, this,
+            &start::MotorType);
+    connect(addItem(config, "MenuConfiguration_MotorParameters", QStringLiteral("&Motor parameters...")),
+            &QAction::triggered, this, [this] { openWindow(WindowKind::Adjust, 1); });
+    connect(checkItem(config, "MenuConfiguration_ChangeAxis", QStringLiteral("&Change drive axis"), ShellMenu::ChangeAxis),
+            &QAction::triggered, this, [this] {
+                setMenuChecked(ShellMenu::ChangeAxis, isMenuChecked(ShellMenu::ChangeAxis)); // the menu never toggles it
+                openWindow(WindowKind::Axis);
+            });
+    connect(addItem(config, "MenuConfiguration_SerialLink", QStringLiteral("&Serial Link...")), &QAction::triggered,
+            this, [this] { openWindow(WindowKind::SerialLink); });
+    connect(addItem(config, "MenuConfiguration_Preferences", QStringLiteral("Software &Preferences...")),
+            &QAction::triggered, this, [this] { openWindow(WindowKind::Preferences); });
+
+    QMenu *utilities = bar->addMenu(QStringLiteral("&Utilities"));
+    utilities->setObjectName(QStringLiteral("MenuUtilities"));
+    connect(addItem(utilities, "MenuUtilities_Download", QStringLiteral("&Download of programs..."), QKeySequence(QStringLiteral("Ctrl+M"))),
+            &QAction::triggered, this, &start::DownloadOfPrograms);
+    connect(addItem(utilities, "MenuUtilities_Restart", QStringLiteral("&Restart CU"), QKeySequence(QStringLiteral("Shift+F7"))),
+            &QAction::triggered, this, [this] { m_link.RestartDrive(); });
+    m_softwareEnable = addItem(utilities, "MenuUtilities_soft_ena", QStringLiteral("software_enable"), QKeySequence(Qt::Key_F4));
+    connect(m_softwareEnable, &QAction::triggered, this, &start::SoftwareEnable);
+    m_debugWindow = addItem(utilities, "MenuUtilities_Debug", QStringLiteral("DebugWindow"), QKeySequence(QStringLiteral("Ctrl+D")));
+    connect(m_debugWindow, &QAction::triggered, this, [this] { openWindow(WindowKind::Debug); });
+    m_calibration = addItem(utilities, "MenuUtilities_Calibration", QStringLiteral("Calibration"));
+    connect(m_calibration, &QAction::triggered, this, [this] { openWindow(WindowKind::Calibration); });
+    connect(checkItem(utilities, "MenuUtilities_Macro", QStringLiteral("Macro"), ShellMenu::Macro, QKeySequence(QStringLiteral("Ctrl+X"))),
+            &QAction::triggered, this, [this] {
+                setMenuChecked(ShellMenu::Macro, isMenuChecked(ShellMenu::Macro));
+                openWindow(WindowKind::Macro);
+            });
+    utilities->addSeparator();
+    connect(addItem(utilities, "MenuUtilities_SaveInDrive", QStringLiteral("Sa&ve parameters in drive"), QKeySequence(Qt::Key_F2)),
+            &QAction::triggered, this, [this] { m_link.StoreParametersInDrive(); });
+    connect(addItem(utilities, "MenuUtilities_DriveParameters", QStringLiteral("&Drive parameters..."), QKeySequence(QStringLiteral("Ctrl+P"))),
+            &QAction::triggered, this, [this] { openWindow(WindowKind::ParameterEditor); });
+    connect(addItem(utilities, "MenuUtilities_LoopAdjust", QStringLiteral("Loop &parameters adjust...")),
+            &QAction::triggered, this, [this] { openWindow(WindowKind::Adjust, 5); });
+    connect(addItem(utilities, "MenuUtilities_LoopDiagram", QStringLiteral("&Loop diagram.."), QKeySequence(QStringLiteral("Ctrl+L"))),
+            &QAction::triggered, this, [this] { openWindow(WindowKind::LoopDiagram); });
+    connect(addItem(utilities, "MenuUtilities_Scope", QStringLiteral("&Scope..."), QKeySequence(QStringLiteral("Ctrl+O"))),
+            &QAction::triggered, this, &start::OpenScope);
+    connect(addItem(utilities, "MenuUtilities_AutomaticCommand", QStringLiteral("&Automatic command...")),
+            &QAction::triggered, this, [this] { openWindow(WindowKind::AutomaticCommand); });
+    connect(addItem(utilities, "MenuUtilities_DriveInformation", QStringLiteral("Drive &information..."), QKeySequence(QStringLiteral("Ctrl+I"))),
+            &QAction::triggered, this, &start::DriveInformation);
+    m_softwareEnable->setVisible(false);
+    m_debugWindow->setVisible(false);
+    m_calibration->setVisible(false);
+
+    m_windowMenu = bar->addMenu(QStringLiteral("&Window"));
+    m_windowMenu->setObjectName(QStringLiteral("MenuWindow"));
+    connect(m_windowMenu, &QMenu::aboutToShow, this, &start::buildWindowMenu);
+    buildWindowMenu();
+
+    QMenu *help = bar->addMenu(QStringLiteral("&Help"));
+    help->setObjectName(QStringLiteral("MenuHelp"));
+    connect(addItem(help, "MenuHelp_Index", QStringLiteral("&Index")), &QAction::triggered, this, &start::OpenHelp);
+    connect(addItem(help, "MenuHelp_Commands", QStringLiteral("&Commands")), &QAction::triggered, this, &start::OpenHelp);
+    connect(addItem(help, "MenuHelp_Keyboard", QStringLiteral("&Keyboard shortcuts")), &QAction::triggered, this, &start::OpenHelp);
+    connect(addItem(help, "MenuHelp_Using", QStringLiteral("&Using help")), &QAction::triggered, this, &start::OpenHelp);
+    help->addSeparator();
+    connect(addItem(help, "MenuHelp_About", QStringLiteral("About Vantor User"), QKeySequence(QStringLiteral("Ctrl+B"))),
+            &QAction::triggered, this, &start::OpenAbout);
+}
+
+void start::buildWindowMenu()
+{
+    m_windowMenu->clear();
+    connect(addItem(m_windowMenu, "MenuWindow_Adjust", QStringLiteral("Adjust windows"), QKeySequence(QStringLiteral("Alt+Backspace"))),
+            &QAction::triggered, this, &start::AdjustWindows);
+    connect(addItem(m_windowMenu, "MenuWindow_Cascade", QStringLiteral("&Cascade")), &QAction::triggered, this,
+            &start::Cascade);
+    const QList<QMdiSubWindow *> windows = m_workspace->subWindowList(QMdiArea::CreationOrder);
+    if (windows.isEmpty())
+        return;
+    m_windowMenu->addSeparator();
+    auto *group = new QActionGroup(m_windowMenu);
+    int number = 0;
+    for (QMdiSubWindow *sub : windows) {
+        ++number;
+        const QString title = sub->widget() ? sub->widget()->windowTitle() : sub->windowTitle();
+        QAction *item = m_windowMenu->addAction(number < 10 ? QStringLiteral("&%1 %2").arg(number).arg(title) : title);
+        item->setCheckable(true);
+        item->setChecked(sub == m_workspace->activeSubWindow());
+        group->addAction(item);
+        connect(item, &QAction::triggered, this, [this, sub = QPointer<QMdiSubWindow>(sub)] {
+            if (sub)
+                m_workspace->setActiveSubWindow(sub);
+        });
+    }
+}
+
+QToolButton *start::addButton(const char *name, const QString &tip, const QIcon &icon, int left)
+{
+    auto *button = new QToolButton(m_toolbar);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setToolTip(tip);
+    button->setIcon(icon);
+    button->setAutoRaise(true);
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setStyleSheet(QString::fromLatin1(ToolButtonStyle));
+    const int size = TwipsToPixels(ButtonSize, this);
+    button->setIconSize(QSize(size - 9, size - 9));
+    button->setGeometry(TwipsToPixels(left, this), TwipsToPixels(ButtonTop, this), size, size);
+    button->installEventFilter(this);
+    return button;
+}
+
+void start::buildToolbar()
+{
+    using Pictures::Tool;
+    const int icon = TwipsToPixels(ButtonSize, this) - 9;
+    int left = 90;
+    auto next = [&left](bool gapAfter = false) {
+        const int here = left;
+        left += ButtonPitch + (gapAfter ? GroupGap : 0);
+        return here;
+    };
+    QToolButton *parameters = addButton("ButtonParametersUtility", QStringLiteral("Parameters"), Pictures::ToolIcon(Tool::Parameters, icon), next());
+    QToolButton *saveFile = addButton("ButtonSaveParamInFile", QStringLiteral("Save param"), Pictures::ToolIcon(Tool::SaveToFile, icon), next());
+    QToolButton *readFile = addButton("ButtonReadParamFromFile", QStringLiteral("Read param"), Pictures::ToolIcon(Tool::ReadFromFile, icon), next());
+    m_buttonSaveFlash = addButton("ButtonSaveParamInFlash", QStringLiteral("Save param in flash"), Pictures::ToolIcon(Tool::SaveInFlash, icon), next());
+    QToolButton *reset = addButton("ButtonResetDrive", QStringLiteral("Reset drive"), Pictures::ToolIcon(Tool::ResetDrive, icon), next(true));
+    QToolButton *scope = addButton("ButtonScope", QStringLiteral("Scope"), Pictures::ToolIcon(Tool::Scope, icon), next());
+    QToolButton *monitor = addButton("ButtonMonitor", QStringLiteral("Monitor"), Pictures::ToolIcon(Tool::Monitor, icon), next());
+    m_buttonAlarmStatus = addButton("ButtonAlarmStatus", QStringLiteral("Alarms, status"), Pictures::ToolIcon(Tool::AlarmStatus, icon), next());
+    QToolButton *automatic = addButton("ButtonAutomaticMode", QStringLiteral("Automatic command"), Pictures::ToolIcon(Tool::AutomaticMode, icon), next());
+    QToolButton *loop = addButton("ButtonLoopSchema", QStringLiteral("Diagram loop"), Pictures::ToolIcon(Tool::LoopSchema, icon), next());
+
+    // A plain button over the flash button: shown and hidden by the supervision, it
+    // makes the flash button blink while changes are not stored in the drive.
+    m_buttonSaveF2 = new QToolButton(m_toolbar);
+    m_buttonSaveF2->setObjectName(QStringLiteral("ButtonSaveF2"));
+    m_buttonSaveF2->setToolTip(QStringLiteral("Save param in flash"));
+    m_buttonSaveF2->setFocusPolicy(Qt::NoFocus);
+    m_buttonSaveF2->setStyleSheet(QStringLiteral(
+        "QToolButton { background: #ffd27a; border: 1px solid #e0a83a; border-radius: 6px; }"
+        "QToolButton:hover { background: #ffdf9e; }"));
+    m_buttonSaveF2->setGeometry(m_buttonSaveFlash->geometry());
+    m_buttonSaveF2->hide();
+
+    connect(parameters, &QToolButton::clicked, this, [this] { openWindow(WindowKind::ParameterEditor); });
+    connect(saveFile, &QToolButton::clicked, this, [this] { openPlaceholder(QStringLiteral("Save parameters in a file"), 0); });
+    connect(readFile, &QToolButton::clicked, this, [this] { openPlaceholder(QStringLiteral("Recall parameters from a file"), 0); });
+    connect(m_buttonSaveFlash, &QToolButton::clicked, this, [this] { m_link.StoreParametersInDrive(); });
+    connect(m_buttonSaveF2, &QToolButton::clicked, this, [this] { m_link.StoreParametersInDrive(); });
+    connect(reset, &QToolButton::clicked, this, [this] { m_link.RestartDrive(); });
+    connect(scope, &QToolButton::clicked, this, &start::OpenScope);
+    connect(monitor, &QToolButton::clicked, this, &start::DownloadOfPrograms);
+    connect(m_buttonAlarmStatus, &QToolButton::clicked, this, &start::ButtonAlarmStatus_Click);
+    connect(automatic, &QToolButton::clicked, this, [this] { openWindow(WindowKind::AutomaticCommand); });
+    connect(loop, &QToolButton::clicked, this, [this] { openWindow(WindowKind::LoopDiagram); });
+
+    // The three traffic lights, hidden: copied onto ButtonAlarmStatus by the alarm poll.
+    const char *const names[] = {"TL_RED", "TL_GN", "TL_OR"};
+    const AlarmLight lights[] = {AlarmLight::Red, AlarmLight::Green, AlarmLight::Orange};
+    for (int i = 0; i < 3; ++i) {
+        m_lights[i] = new QLabel(m_toolbar);
+        m_lights[i]->setObjectName(QString::fromLatin1(names[i]));
+        m_lights[i]->setPixmap(Pictures::TrafficLight(lights[i], icon));
+        m_lights[i]->hide();
+    }
+}
+
+void start::buildPanels()
+{
+    const auto px = [this](int twips) { return TwipsToPixels(twips, this); };
+    QFont small = font();
+    small.setPointSizeF(qMax(8.0, small.pointSizeF() - 0.5));
+    QFont bold = small;
+    bold.setBold(true);
+
+    auto panel = [this](const char *name) {
+        auto *frame = new PanelFrame(m_toolbar);
+        frame->setObjectName(QString::fromLatin1(name));
+        QPalette palette = frame->palette();
+        palette.setColor(QPalette::Window, Qt::white);
+        frame->setPalette(palette);
+        frame->installEventFilter(this);
+        return frame;
+    };
+    auto label = [this](QWidget *parent, const char *name, const QString &text, const QFont &font) {
+        auto *l = new PanelLabel(text, parent);
+        l->setObjectName(QString::fromLatin1(name));
+        l->setFont(font);
+        l->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        l->installEventFilter(this);
+        return l;
+    };
+
+    m_boxMotor = panel("BoxMotor");
+    m_boxMotor->resize(px(MotorPanelWidth), px(PanelHeight));
+    m_lblMotorType = label(m_boxMotor, "BoxMotor_LblMotorType", QStringLiteral("Motor :"), small);
+    m_lblMotorType->setGeometry(px(110), px(RowTop1), px(MotorPanelWidth - 200), px(RowHeight));
+    m_lblCaptorType = label(m_boxMotor, "BoxMotor_LblCaptorType", QStringLiteral("Feedback :"), small);
+    m_lblCaptorType->setGeometry(px(110), px(RowTop2), px(MotorPanelWidth - 200), px(RowHeight));
+
+    m_boxDriveInfo = panel("BoxDriveInfo");
+    m_boxDriveInfo->resize(px(DrivePanelWidth), px(PanelHeight));
+    m_lblDriveType = label(m_boxDriveInfo, "BoxDriveInfo_LblDriveType", QString(), bold);
+    m_lblDriveType->setGeometry(px(110), px(RowTop1), px(DrivePanelWidth - AxisPanelWidth - 200), px(RowHeight));
+    m_lblDriveFirmware = label(m_boxDriveInfo, "LblDriveFirmware", QString(), small);
+    m_lblDriveFirmware->setGeometry(px(110), px(RowTop2), px(DrivePanelWidth - AxisPanelWidth - 420), px(RowHeight));
+    m_lblBeta = label(m_boxDriveInfo, "LblBeta", QStringLiteral("β"), bold);
+    m_lblBeta->setGeometry(px(DrivePanelWidth - AxisPanelWidth - 300), px(RowTop2), px(200), px(RowHeight));
+    QPalette beta = m_lblBeta->palette();
+    beta.setColor(QPalette::WindowText, QColor(0xc0, 0x39, 0x2b));
+    m_lblBeta->setPalette(beta);
+    m_lblBeta->hide();
+
+    auto *temperature = label(m_boxDriveInfo, "BoxDriveTemp", QString(), bold);
+    temperature->filled = true;
+    temperature->setAlignment(Qt::AlignCenter);
+    temperature->setGeometry(px(DrivePanelWidth - AxisPanelWidth - 60), px(RowTop2), px(AxisPanelWidth), px(RowHeight));
+    m_boxDriveTemp = temperature;
+
+    auto *axis = label(m_toolbar, "BoxAxisNumber", QStringLiteral("Axis 1"), bold);
+    axis->filled = true;
+    axis->setAlignment(Qt::AlignCenter);
+    QPalette axisPalette = axis->palette();
+    axisPalette.setColor(QPalette::Window, QColor(0x25, 0x74, 0xc9));
+    axisPalette.setColor(QPalette::WindowText, Qt::white);
+    axis->setPalette(axisPalette);
+    axis->resize(px(AxisPanelWidth), px(AxisPanelHeight));
+    m_boxAxisNumber = axis;
+    placeToolbarPanels();
+}
+
+void start::placeToolbarPanels()
+{
+    if (!m_boxDriveInfo)
+        return;
+    const auto px = [this](int twips) { return TwipsToPixels(twips, this); };
+    const ToolbarPanelLefts lefts = PlaceToolbarPanels(mainWidthTwips(), DrivePanelWidth, MotorPanelWidth, AxisPanelWidth);
+    m_boxDriveInfo->move(px(lefts.drive), px(PanelTop));
+    m_boxMotor->move(px(lefts.motor), px(PanelTop));
+    // The axis panel sits on the drive panel's upper right corner.
+    m_boxAxisNumber->move(px(lefts.axis), px(PanelTop + RowTop1));
+    m_boxAxisNumber->raise();
+}
+
+// ---------------------------------------------------------------------------
+// Start-up steps
+
+void start::setDebugMenuVisible(bool visible)
+{
+    m_debugWindow->setVisible(visible);
+}
+
+void start::setMainCaption()
+{
+    setWindowTitle(MainWindowCaption(m_maker.MakerShortName));
+}
+
+void start::loadBackground(const QPixmap &logoFromFile)
+{
+    m_background = new BackGRD(logoFromFile, m_workspace->viewport());
+    // The preferences choose the pictures only when the maker gave a logo of his own;
+    // otherwise both built-in pictures stay until the preferences window changes them.
+    if (!logoFromFile.isNull())
+        applyBackgroundPreferences();
+    m_background->lower();
+    m_background->show();
+
+    if (const QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen())
+        setGeometry(screen->availableGeometry());
+    showMaximized();
+    m_background->fitToParent();
+}
+
+void start::rememberInitialMainSize()
+{
+    const QRect frame = frameGeometry();
+    m_initialMainSize = TwipSize{PixelsToTwips(frame.width(), this), PixelsToTwips(frame.height(), this)};
+}
+
+void start::startSupervision()
+{
+    m_timer->start();
+}
+
+QWidget *start::openWindowOfCode(int code, int group)
+{
+    switch (code) {
+    case 1:
+        return openWindow(WindowKind::Alarms);
+    case 2:
+        return openWindow(WindowKind::AutomaticCommand);
+    case 4:
+        return openWindow(WindowKind::Scope);
+    case 5:
+        return openWindow(WindowKind::ParameterEditor);
+    case 6:
+        return openWindow(WindowKind::LoopDiagram);
+    case 7:
+        return openWindow(WindowKind::MotorState);
+    case 8:
+        return openWindow(WindowKind::Status);
+    case 9:
+        return openWindow(WindowKind::Axis);
+    case 10:
+        return openWindow(WindowKind::Macro);
+    default:
+        break;
+    }
+    if (group >= 0)
+        return openWindow(WindowKind::Adjust, group);
+    return nullptr;
+}
+
+void start::RestoreWindowLayout()
+{
+    const QString text = Profile::ReadText(m_state.settingsFilePath, QStringLiteral("PREFERENCES"),
+                                           QStringLiteral("WINDOWS_TO_OPEN"), QString(), 200).trimmed();
+    if (text.isEmpty())
+        return;
+    m_state.flags.RestoringLayout = true;
+    for (const WindowToOpen &entry : ParseWindowLayout(text, mainWidthTwips())) {
+        m_layoutRecord = entry.record;
+        const int group = entry.record.tag.isEmpty() ? -1 : entry.record.tag.toInt();
+        QWidget *window = openWindowOfCode(entry.code, group);
+        switch (entry.code) {
+        case 1:
+            setMenuChecked(ShellMenu::Alarms, true);
+            break;
+        case 7:
+            setMenuChecked(ShellMenu::MotorState, true);
+            break;
+        case 8:
+            setMenuChecked(ShellMenu::Status, true);
+            break;
+        case 9:
+            setMenuChecked(ShellMenu::ChangeAxis, true);
+            break;
+        case 10:
+            setMenuChecked(ShellMenu::Macro, true);
+            break;
+        default:
+            break;
+        }
+        if (window)
+            applyLayoutRecord(window, entry.record);
+    }
+    m_state.flags.RestoringLayout = false;
+}
+
+void start::applyLayoutRecord(QWidget *window, const WindowLayoutRecord &record)
+{
+    if (auto *view = qobject_cast<ViewWindow *>(window))
+        view->applyLayoutRecord(record);
+    else if (auto *axis = qobject_cast<AXISCHG *>(window))
+        axis->applyLayoutRecord(record);
+    else if (auto *placeholder = qobject_cast<NotAvailable *>(window))
+        placeholder->applyLayoutRecord(record);
+}
+
+// ---------------------------------------------------------------------------
+// Child windows
+
+QMdiArea *start::workspace()
+{
+    return m_workspace;
+}
+
+bool start::isFloating(WindowKind kind) const
+{
+    return kind == WindowKind::Download || kind == WindowKind::About;
+}
+
+QWidget *start::createWindow(WindowKind kind, int group)
+{
+    auto placeholder = [this](const QString &function, int code) -> QWidget * {
+        return new NotAvailable(*this, function, code);
+    };
+    switch (kind) {
+    case WindowKind::Alarms:
+        return new Alarms(*this);
+    case WindowKind::Status:
+        return new Status(*this);
+    case WindowKind::MotorState:
+        return new Statemot(*this);
+    case WindowKind::BitEditor:
+        return new BITEDIT(*this);
+    case WindowKind::SerialLink:
+        return new Config(*this);
+    case WindowKind::Axis:
+        return new AXISCHG(*this);
+    case WindowKind::Preferences: {
+        auto *preferences = new PREFEREN(*this);
+        connect(preferences, &PREFEREN::backgroundPicturesChanged, this, &start::applyBackgroundPreferences);
+        return preferences;
+    }
+    case WindowKind::DriveInformation:
+        return new DRVINFO(*this);
+    case WindowKind::About:
+        return new AboutBox(m_state.appFolder, m_maker, this);
+    case WindowKind::ParameterEditor:
+        return placeholder(QStringLiteral("Drive parameters"), 5);
+    case WindowKind::ParameterFileEditor:
+        return placeholder(QStringLiteral("Parameter file editor"), 0);
+    case WindowKind::Scope:
+        return placeholder(QStringLiteral("Scope"), 4);
+    case WindowKind::EightChannelScope:
+        return placeholder(QStringLiteral("Eight-channel scope"), 0);
+    case WindowKind::MotorSetup:
+        return placeholder(QStringLiteral("Motor type"), 0);
+    case WindowKind::LoopDiagram:
+        return placeholder(QStringLiteral("Loop diagram"), 6);
+    case WindowKind::Adjust:
+        return placeholder(AdjustTitle(m_state, group), 100 + group);
+    case WindowKind::AutomaticCommand:
+        return placeholder(QStringLiteral("Automatic command"), 2);
+    case WindowKind::Macro:
+        return placeholder(QStringLiteral("Macro"), 10);
+    case WindowKind::Download:
+        return placeholder(QStringLiteral("Download of programs"), 0);
+    case WindowKind::Debug:
+        return placeholder(QStringLiteral("Debug window"), 0);
+    case WindowKind::Calibration:
+        return placeholder(QStringLiteral("Calibration"), 0);
+    }
+    return nullptr;
+}
+
+QWidget *start::frameOf(QWidget *window) const
+{
+    if (auto *sub = qobject_cast<QMdiSubWindow *>(window->parentWidget()))
+        return sub;
+    return window;
+}
+
+void start::bringToFront(QWidget *window)
+{
+    QWidget *frame = frameOf(window);
+    if (frame->isMinimized())
+        frame->showNormal();
+    if (auto *sub = qobject_cast<QMdiSubWindow *>(frame)) {
+        m_workspace->setActiveSubWindow(sub);
+        sub->raise();
+    } else {
+        frame->raise();
+        frame->activateWindow();
+    }
+}
+
+QWidget *start::openWindow(WindowKind kind, int group)
+{
+    if (kind != WindowKind::Adjust)
+        group = -1;
+    if (QWidget *open = findWindow(kind, group)) {
+        bringToFront(open);
+        return open;
+    }
+    QWidget *window = createWindow(kind, group);
+    if (!window)
+        return nullptr;
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    m_open[key(kind, group)] = window;
+    connect(window, &QObject::destroyed, this, [this, kind] { windowGone(kind); });
+
+    if (isFloating(kind)) {
+        // A window of its own that stays with the main window.
+        if (window->parentWidget() != this)
+            window->setParent(this, window->windowFlags() | Qt::Window);
+        window->show();
+        window->raise();
+        window->activateWindow();
+        return window;
+    }
+    Qt::WindowFlags flags = Qt::SubWindow | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    switch (kind) {
+    case WindowKind::Axis:
+    case WindowKind::DriveInformation:
+        flags |= Qt::CustomizeWindowHint; // fixed: neither minimise nor maximise
+        break;
+    case WindowKind::SerialLink:
+    case WindowKind::Preferences:
+        flags |= Qt::CustomizeWindowHint | Qt::WindowMinimizeButtonHint;
+        break;
+    default:
+        flags |= Qt::WindowMinMaxButtonsHint;
+        break;
+    }
+    QMdiSubWindow *sub = m_workspace->addSubWindow(window, flags);
+    sub->setWindowIcon(window->windowIcon().isNull() ? windowIcon() : window->windowIcon());
+    sub->show();
+    m_workspace->setActiveSubWindow(sub);
+    return window;
+}
+
+QWidget *start::openPlaceholder(const QString &function, int layoutCode)
+{
+    QPointer<QWidget> &slot = m_placeholders[function];
+    if (slot) {
+        bringToFront(slot);
+        return slot;
+    }
+    auto *window = new NotAvailable(*this, function, layoutCode);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    slot = window;
+    QMdiSubWindow *sub = m_workspace->addSubWindow(window);
+    sub->setWindowIcon(windowIcon());
+    sub->show();
+    return window;
+}
+
+void start::closeWindow(WindowKind kind, int group)
+{
+    if (QWidget *window = findWindow(kind, group))
+        frameOf(window)->close();
+}
+
+QWidget *start::findWindow(WindowKind kind, int group) const
+{
+    if (kind != WindowKind::Adjust)
+        group = -1;
+    return m_open.value(key(kind, group)).data();
+}
+
+void start::windowGone(WindowKind kind)
+{
+    // Toggle windows keep their check mark in step with their open state.
+    switch (kind) {
+    case WindowKind::Alarms:
+        setMenuChecked(ShellMenu::Alarms, false);
+        break;
+    case WindowKind::Status:
+        setMenuChecked(ShellMenu::Status, false);
+        break;
+    case WindowKind::MotorState:
+        setMenuChecked(ShellMenu::MotorState, false);
+        break;
+    case WindowKind::Macro:
+        setMenuChecked(ShellMenu::Macro, false);
+        break;
+    default:
+        break;
+    }
+}
+
+void start::setMenuChecked(ShellMenu item, bool checked)
+{
+    m_checks[int(item)] = checked;
+    if (QAction *action = m_checkItems.value(int(item)))
+        action->setChecked(checked);
+}
+
+bool start::isMenuChecked(ShellMenu item) const
+{
+    return m_checks.value(int(item), false);
+}
+
+void start::setAlarmLight(AlarmLight light)
+{
+    m_alarmLight = light;
+    const int index = light == AlarmLight::Red ? 0 : light == AlarmLight::Green ? 1 : 2;
+    m_buttonAlarmStatus->setIcon(QIcon(m_lights[index]->pixmap()));
+}
+
+int start::mainWidthTwips() const
+{
+    return PixelsToTwips(width(), this);
+}
+
+// ---------------------------------------------------------------------------
+// Commands
+
+void start::ToggleView(ShellMenu item)
+{
+    const bool wasChecked = isMenuChecked(item);
+    WindowKind kind = WindowKind::Status;
+    if (item == ShellMenu::Alarms)
+        kind = WindowKind::Alarms;
+    else if (item == ShellMenu::MotorState)
+        kind = WindowKind::MotorState;
+    if (wasChecked) {
+        setMenuChecked(item, false);
+        closeWindow(kind);
+        return;
+    }
+    setMenuChecked(item, true);
+    if (item == ShellMenu::Alarms)
+        ClearAlarmCache(m_state);
+    openWindow(kind);
+    if (item == ShellMenu::Alarms)
+        ShowFeedbackAlarmDetail(*this);
+}
+
+void start::ButtonAlarmStatus_Click()
+{
+    ClearAlarmCache(m_state);
+    openWindow(WindowKind::Alarms);
+    openWindow(WindowKind::Status);
+    setMenuChecked(ShellMenu::Alarms, true);
+    setMenuChecked(ShellMenu::Status, true);
+    ShowFeedbackAlarmDetail(*this);
+}
+
+void start::ButtonAlarmStatus_RightDown()
+{
+    closeWindow(WindowKind::Alarms);
+    closeWindow(WindowKind::Status);
+    closeWindow(WindowKind::BitEditor);
+}
+
+void start::DriveInformation()
+{
+    m_link.ConnectDrive();
+    if (m_state.session.DriveOnline)
+        openWindow(WindowKind::DriveInformation);
+    else
+        m_person.showMessage(QStringLiteral("Drive not online !"), QStringLiteral("Warning"),
+                             PersonService::Icon::Exclamation);
+}
+
+void start::DownloadOfPrograms()
+{
+    if (m_link.IsTorqueEnabled())
+        return;
+    openWindow(WindowKind::Download);
+}
+
+void start::MotorType()
+{
+    if (m_state.session.DriveOnline)
+        openWindow(WindowKind::MotorSetup);
+    else
+        m_person.showMessage(QStringLiteral("Drive offline, function unavailable"), QStringLiteral("Warning"),
+                             PersonService::Icon::Information);
+}
+
+void start::SoftwareEnable()
+{
+    m_link.WriteParameter(m_state.session.AxisNumber, 174, 48);
+}
+
+void start::OpenScope()
+{
+    openWindow(m_person.isCtrlDown() ? WindowKind::EightChannelScope : WindowKind::Scope);
+}
+
+void start::OpenAbout()
+{
+    openWindow(WindowKind::About);
+}
+
+void start::OpenHelp()
+{
+    // Without the help file the help items do nothing.
+    if (!m_state.helpFilePath.isEmpty() && QFileInfo::exists(m_state.helpFilePath))
+        QDesktopServices::openUrl(QUrl::fromLocalFile(m_state.helpFilePath));
+}
+
+void start::AdjustWindows()
+{
+    // A minimised main window stays as it is.
+    if (isMinimized())
+        return;
+    if (isMaximized())
+        showNormal();
+    const QList<QMdiSubWindow *> windows = m_workspace->subWindowList();
+    if (windows.isEmpty())
+        return;
+    int right = 0;
+    int bottom = 0;
+    for (const QMdiSubWindow *sub : windows) {
+        const QRect g = sub->geometry();
+        right = qMax(right, PixelsToTwips(g.x() + g.width(), this));
+        bottom = qMax(bottom, PixelsToTwips(g.y() + g.height(), this));
+    }
+    const QRect frame = frameGeometry();
+    const TwipSize size = AdjustedMainSize(PixelsToTwips(frame.x(), this), PixelsToTwips(frame.y(), this),
+                                           m_initialMainSize, right, bottom);
+    // The rule works on the outer size; the frame's own borders come off it.
+    const QSize borders = frame.size() - geometry().size();
+    resize(qMax(1, TwipsToPixels(size.width, this) - borders.width()),
+           qMax(1, TwipsToPixels(size.height, this) - borders.height()));
+}
+
+void start::Cascade()
+{
+    m_workspace->cascadeSubWindows();
+    if (isMenuChecked(ShellMenu::ChangeAxis))
+        dockAxisWindow(false);
+}
+
+void start::dockAxisWindow(bool openIfClosed)
+{
+    QWidget *window = findWindow(WindowKind::Axis);
+    if (!window && openIfClosed)
+        window = openWindow(WindowKind::Axis);
+    if (auto *axis = qobject_cast<AXISCHG *>(window))
+        axis->dockTopRight();
+}
+
+PROGRESS *start::showProgress(const QString &title, int total)
+{
+    m_state.flags.ProgressTotal = total;
+    if (!m_progress)
+        m_progress = new PROGRESS(m_state, this);
+    m_progress->Form_Load(title);
+    return m_progress;
+}
+
+void start::closeProgress()
+{
+    if (m_progress)
+        m_progress->close();
+}
+
+// ---------------------------------------------------------------------------
+// Supervision and panels
+
+void start::connectSupervision()
+{
+    Supervision::Hooks &hooks = m_supervision.hooks();
+    hooks.mainWindowActive = [this] { return isActiveWindow(); };
+    hooks.sendBackgroundToBack = [this] {
+        if (m_background)
+            m_background->lower();
+    };
+    hooks.refreshAlarms = [this] { RefreshAlarms(*this); };
+    hooks.statusShown = [this] { return isMenuChecked(ShellMenu::Status); };
+    hooks.refreshStatus = [this] { RefreshStatus(*this); };
+    hooks.motorStateShown = [this] { return isMenuChecked(ShellMenu::MotorState); };
+    hooks.refreshMotorState = [this] { RefreshMotorState(*this); };
+    hooks.showSaveF2 = [this](bool visible) {
+        m_buttonSaveF2->setVisible(visible);
+        if (visible)
+            m_buttonSaveF2->raise();
+    };
+    // calibrationStep and scopeMeasureFinished belong to the calibration and scope windows.
+}
+
+void start::TimerOnOffLineTest_Timer()
+{
+    m_supervision.Tick();
+}
+
+void start::showCaptions()
+{
+    const MainCaptions &c = m_state.captions;
+    m_lblDriveType->setText(c.DriveType);
+    m_lblDriveFirmware->setText(c.Firmware);
+    m_lblBeta->setVisible(c.BetaVisible);
+    m_lblMotorType->setText(c.MotorType);
+    m_lblCaptorType->setText(c.FeedbackType);
+    m_boxAxisNumber->setText(c.AxisPanel.isEmpty() ? QStringLiteral("Axis %1").arg(m_state.session.AxisNumber)
+                                                   : c.AxisPanel);
+    m_boxDriveTemp->setText(c.TemperatureText);
+    QPalette palette = m_boxDriveTemp->palette();
+    const QColor colour(c.TemperatureColour.red, c.TemperatureColour.green, c.TemperatureColour.blue);
+    palette.setColor(QPalette::Window, colour);
+    palette.setColor(QPalette::WindowText, Qt::white);
+    m_boxDriveTemp->setPalette(palette);
+    m_boxDriveTemp->update();
+    m_softwareEnable->setVisible(c.SoftwareEnableVisible);
+    m_calibration->setVisible(c.CalibrationMenuVisible);
+}
+
+void start::applyBackgroundPreferences()
+{
+    if (!m_background)
+        return;
+    m_background->setLogoVisible(m_state.settings.LogoOnBackground);
+    m_background->setDriveVisible(m_state.settings.DriveOnBackground);
+}
+
+// ---------------------------------------------------------------------------
+// Events
+
+void start::closeEvent(QCloseEvent *event)
+{
+    if (m_state.flags.MainWindowClosing) {
+        event->accept();
+        return;
+    }
+    m_state.flags.MainWindowClosing = true;
+    m_state.settings.WindowLayoutList.clear();
+    // Each child appends its layout record as it is asked to close, in this order.
+    for (QMdiSubWindow *sub : m_workspace->subWindowList(QMdiArea::CreationOrder))
+        sub->close();
+    for (const QPointer<QWidget> &window : std::as_const(m_open)) {
+        if (window && window->isWindow())
+            window->close();
+    }
+    for (const QPointer<QWidget> &window : std::as_const(m_placeholders)) {
+        if (window && window->isWindow())
+            window->close();
+    }
+    closeProgress();
+    SaveSettings(m_state, m_person);
+    m_timer->stop();
+    m_link.ClosePort();
+    event->accept();
+}
+
+void start::resizeEvent(QResizeEvent *event)
+{
+    QMainWindow::resizeEvent(event);
+    placeToolbarPanels();
+    if (isMenuChecked(ShellMenu::ChangeAxis) && !m_state.flags.MainWindowClosing)
+        dockAxisWindow(true);
+}
+
+bool start::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_workspace->viewport() && event->type() == QEvent::Resize) {
+        if (m_background)
+            m_background->fitToParent();
+        return false;
+    }
+    if (event->type() == QEvent::MouseButtonPress && static_cast<QMouseEvent *>(event)->button() == Qt::RightButton) {
+        const QString name = watched->objectName();
+        if (name == QLatin1String("ButtonParametersUtility"))
+            closeWindow(WindowKind::ParameterEditor);
+        else if (name == QLatin1String("ButtonScope"))
+            closeWindow(WindowKind::Scope);
+        else if (name == QLatin1String("ButtonAlarmStatus"))
+            ButtonAlarmStatus_RightDown();
+        else if (name == QLatin1String("ButtonAutomaticMode"))
+            closeWindow(WindowKind::AutomaticCommand);
+        else if (name == QLatin1String("ButtonLoopSchema"))
+            closeWindow(WindowKind::LoopDiagram);
+        return false;
+    }
+    if (event->type() == QEvent::MouseButtonDblClick) {
+        auto *widget = qobject_cast<QWidget *>(watched);
+        if (widget == m_boxAxisNumber) {
+            openWindow(WindowKind::Axis);
+            return true;
+        }
+        if (widget == m_boxMotor || (widget && widget->parentWidget() == m_boxMotor)) {
+            MotorType();
+            return true;
+        }
+        if (widget == m_boxDriveInfo || (widget && widget->parentWidget() == m_boxDriveInfo)) {
+            DriveInformation();
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}

@@ -1,4 +1,5 @@
 #include "app/ui/PREFEREN.h"
+#include "app/ui/FormFrame.h"
 
 #include "app/AppState.h"
 #include "app/PreferenValues.h"
@@ -21,41 +22,6 @@
 
 namespace
 {
-// Inside the multi-document area the frame around the form carries the form's
-// fixed border and title buttons. A minimised frame may shrink to its title bar.
-void FitFrame(QWidget *form, QEvent *event, Qt::WindowFlags buttons)
-{
-    auto *frame = qobject_cast<QMdiSubWindow *>(form->parentWidget());
-    if (!frame)
-        return;
-    const auto fit = [frame](Qt::WindowStates state) {
-        if (state & Qt::WindowMinimized) {
-            frame->setMinimumSize(0, 0);
-            frame->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-        } else if (!(state & Qt::WindowMaximized)) {
-            frame->adjustSize();
-            frame->setFixedSize(frame->size());
-        }
-    };
-    if (event->type() == QEvent::ParentChange) {
-        frame->setWindowFlags(Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-                              | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint | buttons);
-        QObject::connect(frame, &QMdiSubWindow::windowStateChanged, form,
-                         [fit](Qt::WindowStates, Qt::WindowStates now) { fit(now); });
-    } else if (event->type() == QEvent::Show) {
-        fit(frame->windowState());
-    }
-}
-
-// Inside the multi-document area the frame around the form is what closes.
-void CloseForm(QWidget *form)
-{
-    if (auto *frame = qobject_cast<QMdiSubWindow *>(form->parentWidget()))
-        frame->close();
-    else
-        form->close();
-}
-
 // A raised panel with a bold title; its controls keep the normal font.
 QGroupBox *MakePanel(const QString &title, const QString &name, QWidget *parent)
 {

@@ -6,6 +6,15 @@ TestShell::TestShell(AppState &state, DriveLink &link, PersonService &person)
     : m_state(state), m_link(link), m_person(person)
 {
     m_area.resize(1280, 900);
+    m_printer.setOutputFormat(QPrinter::PdfFormat);
+}
+
+void TestShell::beginProgress(const QString &title, int total)
+{
+    progressTitles << title;
+    progressTotal = total;
+    progressSteps = 0;
+    progressOpen = true;
 }
 
 TestShell::~TestShell()

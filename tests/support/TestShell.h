@@ -5,6 +5,8 @@
 #include <QHash>
 #include <QMdiArea>
 #include <QPointer>
+#include <QPrinter>
+#include <QStringList>
 #include <functional>
 
 // A stand-in main window for window tests: a real multi-document area, menu
@@ -35,6 +37,17 @@ public:
     void setAlarmLight(AlarmLight light) override { alarmLight = light; ++alarmLightChanges; }
     int mainWidthTwips() const override { return mainWidth; }
 
+    // Prints to a PDF file: set outputFileName in the test.
+    QPrinter &printer() override { return m_printer; }
+    void beginProgress(const QString &title, int total) override;
+    void stepProgress() override { ++progressSteps; }
+    void endProgress() override { progressOpen = false; }
+
+    QStringList progressTitles;
+    int progressTotal = 0;
+    int progressSteps = 0;
+    bool progressOpen = false;
+
     AlarmLight alarmLight = AlarmLight::Orange;
     int alarmLightChanges = 0;
     int mainWidth = 15360;
@@ -50,4 +63,5 @@ private:
     QHash<int, Factory> m_factories;
     QHash<int, QPointer<QWidget>> m_open;
     QHash<int, bool> m_checks;
+    QPrinter m_printer;
 };

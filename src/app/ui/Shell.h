@@ -4,6 +4,8 @@ struct AppState;
 class DriveLink;
 class PersonService;
 class QMdiArea;
+class QPrinter;
+class QString;
 class QWidget;
 
 // Child windows the main window can open, close and find.
@@ -45,6 +47,14 @@ public:
     virtual bool isMenuChecked(ShellMenu item) const = 0;
 
     virtual void setAlarmLight(AlarmLight light) = 0;
+
+    // The printer shared by the print commands (the one chosen with "&Printer setup...").
+    virtual QPrinter &printer() = 0;
+    // The progress window of long transfers: a title and ProgressTotal steps; the
+    // steps of ReadParameterList over 0..95 advance it by themselves.
+    virtual void beginProgress(const QString &title, int total) = 0;
+    virtual void stepProgress() = 0;
+    virtual void endProgress() = 0;
     // Width of the main window in 1/1440 inch (axis window docking, layout restore).
     virtual int mainWidthTwips() const = 0;
 };

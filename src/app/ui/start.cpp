@@ -941,6 +941,12 @@ PROGRESS *start::showProgress(const QString &title, int total)
     return m_progress;
 }
 
+void start::stepProgress()
+{
+    if (m_progress)
+        m_progress->Step();
+}
+
 void start::closeProgress()
 {
     if (m_progress)

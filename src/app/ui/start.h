@@ -63,12 +63,15 @@ public:
     // The record of the window being reopened while RestoringLayout is set.
     const WindowLayoutRecord &layoutRecord() const { return m_layoutRecord; }
     // The printer chosen with "&Printer setup...", shared by the print commands.
-    QPrinter &printer() { return m_printer; }
+    QPrinter &printer() override { return m_printer; }
 
     // Progress window of long parameter transfers: title, then ProgressTotal steps
     // counted by DriveLink::progressWindowStep.
     PROGRESS *showProgress(const QString &title, int total);
     void closeProgress();
+    void beginProgress(const QString &title, int total) override { showProgress(title, total); }
+    void stepProgress() override;
+    void endProgress() override { closeProgress(); }
     PROGRESS *progressWindow() const { return m_progress; }
 
     // ---- Commands with logic of their own

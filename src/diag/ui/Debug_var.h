@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QWidget>
+
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class Shell;
+
+// "Debug_var": lists a range of words of the drive's internal memory, read one
+// address at a time through the register window (parameters 62/63), and saves the
+// list to a text file.
+class Debug_var : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit Debug_var(Shell &shell, QWidget *parent = nullptr);
+
+    // The list as shown, lines separated by "\n".
+    QString listText() const;
+    bool isReading() const { return m_reading; }
+
+    void ButtonGo_Click();
+    void ButtonStop_Click();
+    void ButtonSave_Click();
+    void ButtonClose_Click();
+
+    QSize sizeHint() const override;
+
+protected:
+    bool event(QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void appendLine(const QString &line);
+    int px(int twips) const;
+
+    Shell &m_shell;
+    bool m_stop = false;
+    bool m_reading = false;
+    QLineEdit *m_start = nullptr;
+    QLineEdit *m_end = nullptr;
+    QPushButton *m_go = nullptr;
+    QPushButton *m_stopButton = nullptr;
+    QPushButton *m_saveButton = nullptr;
+    QPushButton *m_closeButton = nullptr;
+    QPlainTextEdit *m_list = nullptr;
+};

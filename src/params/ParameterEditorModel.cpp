@@ -1,0 +1,247 @@
+#include "params/ParameterEditorModel.h"
+
+#include "params/ParameterCatalogue.h"
+#include "params/ValueFormat.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+constexpr int AllParameters = 208;
+constexpr int CosinePairParameter = 11;
+constexpr int CosinePairMark = 32767;
+
+int ParameterAt(const QVector<int> &list, int index)
+{
+    return index >= 0 && index < list.size() ? list[index] : -1;
+}
+
+bool InWord(double value)
+{
+    return value >= -32768.0 && value <= 32767.0;
+}
+}
+
+QVector<int> BuildEditorList(bool fullList, const QVector<int> &shortList)
+{
+    if (!fullList && !shortList.isEmpty())
+        return shortList;
+    QVector<int> list(AllParameters);
+    for (int n = 0; n < AllParameters; ++n)
+        list[n] = n;
+    return list;
+}
+
+int EditorScrollMaximum(int listSize, int rowCount)
+{
+    return std::max(0, listSize - 1 - (rowCount - 1));
+}
+
+std::optional<int> SeparatorRow(const QVector<int> &list, bool fullList, int position, int rowCount)
+{
+    using EditorRules::SeparatorGroup;
+    if (!fullList || position / SeparatorGroup == (position + rowCount - 1) / SeparatorGroup)
+        return std::nullopt;
+    for (int row = 1; row < rowCount; ++row) {
+        const int parameter = ParameterAt(list, position + row);
+        if (parameter >= 0 && parameter % SeparatorGroup == 0)
+            return row;
+    }
+    return std::nullopt;
+}
+
+QVector<int> RefreshGroupParameters(const QVector<int> &list, int position, int refreshGroup)
+{
+    QVector<int> group;
+    for (int row = refreshGroup; row < refreshGroup + EditorRules::GroupRows; ++row) {
+        const int parameter = ParameterAt(list, position + row);
+        if (parameter < 0)
+            break;
+        group.append(parameter);
+    }
+    return group;
+}
+
+bool IsLastRefreshGroup(int refreshGroup, int rowCount)
+{
+    return refreshGroup + EditorRules::GroupRows > rowCount - 1;
+}
+
+int NextRefreshGroup(int refreshGroup, int rowCount)
+{
+    const int next = refreshGroup + EditorRules::GroupRows;
+    return next > rowCount - 1 ? 0 : next;
+}
+
+int IdentitySum(int firmwareVersion, int motorType, int feedbackType)
+{
+    return firmwareVersion + motorType + feedbackType;
+}
+
+bool IsCosineParameter(const ParameterCatalogue &catalogue, int parameter)
+{
+    return parameter == CosinePairParameter && catalogue.scale(parameter).isIntegerMark(CosinePairMark);
+}
+
+QString DecimalText(int raw)
+{
+    return QString::number(raw);
+}
+
+QString HexText(int raw)
+{
+    return ToHex4(raw) + QLatin1Char('H');
+}
+
+EditorRowTexts OfflineRowTexts()
+{
+    return {QStringLiteral("off."), QStringLiteral("off."), QStringLiteral("Offline")};
+}
+
+EditorRowTexts AllOfflineRowTexts()
+{
+    const QString offline = QStringLiteral("Offline");
+    return {offline, offline, offline};
+}
+
+QString FitText(const QString &text, int room, const std::function<int(const QString &)> &width)
+{
+    QString fitted = text;
+    while (!fitted.isEmpty() && width(fitted) > room)
+        fitted.chop(1);
+    return fitted;
+}
+
+EditorRowTexts RefreshedRowTexts(const EditorRowTexts &shown, int raw, const QString &formatted,
+                                 const std::function<QString(const QString &)> &fit)
+{
+    const QString meaning = formatted.trimmed();
+    EditorRowTexts texts{DecimalText(raw), HexText(raw), shown.meaning};
+    if (meaning != shown.meaning.trimmed())
+        texts.meaning = fit(meaning);
+    return texts;
+}
+
+QString ColumnText(const ParameterCatalogue &catalogue, EditorColumn column, int raw, int parameter)
+{
+    switch (column) {
+    case EditorColumn::Decimal:
+        return DecimalText(raw);
+    case EditorColumn::Hexadecimal:
+        return HexText(raw);
+    case EditorColumn::Meaning:
+        break;
+    }
+    return FormatParameterValue(catalogue, raw, parameter).trimmed();
+}
+
+std::optional<int> EnteredRawValue(const ParameterCatalogue &catalogue, EditorColumn column, const QString &text,
+                                   int parameter)
+{
+    switch (column) {
+    case EditorColumn::Decimal: {
+        if (IsCosineParameter(catalogue, parameter))
+            return std::nullopt;
+        const double value = double(RoundHalfEven(ParseNumber(text)));
+        if (!InWord(value))
+            return std::nullopt;
+        return int(value);
+    }
+    case EditorColumn::Hexadecimal: {
+        if (IsCosineParameter(catalogue, parameter))
+            return std::nullopt;
+        QString digits = text;
+        const qsizetype h = digits.indexOf(QLatin1Char('H'), 0, Qt::CaseInsensitive);
+        if (h >= 0)
+            digits.truncate(h);
+        // Up to four digits read as a signed word ("FFFF" is -1); more give a value
+        // beyond the word, which is refused.
+        const double value = double(RoundHalfEven(ParseNumber(QStringLiteral("&H") + digits.trimmed())));
+        if (!InWord(value))
+            return std::nullopt;
+        return int(value);
+    }
+    case EditorColumn::Meaning:
+        break;
+    }
+    return ParseParameterValue(catalogue, ParseNumber(text), parameter);
+}
+
+int RawStep(int raw, int step)
+{
+    if ((step > 0 && raw >= 32767) || (step < 0 && raw <= -32768))
+        return raw;
+    return std::clamp(raw + step, -32768, 32767);
+}
+
+std::optional<int> SpinValue(const ParameterCatalogue &catalogue, EditorColumn column, int parameter, int raw,
+                             int step)
+{
+    const bool cosine = IsCosineParameter(catalogue, parameter);
+    if (column != EditorColumn::Meaning) {
+        if (cosine)
+            return std::nullopt;
+        return RawStep(raw, step);
+    }
+    if (parameter == 0)
+        return RawStep(raw, step);
+    const double shown = ParseNumber(FormatParameterValue(catalogue, raw, parameter));
+    const double stepped = shown + (cosine ? EditorRules::CosineStep * step : double(step));
+    return ParseParameterValue(catalogue, stepped, parameter);
+}
+
+bool NeedsRawNudge(EditorColumn column, int parameter, int rawBefore, int rawAfter)
+{
+    return column == EditorColumn::Meaning && parameter != 0 && parameter != CosinePairParameter
+        && rawBefore == rawAfter;
+}
+
+EditorKeyAction DecideEditorKey(EditorKey key, EditorColumn column, int row, int position, int rowCount,
+                                const QVector<int> &list)
+{
+    using Kind = EditorKeyAction::Kind;
+    const int maximum = EditorScrollMaximum(int(list.size()), rowCount);
+    const auto at = [&list](int index) { return ParameterAt(list, index); };
+    const auto scrollTo = [&](int newPosition) -> EditorKeyAction {
+        const int parameter = at(newPosition + row);
+        if (parameter < 0 || EditorRules::IsReadOnly(parameter))
+            return {Kind::FocusScrollBar, newPosition, row};
+        return {Kind::Scroll, newPosition, row};
+    };
+
+    switch (key) {
+    case EditorKey::Down: {
+        const int next = at(position + row + 1);
+        if (row + 1 < rowCount && next >= 0) {
+            if (!EditorRules::IsReadOnly(next))
+                return {Kind::FocusRow, position, row + 1};
+            return {Kind::FocusScrollBar, position, row};
+        }
+        if (next >= 0 && EditorRules::IsReadOnly(next))
+            return {Kind::FocusScrollBar, position, row};
+        if (position >= maximum)
+            return {Kind::None, position, row};
+        return {Kind::Scroll, position + 1, row};
+    }
+    case EditorKey::CtrlDown:
+        return scrollTo(std::min(position + rowCount, maximum));
+    case EditorKey::Up:
+        if (row > 0)
+            return {Kind::FocusRow, position, row - 1};
+        if (position <= 0)
+            return {Kind::None, position, row};
+        return {Kind::Scroll, position - 1, row};
+    case EditorKey::CtrlUp:
+        return scrollTo(std::max(position - rowCount, 0));
+    case EditorKey::CtrlHome:
+        return {Kind::Scroll, 0, 0};
+    case EditorKey::CtrlEnd:
+        // The raw columns always leave the rows; the meaning column keeps its box
+        // only while the row it ends up in can be written.
+        if (column != EditorColumn::Meaning)
+            return {Kind::FocusScrollBar, maximum, row};
+        return scrollTo(maximum);
+    }
+    return {Kind::None, position, row};
+}

@@ -1,0 +1,489 @@
+// The save and recall commands as a person runs them: file dialogs, the notes box,
+// the progress window, the remembered file name and folder, cancelling, and the
+// main window's menu items and tool-bar buttons, against the simulated drive.
+#include "ScriptedPersonService.h"
+#include "TestShell.h"
+#include "app/AppState.h"
+#include "app/ui/NotAvailable.h"
+#include "app/ui/PROGRESS.h"
+#include "app/ui/VantorApplication.h"
+#include "app/ui/start.h"
+#include "files/ParameterFileChoice.h"
+#include "files/ui/ParameterFileCommands.h"
+#include "link/DriveLink.h"
+#include "link/FrameCodec.h"
+#include "model/LoopbackTransport.h"
+#include "model/SimLine.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <memory>
+
+using namespace Qt::StringLiterals;
+using Answer = PersonService::Answer;
+using Icon = PersonService::Icon;
+
+namespace
+{
+QByteArray ReadBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void WriteBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+// Also keeps the text each input box proposed.
+class NotesPerson : public ScriptedPersonService
+{
+public:
+    QStringList proposed;
+    bool inputBox(const QString &prompt, const QString &title, QString &value) override
+    {
+        proposed << value;
+        return ScriptedPersonService::inputBox(prompt, title, value);
+    }
+};
+
+enum class Command { Save, Recall };
+
+void Run(Command command, Shell &shell)
+{
+    if (command == Command::Save)
+        SaveParametersCommand(shell);
+    else
+        RecallParametersCommand(shell);
+}
+
+// One identified simulated drive, a stand-in main window, a scripted person.
+struct World
+{
+    QTemporaryDir folder;
+    SimLine line;
+    LoopbackTransport transport{line};
+    AppState state;
+    NotesPerson person;
+    DriveLink link{state, transport, person};
+    TestShell shell{state, link, person};
+
+    World()
+    {
+        InitApplication(state, folder.path());
+        state.session.PortDevice = QStringLiteral("loopback");
+        link.OpenSerialPort(1, state.session.PortSettings);
+        link.ConnectDrive();
+        // As in the main window: the list read advances the progress window itself.
+        QObject::connect(&link, &DriveLink::progressWindowStep, &link, [this] { shell.stepProgress(); });
+    }
+    DriveModel &drive() { return *line.axis(1); }
+    QString path(const QString &name) const { return QDir::toNativeSeparators(folder.filePath(name)); }
+    QString nativeFolder() const { return QDir::toNativeSeparators(folder.path()); }
+    QStringList files() const { return QDir(folder.path()).entryList(QDir::Files | QDir::Hidden); }
+    std::array<qint16, 96> snapshot() const
+    {
+        std::array<qint16, 96> values{};
+        for (int n = 0; n < 96; ++n)
+            values[n] = line.axis(1)->parameter(n);
+        return values;
+    }
+    int stores() const { return transport.written().count(BuildFrame(QByteArrayLiteral("1ST"))); }
+    int writes() const { return transport.written().count(QByteArray(1, Frame::STX) + "1W"); }
+    void scramble()
+    {
+        SimConfig other = drive().config();
+        other.polePairs = drive().config().polePairs == 2 ? 4 : 2;
+        drive().setParameter(0, qint16(DriveModel::driveWord(other)));
+        for (int n = 1; n < 96; ++n)
+            drive().setParameter(n, qint16(drive().parameter(n) ^ 0x0155));
+    }
+    // Saves through the command with a file answer and notes.
+    void save(const QString &name, const QString &notes = QString())
+    {
+        person.fileAnswers.enqueue(path(name));
+        person.inputAnswers.enqueue(notes);
+        SaveParametersCommand(shell);
+    }
+};
+
+QString InstanceName()
+{
+    static int count = 0;
+    return QStringLiteral("vantor-filecmd-test-%1-%2").arg(QCoreApplication::applicationPid()).arg(++count);
+}
+} // namespace
+
+Q_DECLARE_METATYPE(Command)
+Q_DECLARE_METATYPE(PersonService::Answer)
+
+class tst_file_commands : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void saveThenRecallThroughCommands();
+    void dialogRequests_data();
+    void dialogRequests();
+    void nothingChosenLeavesEverything_data();
+    void nothingChosenLeavesEverything();
+    void notesBox_data();
+    void notesBox();
+    void missingKeyQuestion_data();
+    void missingKeyQuestion();
+    void refusedBeforeAnyDialog_data();
+    void refusedBeforeAnyDialog();
+    void driveSilentKeepsOldFile();
+    void mainWindowRunsTheCommands_data();
+    void mainWindowRunsTheCommands();
+};
+
+void tst_file_commands::saveThenRecallThroughCommands()
+{
+    World w;
+    w.drive().setParameter(20, 1234);
+    w.save(QStringLiteral("BENCH.VRX"), QStringLiteral("bench 3, after tuning"));
+
+    const QByteArray file = ReadBytes(w.path(QStringLiteral("BENCH.VRX")));
+    QVERIFY(file.startsWith(";Filename: BENCH.VRX"));
+    QVERIFY(file.contains("\r\n;Notes:    bench 3, after tuning\r\n[PARAMETERS]\r\n"));
+    QVERIFY(file.contains("\r\nParam.20=1234"));
+    QVERIFY(file.contains("\r\nParam.95="));
+    QCOMPARE(w.person.proposed, QStringList{QString()});
+    QCOMPARE(w.person.messages.size(), 1); // the notes box, nothing else
+    QCOMPARE(w.person.messages[0].text, QStringLiteral("Enter file notes :\n(Choose CANCEL to ignore file notes)"));
+    QCOMPARE(w.person.messages[0].title, QStringLiteral("Notes"));
+
+    // The progress window: its title, 95 steps of the list read, closed at the end.
+    QCOMPARE(w.shell.progressTitles, QStringList{QStringLiteral("Save Drive parameters in file BENCH.VRX")});
+    QCOMPARE(w.shell.progressTotal, 95);
+    QCOMPARE(w.shell.progressSteps, 95);
+    QVERIFY(!w.shell.progressOpen);
+
+    // Title and folder are remembered for the next dialog.
+    QCOMPARE(ParameterFileChoice::LastParamFileName(w.state), QStringLiteral("BENCH.VRX"));
+    QCOMPARE(w.state.settings.ParamFileDefaultPath, w.nativeFolder());
+
+    const auto saved = w.snapshot();
+    w.scramble();
+    const auto changed = w.snapshot();
+    w.transport.clearWritten();
+    w.person.messages.clear();
+    w.person.fileAnswers.enqueue(w.path(QStringLiteral("BENCH.VRX")));
+    RecallParametersCommand(w.shell);
+
+    const PersonService::FileDialogRequest &request = w.person.fileRequests.last();
+    QCOMPARE(request.initialFolder, w.nativeFolder());
+    QCOMPARE(request.initialName, QStringLiteral("BENCH.VRX"));
+    for (int n = 0; n < 64; ++n) {
+        QCOMPARE(w.drive().parameter(n), saved[n]);
+        QCOMPARE(w.drive().storedParameter(n), saved[n]);
+    }
+    for (int n = 64; n < 96; ++n)
+        QCOMPARE(w.drive().parameter(n), changed[n]);
+    QCOMPARE(w.writes(), 128);
+    QCOMPARE(w.stores(), 2);
+    QVERIFY(w.person.messages.isEmpty());
+    QCOMPARE(w.shell.progressTitles.last(), QStringLiteral("Write parameters values from file BENCH.VRX in the drive"));
+    QCOMPARE(w.shell.progressTotal, 127);
+    QCOMPARE(w.shell.progressSteps, 127);
+    QVERIFY(!w.shell.progressOpen);
+    QVERIFY(!w.state.flags.QuietWrite);
+    QVERIFY(w.state.flags.ParametersStored);
+    QVERIFY(!w.state.flags.UnsavedChanges);
+}
+
+void tst_file_commands::dialogRequests_data()
+{
+    QTest::addColumn<Command>("command");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<bool>("overwritePrompt");
+    QTest::addColumn<bool>("mustExist");
+    QTest::newRow("save") << Command::Save << "Save Drive parameters in a file" << true << false;
+    QTest::newRow("recall") << Command::Recall << "Recall parameters from a file" << false << true;
+}
+
+void tst_file_commands::dialogRequests()
+{
+    QFETCH(Command, command);
+    QFETCH(QString, title);
+    QFETCH(bool, overwritePrompt);
+    QFETCH(bool, mustExist);
+    World w;
+    w.state.settings.ParameterFileExtension = QStringLiteral("PAR");
+    w.state.settings.ParamFileDefaultPath = QStringLiteral("/srv/sets");
+    ParameterFileChoice::SetLastParamFileName(w.state, QStringLiteral("AXIS2.PAR"));
+
+    Run(command, w.shell);
+
+    QCOMPARE(w.person.fileRequests.size(), 1);
+    const PersonService::FileDialogRequest &request = w.person.fileRequests.first();
+    QCOMPARE(request.title, title);
+    QCOMPARE(request.filter, QStringLiteral("Parameter files(*.PAR)|*.PAR|All files(*.*)|*.*"));
+    QCOMPARE(request.defaultExtension, QStringLiteral("PAR"));
+    QCOMPARE(request.initialFolder, QStringLiteral("/srv/sets"));
+    QCOMPARE(request.initialName, QStringLiteral("AXIS2.PAR"));
+    QCOMPARE(request.overwritePrompt, overwritePrompt);
+    QCOMPARE(request.mustExist, mustExist);
+}
+
+void tst_file_commands::nothingChosenLeavesEverything_data()
+{
+    QTest::addColumn<Command>("command");
+    QTest::addColumn<QString>("answer"); // empty: the dialog is cancelled
+    QTest::addColumn<QStringList>("messages");
+    // A cancelled save dialog is reported as the dialog's run-time error.
+    QTest::newRow("save cancelled") << Command::Save << QString() << QStringList{u"Cancel was selected."_s};
+    QTest::newRow("save, no full name") << Command::Save << u"SET.VRX"_s << QStringList();
+    QTest::newRow("recall cancelled") << Command::Recall << QString() << QStringList();
+    QTest::newRow("recall, no full name") << Command::Recall << u"SET.VRX"_s << QStringList();
+}
+
+void tst_file_commands::nothingChosenLeavesEverything()
+{
+    QFETCH(Command, command);
+    QFETCH(QString, answer);
+    QFETCH(QStringList, messages);
+    World w;
+    w.state.settings.ParamFileDefaultPath = QStringLiteral("/srv/sets");
+    ParameterFileChoice::SetLastParamFileName(w.state, QStringLiteral("OLD.VRX"));
+    const auto before = w.snapshot();
+    w.transport.clearWritten();
+    if (!answer.isEmpty())
+        w.person.fileAnswers.enqueue(answer);
+
+    Run(command, w.shell);
+
+    QCOMPARE(w.person.texts(), messages);
+    for (const auto &message : std::as_const(w.person.messages)) {
+        QCOMPARE(message.title, QStringLiteral(" ERROR "));
+        QCOMPARE(message.icon, Icon::Exclamation);
+    }
+    QVERIFY(w.files().isEmpty());
+    QVERIFY(w.shell.progressTitles.isEmpty());
+    QCOMPARE(w.writes(), 0);
+    QCOMPARE(w.stores(), 0);
+    QVERIFY(w.snapshot() == before);
+    QVERIFY(!w.state.flags.QuietWrite);
+    QCOMPARE(w.state.settings.ParamFileDefaultPath, QStringLiteral("/srv/sets"));
+    QCOMPARE(ParameterFileChoice::LastParamFileName(w.state), QStringLiteral("OLD.VRX"));
+}
+
+void tst_file_commands::notesBox_data()
+{
+    QTest::addColumn<QByteArray>("existing"); // empty: no file yet
+    QTest::addColumn<QString>("typed");        // null: the box is cancelled
+    QTest::addColumn<QString>("proposed");
+    QTest::addColumn<QByteArray>("notesLine");
+    const QByteArray parameterFile =
+        ";Filename: SET.VRX                      Date:     01/02/2023\r\n;Drive:    PB10\r\n"
+        ";Notes:    first commissioning  \r\n[PARAMETERS]\r\nParam.0=3\r\n";
+    QTest::newRow("new file") << QByteArray() << u"cabinet 4"_s << QString() << QByteArray(";Notes:    cabinet 4");
+    QTest::newRow("over a parameter file: its notes proposed")
+        << parameterFile << u"second commissioning"_s << u"first commissioning"_s
+        << QByteArray(";Notes:    second commissioning");
+    QTest::newRow("notes box cancelled: empty notes, file still written")
+        << parameterFile << QString() << u"first commissioning"_s << QByteArray(";Notes:    ");
+    QTest::newRow("over a file of another kind: nothing proposed")
+        << QByteArray("hello\r\nworld\r\nNOTES: not mine\r\n") << u"x"_s << QString() << QByteArray(";Notes:    x");
+}
+
+void tst_file_commands::notesBox()
+{
+    QFETCH(QByteArray, existing);
+    QFETCH(QString, typed);
+    QFETCH(QString, proposed);
+    QFETCH(QByteArray, notesLine);
+    World w;
+    const QString path = w.path(QStringLiteral("SET.VRX"));
+    if (!existing.isEmpty())
+        WriteBytes(path, existing);
+    w.person.fileAnswers.enqueue(path);
+    if (!typed.isNull())
+        w.person.inputAnswers.enqueue(typed);
+
+    SaveParametersCommand(w.shell);
+
+    QCOMPARE(w.person.proposed, QStringList{proposed});
+    const QList<QByteArray> lines = ReadBytes(path).split('\n');
+    QCOMPARE(lines.value(2), notesLine + '\r');
+    QCOMPARE(lines.value(3), QByteArray("[PARAMETERS]\r"));
+    QVERIFY(lines.size() > 96);
+}
+
+void tst_file_commands::missingKeyQuestion_data()
+{
+    QTest::addColumn<Answer>("answer");
+    QTest::newRow("yes: parameter 10 skipped in both passes") << Answer::Yes;
+    QTest::newRow("no: stopped, nothing stored") << Answer::No;
+}
+
+void tst_file_commands::missingKeyQuestion()
+{
+    QFETCH(Answer, answer);
+    World w;
+    w.save(QStringLiteral("GAP.VRX"));
+    const QString path = w.path(QStringLiteral("GAP.VRX"));
+    QByteArray bytes = ReadBytes(path);
+    const qsizetype start = bytes.indexOf("\r\nParam.10=") + 2;
+    bytes.remove(start, bytes.indexOf("\r\n", start) + 2 - start);
+    WriteBytes(path, bytes);
+    const auto saved = w.snapshot();
+    w.scramble();
+    const auto changed = w.snapshot();
+    w.transport.clearWritten();
+    w.person.messages.clear();
+    w.person.answers.enqueue(answer);
+    w.person.fileAnswers.enqueue(path);
+
+    RecallParametersCommand(w.shell);
+
+    QCOMPARE(w.person.messages.size(), 1);
+    QCOMPARE(w.person.messages[0].text, QStringLiteral("File GAP.VRX not includes parameter 10 value\nContinue ?"));
+    QCOMPARE(w.person.messages[0].title, QStringLiteral("Warning"));
+    QCOMPARE(w.person.messages[0].icon, Icon::Question);
+    QCOMPARE(w.person.messages[0].buttons, PersonService::Buttons::YesNo);
+    QCOMPARE(w.drive().parameter(10), changed[10]);
+    const bool yes = answer == Answer::Yes;
+    for (int n = 0; n < 64; ++n) {
+        if (n != 10)
+            QCOMPARE(w.drive().parameter(n), (yes || n < 10) ? saved[n] : changed[n]);
+    }
+    QCOMPARE(w.stores(), yes ? 2 : 0);
+    QCOMPARE(w.shell.progressSteps, yes ? 127 : 10);
+    QVERIFY(!w.shell.progressOpen);
+    QVERIFY(!w.state.flags.QuietWrite);
+    QCOMPARE(w.state.flags.ParametersStored, yes);
+}
+
+void tst_file_commands::refusedBeforeAnyDialog_data()
+{
+    QTest::addColumn<Command>("command");
+    QTest::addColumn<bool>("offline");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("save, offline") << Command::Save << true << "ERROR";
+    QTest::newRow("recall, offline") << Command::Recall << true << "ERROR";
+    QTest::newRow("recall, torque enabled") << Command::Recall << false << "Function ABORTED";
+}
+
+void tst_file_commands::refusedBeforeAnyDialog()
+{
+    QFETCH(Command, command);
+    QFETCH(bool, offline);
+    QFETCH(QString, title);
+    World w;
+    if (offline)
+        w.state.session.DriveOnline = false;
+    else
+        w.drive().setParameter(64, 0x0200); // torque enabled
+    w.person.fileAnswers.enqueue(w.path(QStringLiteral("SET.VRX")));
+
+    Run(command, w.shell);
+
+    QCOMPARE(w.person.messages.size(), 1);
+    QCOMPARE(w.person.messages[0].title, title);
+    if (offline)
+        QCOMPARE(w.person.messages[0].text, QStringLiteral("Drive not online !\nFunction unavailable "));
+    QVERIFY(w.person.fileRequests.isEmpty());
+    QVERIFY(w.shell.progressTitles.isEmpty());
+    QVERIFY(w.files().isEmpty());
+}
+
+void tst_file_commands::driveSilentKeepsOldFile()
+{
+    World w;
+    const QString path = w.path(QStringLiteral("KEEP.VRX"));
+    const QByteArray old = ";Filename: KEEP.VRX\r\n;Drive:    PB10\r\n;Notes:    the good set\r\n[PARAMETERS]\r\nParam.0=3\r\n";
+    WriteBytes(path, old);
+    w.line.injectFault(SimLine::FaultKind::Silent, 1, w.transport.virtualClock().nowUs());
+    w.person.fileAnswers.enqueue(path);
+    w.person.inputAnswers.enqueue(QStringLiteral("new notes"));
+
+    SaveParametersCommand(w.shell);
+
+    QCOMPARE(ReadBytes(path), old);
+    QCOMPARE(w.files(), QStringList{QStringLiteral("KEEP.VRX")});
+    QCOMPARE(w.person.messages.last().text, QStringLiteral("Error during parameter reading"));
+    QCOMPARE(w.person.messages.last().title, QStringLiteral("ERROR"));
+    QCOMPARE(w.shell.progressTitles.size(), 1);
+    QVERIFY(!w.shell.progressOpen);
+    // The choice was made: it is remembered although nothing was written.
+    QCOMPARE(ParameterFileChoice::LastParamFileName(w.state), QStringLiteral("KEEP.VRX"));
+}
+
+void tst_file_commands::mainWindowRunsTheCommands_data()
+{
+    QTest::addColumn<Command>("command");
+    QTest::addColumn<bool>("toolBar");
+    QTest::addColumn<QString>("progressTitle");
+    QTest::newRow("File menu, save") << Command::Save << false << "Save Drive parameters in file MAIN.VRX";
+    QTest::newRow("tool bar, save") << Command::Save << true << "Save Drive parameters in file MAIN.VRX";
+    QTest::newRow("File menu, recall") << Command::Recall << false
+                                       << "Write parameters values from file MAIN.VRX in the drive";
+    QTest::newRow("tool bar, recall") << Command::Recall << true
+                                      << "Write parameters values from file MAIN.VRX in the drive";
+}
+
+// The real main window: its menu items and buttons run the commands, and its
+// progress window counts each step once (the list read's own steps included).
+void tst_file_commands::mainWindowRunsTheCommands()
+{
+    QFETCH(Command, command);
+    QFETCH(bool, toolBar);
+    QFETCH(QString, progressTitle);
+    QTemporaryDir dir;
+    SimLine line;
+    LoopbackTransport loopback(line);
+    NotesPerson person;
+    VantorApplication::Options options;
+    options.appFolder = dir.path();
+    options.person = &person;
+    options.transport = &loopback;
+    options.splashMinimumMs = 0;
+    options.instanceName = InstanceName();
+    auto app = std::make_unique<VantorApplication>(options);
+    QVERIFY(app->Start());
+    start &main = *app->mainWindow();
+    const QString path = QDir::toNativeSeparators(dir.filePath(QStringLiteral("MAIN.VRX")));
+    if (command == Command::Recall) {
+        person.fileAnswers.enqueue(path);
+        SaveParametersCommand(main);
+    }
+    person.messages.clear();
+    person.fileAnswers.enqueue(path);
+
+    if (toolBar) {
+        const char *name = command == Command::Save ? "ButtonSaveParamInFile" : "ButtonReadParamFromFile";
+        QTest::mouseClick(main.findChild<QToolButton *>(QString::fromLatin1(name)), Qt::LeftButton);
+    } else {
+        const char *name = command == Command::Save ? "MenuFile_Save" : "MenuFile_Recall";
+        QAction *item = main.findChild<QAction *>(QString::fromLatin1(name));
+        QCOMPARE(item->shortcut(), QKeySequence(command == Command::Save ? u"Ctrl+S"_s : u"Ctrl+R"_s));
+        item->trigger();
+    }
+
+    PROGRESS *progress = main.progressWindow();
+    QVERIFY(progress);
+    QCOMPARE(progress->findChild<QLabel *>(QStringLiteral("LblProgressTitle"))->text(), progressTitle);
+    QCOMPARE(progress->findChild<QLabel *>(QStringLiteral("LblProgressValue"))->text(), QStringLiteral("100 %"));
+    QVERIFY(!progress->isVisible());
+    QVERIFY(QFile::exists(path));
+    QVERIFY(main.findChildren<NotAvailable *>().isEmpty());
+    if (command == Command::Save)
+        QCOMPARE(person.proposed.size(), 1);
+    else
+        QVERIFY(person.messages.isEmpty());
+}
+
+QTEST_MAIN(tst_file_commands)
+#include "tst_file_commands.moc"

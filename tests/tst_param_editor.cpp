@@ -1,0 +1,704 @@
+// The parameter editor offscreen against the simulated drive: rows and lists, the
+// refresh by groups, the group line, Enter in the three columns, the spin steps,
+// keys, read-only rows, the drive going away, the bit editor and the layout record.
+#include "ScriptedPersonService.h"
+#include "TestShell.h"
+#include "app/AppState.h"
+#include "app/ui/Twips.h"
+#include "link/DriveLink.h"
+#include "model/LoopbackTransport.h"
+#include "model/SimLine.h"
+#include "params/ParameterEditorModel.h"
+#include "params/ui/Param.h"
+#include "views/ui/BITEDIT.h"
+
+#include <QApplication>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+using namespace Qt::StringLiterals;
+
+namespace
+{
+const QColor ReadOnlyYellow(255, 255, 210);
+
+// A fresh application around a simulated drive, identified as at start-up.
+struct World
+{
+    explicit World(const SimConfig &config = {})
+        : line({1}, config), transport(line), link(state, transport, person), shell(state, link, person)
+    {
+        InitApplication(state, folder.path());
+        state.session.PortDevice = u"loopback"_s;
+        link.OpenSerialPort(1, state.session.PortSettings);
+        link.ConnectDrive();
+        shell.registerWindow(WindowKind::ParameterEditor, [this](int) { return new Param(shell); });
+        shell.registerWindow(WindowKind::BitEditor, [this](int) { return new BITEDIT(shell); });
+        shell.registerWindow(WindowKind::Adjust, [this](int group) {
+            adjustGroups << group;
+            return new QWidget;
+        });
+    }
+
+    // Opens the editor with that many rows, active, its timer stopped: the tests tick it.
+    Param *open(int rows = 16)
+    {
+        state.settings.ParamEditorRows = rows - 1;
+        auto *editor = qobject_cast<Param *>(shell.openWindow(WindowKind::ParameterEditor));
+        if (!editor)
+            qFatal("no parameter editor");
+        editor->activateWindow();
+        if (!QTest::qWaitForWindowActive(editor))
+            qFatal("editor not active");
+        editor->refreshTimer()->stop();
+        return editor;
+    }
+
+    DriveModel &drive() { return *line.axis(1); }
+    void set(int parameter, int value) { drive().setParameter(parameter, qint16(quint16(value))); }
+    int value(int parameter) { return drive().parameter(parameter); }
+
+    // Write frames sent for a parameter since the last clear.
+    int writesOf(int parameter) const
+    {
+        const QByteArray head = QByteArray("\x02" "1W") + char(48 + parameter);
+        return int(transport.written().count(head));
+    }
+    int readsOf(int parameter) const
+    {
+        const QByteArray head = QByteArray("\x02" "1R") + char(48 + parameter);
+        return int(transport.written().count(head));
+    }
+
+    QTemporaryDir folder;
+    AppState state;
+    SimLine line;
+    LoopbackTransport transport;
+    ScriptedPersonService person;
+    DriveLink link;
+    TestShell shell;
+    QList<int> adjustGroups;
+};
+
+template<typename T>
+T *Child(QWidget *window, const QString &name)
+{
+    T *child = window->findChild<T *>(name);
+    if (!child)
+        qFatal("no control %s", qPrintable(name));
+    return child;
+}
+
+QLineEdit *Box(QWidget *editor, const char *column, int row)
+{
+    return Child<QLineEdit>(editor, u"%1_%2"_s.arg(QLatin1String(column)).arg(row));
+}
+
+QScrollBar *Scroll(QWidget *editor)
+{
+    return Child<QScrollBar>(editor, u"VScroll1"_s);
+}
+
+// Every group of four rows read once: the display is rewritten.
+void FullRefresh(Param *editor)
+{
+    for (int tick = 0; tick < 4; ++tick)
+        editor->TimerRefresh_Timer();
+}
+
+void Focus(QLineEdit *box)
+{
+    box->setFocus(Qt::OtherFocusReason);
+    QVERIFY2(box->hasFocus(), qPrintable(box->objectName()));
+}
+
+void Type(QLineEdit *box, const QString &text)
+{
+    Focus(box);
+    box->selectAll();
+    QTest::keyClicks(box, text);
+    QTest::keyClick(box, Qt::Key_Return);
+}
+
+const char *ColumnName(EditorColumn column)
+{
+    switch (column) {
+    case EditorColumn::Decimal:
+        return "TxtParameterDec";
+    case EditorColumn::Hexadecimal:
+        return "TxtParameterHex";
+    case EditorColumn::Meaning:
+        break;
+    }
+    return "TxtParameterMeaning";
+}
+
+QString FocusName()
+{
+    QWidget *focus = QApplication::focusWidget();
+    return focus ? focus->objectName() : QString();
+}
+} // namespace
+
+Q_DECLARE_METATYPE(EditorColumn)
+
+class tst_param_editor : public QObject
+{
+    Q_OBJECT
+private slots:
+    void rowsShowNumbersNamesAndValues();
+    void longMeaningIsCutToFit();
+    void separatorLine_data();
+    void separatorLine();
+    void refreshByGroups_data();
+    void refreshByGroups();
+    void enterWritesTheColumn_data();
+    void enterWritesTheColumn();
+    void cosineOfAsynchronousMotor();
+    void spinSteps_data();
+    void spinSteps();
+    void readOnlyRows();
+    void offlineWhileDriveIsSilent();
+    void keys_data();
+    void keys();
+    void oneStepScrollMovesValues();
+    void preferencesTakeEffectOnActivation();
+    void bitEditAndAdjustFactor();
+    void saveStoresInDrive();
+    void layoutRecordOnMainClose();
+};
+
+void tst_param_editor::rowsShowNumbersNamesAndValues()
+{
+    World w;
+    w.set(20, 800);
+    w.set(36, 7);
+    Param *editor = w.open();
+    QCOMPARE(editor->windowTitle(), u"Parameters Values"_s);
+    Scroll(editor)->setValue(20);
+    FullRefresh(editor);
+
+    QCOMPARE(Child<QLabel>(editor, u"Parameter_Number_0"_s)->text(), u"20"_s);
+    QCOMPARE(Child<QLabel>(editor, u"Parameter_Name_0"_s)->text(), u" Speed loop Proportional gain"_s);
+    QCOMPARE(Box(editor, "TxtParameterDec", 0)->text(), u"800"_s);
+    QCOMPARE(Box(editor, "TxtParameterHex", 0)->text(), u"0320H"_s);
+    QCOMPARE(Box(editor, "TxtParameterMeaning", 0)->text(), u"800"_s);
+    QCOMPARE(Child<QLabel>(editor, u"Parameter_Number_15"_s)->text(), u"35"_s);
+    // An undefined parameter shows an empty name.
+    Scroll(editor)->setValue(30);
+    FullRefresh(editor);
+    QCOMPARE(Child<QLabel>(editor, u"Parameter_Number_6"_s)->text(), u"36"_s);
+    QCOMPARE(Child<QLabel>(editor, u"Parameter_Name_6"_s)->text(), QString());
+    QCOMPARE(Box(editor, "TxtParameterMeaning", 6)->text(), u"7"_s);
+    QCOMPARE(Scroll(editor)->maximum(), 208 - 16);
+    QCOMPARE(Child<QPushButton>(editor, u"Button_Bitedit"_s)->isEnabled(), false);
+    QCOMPARE(FocusName(), u"VScroll1"_s); // no row is held back from the refresh
+}
+
+void tst_param_editor::longMeaningIsCutToFit()
+{
+    World w;
+    w.set(20, -32768);
+    w.state.catalogue.setUnit(20, u"revolutions of the motor shaft"_s);
+    Param *editor = w.open();
+    Scroll(editor)->setValue(20);
+    FullRefresh(editor);
+    QLineEdit *meaning = Box(editor, "TxtParameterMeaning", 0);
+    const QString full = u"-32768 revolutions of the motor shaft"_s;
+    QVERIFY2(!meaning->text().isEmpty() && meaning->text().size() < full.size() && full.startsWith(meaning->text()),
+             qPrintable(meaning->text()));
+    // The longest start that leaves 60 units of the box free.
+    const QFontMetrics metrics(editor->font());
+    const int room = meaning->width() - TwipsToPixels(60, editor);
+    QVERIFY(metrics.horizontalAdvance(meaning->text()) <= room);
+    QCOMPARE(meaning->cursorPosition(), 0); // its start is what shows
+    // The next refresh leaves the cut text as it is.
+    FullRefresh(editor);
+    QVERIFY(full.startsWith(meaning->text()));
+}
+
+void tst_param_editor::separatorLine_data()
+{
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("position");
+    QTest::addColumn<bool>("fullList");
+    QTest::addColumn<int>("lineRow"); // -1: hidden
+
+    QTest::newRow("16 rows at 10: above parameter 16") << 16 << 10 << true << 6;
+    QTest::newRow("16 rows at 0: one group") << 16 << 0 << true << -1;
+    QTest::newRow("16 rows at 32: one group") << 16 << 32 << true << -1;
+    QTest::newRow("16 rows at 47: above parameter 48") << 16 << 47 << true << 1;
+    QTest::newRow("3 rows at 14: above parameter 16") << 3 << 14 << true << 2;
+    QTest::newRow("3 rows at 16: one group") << 3 << 16 << true << -1;
+    QTest::newRow("short list: never") << 16 << 10 << false << -1;
+}
+
+void tst_param_editor::separatorLine()
+{
+    QFETCH(int, rows);
+    QFETCH(int, position);
+    QFETCH(bool, fullList);
+    QFETCH(int, lineRow);
+
+    World w;
+    w.state.settings.ParamEditorFullList = fullList;
+    Param *editor = w.open(rows);
+    Scroll(editor)->setValue(position);
+    auto *line = Child<QFrame>(editor, u"PictSepLine"_s);
+    QCOMPARE(line->isVisible(), lineRow >= 0);
+    if (lineRow < 0)
+        return;
+    QCOMPARE(Child<QLabel>(editor, u"Parameter_Number_%1"_s.arg(lineRow))->text().toInt() % 16, 0);
+    // 30 units above the row.
+    const int rowTop = Box(editor, "TxtParameterDec", lineRow)->y();
+    QVERIFY2(qAbs(line->y() - (rowTop - TwipsToPixels(30, editor))) <= 1,
+             qPrintable(u"line at %1, row at %2"_s.arg(line->y()).arg(rowTop)));
+    QVERIFY(line->geometry().bottom() < rowTop);
+}
+
+void tst_param_editor::refreshByGroups_data()
+{
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("ticksPerCycle");
+
+    QTest::newRow("3 rows: every tick reads rows 0-3 and rewrites") << 3 << 1;
+    QTest::newRow("4 rows") << 4 << 1;
+    QTest::newRow("5 rows") << 5 << 2;
+    QTest::newRow("13 rows") << 13 << 4;
+    QTest::newRow("16 rows") << 16 << 4;
+}
+
+void tst_param_editor::refreshByGroups()
+{
+    QFETCH(int, rows);
+    QFETCH(int, ticksPerCycle);
+
+    World w;
+    w.set(1, 111);
+    Param *editor = w.open(rows);
+    QLineEdit *row1 = Box(editor, "TxtParameterDec", 1);
+    for (int tick = 0; tick < ticksPerCycle; ++tick)
+        editor->TimerRefresh_Timer();
+    QCOMPARE(row1->text(), u"111"_s);
+    QCOMPARE(editor->refreshGroup(), 0);
+
+    // Each tick reads one group of four list positions, the first group rows 0-3
+    // even when fewer rows are shown.
+    w.set(1, 222);
+    w.transport.clearWritten();
+    for (int tick = 0; tick < ticksPerCycle; ++tick) {
+        QCOMPARE(row1->text(), u"111"_s); // rewritten only after the last group
+        editor->TimerRefresh_Timer();
+    }
+    QCOMPARE(row1->text(), u"222"_s);
+    for (int n = 0; n < 4 * ticksPerCycle; ++n)
+        QCOMPARE(w.readsOf(n), 1);
+    QCOMPARE(w.readsOf(4 * ticksPerCycle), 0);
+}
+
+void tst_param_editor::enterWritesTheColumn_data()
+{
+    QTest::addColumn<int>("parameter");
+    QTest::addColumn<EditorColumn>("column");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("expected");
+    QTest::addColumn<QString>("decimalShown");
+
+    QTest::newRow("50 hexadecimal FFFF is -1") << 50 << EditorColumn::Hexadecimal << u"FFFF"_s << -1 << u"-1"_s;
+    QTest::newRow("50 hexadecimal with H") << 50 << EditorColumn::Hexadecimal << u"12h"_s << 18 << u"18"_s;
+    QTest::newRow("50 decimal") << 50 << EditorColumn::Decimal << u"-1500"_s << -1500 << u"-1500"_s;
+    QTest::newRow("50 meaning in RPM") << 50 << EditorColumn::Meaning << u"100"_s << 432 << u"432"_s;
+    QTest::newRow("28 meaning in mV, comma") << 28 << EditorColumn::Meaning << u"0,9"_s << 3 << u"3"_s;
+    QTest::newRow("20 decimal beyond a word is refused") << 20 << EditorColumn::Decimal << u"40000"_s << 800
+                                                         << u"800"_s;
+    QTest::newRow("20 five hexadecimal digits are refused") << 20 << EditorColumn::Hexadecimal << u"12345"_s << 800
+                                                            << u"800"_s;
+}
+
+void tst_param_editor::enterWritesTheColumn()
+{
+    QFETCH(int, parameter);
+    QFETCH(EditorColumn, column);
+    QFETCH(QString, typed);
+    QFETCH(int, expected);
+    QFETCH(QString, decimalShown);
+
+    World w;
+    w.set(20, 800);
+    Param *editor = w.open();
+    Scroll(editor)->setValue(parameter - 2);
+    FullRefresh(editor);
+    w.transport.clearWritten();
+
+    Type(Box(editor, ColumnName(column), 2), typed);
+    QCOMPARE(w.value(parameter), expected);
+    QCOMPARE(w.writesOf(parameter), expected == 800 ? 0 : 1);
+    QCOMPARE(Box(editor, "TxtParameterDec", 2)->text(), decimalShown);
+    QCOMPARE(Box(editor, "TxtParameterHex", 2)->text(), HexText(expected));
+    QLineEdit *box = Box(editor, ColumnName(column), 2);
+    QCOMPARE(box->selectedText(), box->text());
+}
+
+void tst_param_editor::cosineOfAsynchronousMotor()
+{
+    SimConfig config;
+    config.motorType = 1;
+    World w(config);
+    w.set(11, 127); // cosine 1, sine 0
+    Param *editor = w.open();
+    FullRefresh(editor);
+    QCOMPARE(Child<QLabel>(editor, u"Parameter_Name_11"_s)->text(), u" Cos phi"_s);
+    QCOMPARE(Box(editor, "TxtParameterMeaning", 11)->text(), u"1"_s);
+
+    // Only the meaning column writes the pair.
+    Type(Box(editor, "TxtParameterMeaning", 11), u"0.8"_s);
+    QCOMPARE(w.value(11), 19558);
+    QCOMPARE(Box(editor, "TxtParameterHex", 11)->text(), u"4C66H"_s);
+    QCOMPARE(Box(editor, "TxtParameterMeaning", 11)->text(), u"0.803"_s);
+
+    w.transport.clearWritten();
+    Type(Box(editor, "TxtParameterDec", 11), u"5"_s);
+    QCOMPARE(w.writesOf(11), 0);
+    QCOMPARE(w.value(11), 19558);
+    QCOMPARE(Box(editor, "TxtParameterDec", 11)->text(), u"19558"_s);
+
+    // A spin step moves the cosine by 0.05; the raw columns step nothing.
+    Focus(Box(editor, "TxtParameterMeaning", 11));
+    QTest::keyClick(Box(editor, "TxtParameterMeaning", 11), Qt::Key_PageUp);
+    QCOMPARE(w.value(11), 17004); // cos 0.853: sine byte 66, cosine byte 108
+    QCOMPARE(Box(editor, "TxtParameterMeaning", 11)->text(), u"0.850"_s);
+    w.transport.clearWritten();
+    Focus(Box(editor, "TxtParameterDec", 11));
+    QTest::keyClick(Box(editor, "TxtParameterDec", 11), Qt::Key_PageUp);
+    QCOMPARE(w.writesOf(11), 0);
+    QCOMPARE(w.value(11), 17004);
+}
+
+void tst_param_editor::spinSteps_data()
+{
+    QTest::addColumn<int>("parameter");
+    QTest::addColumn<EditorColumn>("column");
+    QTest::addColumn<int>("start");
+    QTest::addColumn<int>("step"); // +1 up, -1 down
+    QTest::addColumn<bool>("byKey"); // Page Up / Page Down instead of the spin buttons
+    QTest::addColumn<int>("expected");
+    QTest::addColumn<QString>("meaning"); // empty: not checked
+
+    QTest::newRow("28 meaning up from 0: 0.900 mV") << 28 << EditorColumn::Meaning << 0 << 1 << false << 3
+                                                    << u"0.900 mV"_s;
+    QTest::newRow("29 meaning below one raw unit: raw +1") << 29 << EditorColumn::Meaning << 1 << 1 << false << 2
+                                                           << u"111 RPM/s"_s;
+    QTest::newRow("29 meaning down: raw -1") << 29 << EditorColumn::Meaning << 2 << -1 << true << 1
+                                             << u"55.5 RPM/s"_s;
+    QTest::newRow("50 meaning +1 RPM from 23.1 RPM") << 50 << EditorColumn::Meaning << 100 << 1 << false << 104
+                                                     << QString();
+    QTest::newRow("50 meaning -1 RPM from 23.1 RPM") << 50 << EditorColumn::Meaning << 100 << -1 << true << 96
+                                                     << QString();
+    QTest::newRow("20 decimal down") << 20 << EditorColumn::Decimal << 800 << -1 << false << 799 << u"799"_s;
+    QTest::newRow("20 hexadecimal up by key") << 20 << EditorColumn::Hexadecimal << 800 << 1 << true << 801
+                                              << u"801"_s;
+    QTest::newRow("50 decimal stays at 32767") << 50 << EditorColumn::Decimal << 32767 << 1 << false << 32767
+                                               << QString();
+    QTest::newRow("50 hexadecimal stays at -32768") << 50 << EditorColumn::Hexadecimal << -32768 << -1 << false
+                                                    << -32768 << QString();
+    QTest::newRow("0 meaning steps the pole pairs") << 0 << EditorColumn::Meaning << 3 << 1 << false << 4
+                                                    << u"4 Pairs"_s;
+}
+
+void tst_param_editor::spinSteps()
+{
+    QFETCH(int, parameter);
+    QFETCH(EditorColumn, column);
+    QFETCH(int, start);
+    QFETCH(int, step);
+    QFETCH(bool, byKey);
+    QFETCH(int, expected);
+    QFETCH(QString, meaning);
+
+    World w;
+    w.set(parameter, start);
+    Param *editor = w.open();
+    const int position = qMin(parameter, Scroll(editor)->maximum());
+    Scroll(editor)->setValue(position);
+    const int row = parameter - position;
+    FullRefresh(editor);
+    QLineEdit *box = Box(editor, ColumnName(column), row);
+    Focus(box);
+    w.transport.clearWritten();
+
+    if (byKey) {
+        QTest::keyClick(box, step > 0 ? Qt::Key_PageUp : Qt::Key_PageDown);
+    } else {
+        editor->TimerRefresh_Timer(); // places the spin buttons beside the focused box
+        auto *spin = Child<QToolButton>(editor, u"ButtonSpin_%1"_s.arg(step > 0 ? 0 : 1));
+        QVERIFY(spin->isVisible());
+        QTest::mouseClick(spin, Qt::LeftButton);
+    }
+    // Parameter 0 is the drive word: pole pairs in its low bits.
+    QCOMPARE(parameter == 0 ? (w.value(0) & 0xF) : w.value(parameter), expected);
+    QVERIFY(w.writesOf(parameter) >= 1);
+    QCOMPARE(Box(editor, "TxtParameterDec", row)->text(), QString::number(expected));
+    if (!meaning.isEmpty())
+        QCOMPARE(Box(editor, "TxtParameterMeaning", row)->text(), meaning);
+    QVERIFY(box->hasFocus());
+    QCOMPARE(box->selectedText(), box->text());
+}
+
+void tst_param_editor::readOnlyRows()
+{
+    World w;
+    Param *editor = w.open();
+    Scroll(editor)->setValue(60);
+    FullRefresh(editor);
+    for (const char *column : {"TxtParameterDec", "TxtParameterHex", "TxtParameterMeaning"}) {
+        QCOMPARE(Box(editor, column, 3)->palette().color(QPalette::Base) == ReadOnlyYellow, false); // 63
+        QCOMPARE(Box(editor, column, 4)->palette().color(QPalette::Base), ReadOnlyYellow);           // 64
+        QCOMPARE(Box(editor, column, 4)->cursor().shape(), Qt::ArrowCursor);
+    }
+    // The focus does not stay in a read-only row, so nothing can be typed there.
+    Box(editor, "TxtParameterDec", 4)->setFocus(Qt::TabFocusReason);
+    QCOMPARE(FocusName(), u"VScroll1"_s);
+    QTest::mouseClick(Box(editor, "TxtParameterHex", 5), Qt::LeftButton);
+    QCOMPARE(FocusName(), u"VScroll1"_s);
+    QCOMPARE(Box(editor, "TxtParameterDec", 4)->text(), QString::number(w.value(64)));
+    // Scrolling back up makes the rows writable again.
+    Scroll(editor)->setValue(0);
+    QVERIFY(Box(editor, "TxtParameterDec", 4)->palette().color(QPalette::Base) != ReadOnlyYellow);
+}
+
+void tst_param_editor::offlineWhileDriveIsSilent()
+{
+    World w;
+    w.set(2, 1);
+    Param *editor = w.open();
+    FullRefresh(editor);
+    QLineEdit *focused = Box(editor, "TxtParameterDec", 2);
+    Focus(focused);
+
+    w.line.injectFault(SimLine::FaultKind::Silent, 1, w.transport.clock().nowUs());
+    editor->TimerRefresh_Timer();
+    QVERIFY(!w.state.session.DriveOnline);
+    for (int row = 0; row < 16; ++row) {
+        QCOMPARE(Box(editor, "TxtParameterDec", row)->text(), u"off."_s);
+        QCOMPARE(Box(editor, "TxtParameterHex", row)->text(), u"off."_s);
+        QCOMPARE(Box(editor, "TxtParameterMeaning", row)->text(), u"Offline"_s);
+    }
+    // Enter while offline: every box says so, nothing is sent.
+    w.transport.clearWritten();
+    QTest::keyClick(focused, Qt::Key_Return);
+    QCOMPARE(Box(editor, "TxtParameterDec", 5)->text(), u"Offline"_s);
+    QVERIFY(w.transport.written().isEmpty());
+
+    // The drive answers again: every row, the focused one too, is rewritten.
+    w.line.clearFaults();
+    w.link.ConnectDrive();
+    QVERIFY(w.state.session.DriveOnline);
+    FullRefresh(editor);
+    QVERIFY(focused->hasFocus());
+    QCOMPARE(focused->text(), u"1"_s);
+    QCOMPARE(Box(editor, "TxtParameterMeaning", 2)->text(), u"1"_s);
+    QCOMPARE(Box(editor, "TxtParameterHex", 5)->text(), HexText(w.value(5)));
+}
+
+void tst_param_editor::keys_data()
+{
+    QTest::addColumn<int>("position");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<bool>("ctrl");
+    QTest::addColumn<QString>("focus");
+    QTest::addColumn<int>("positionAfter");
+
+    const QString dec = u"TxtParameterDec"_s;
+    const QString hex = u"TxtParameterHex"_s;
+    const QString meaning = u"TxtParameterMeaning"_s;
+    const QString bar = u"VScroll1"_s;
+    QTest::newRow("down: next row") << 0 << 0 << dec << int(Qt::Key_Down) << false << dec + u"_1"_s << 0;
+    QTest::newRow("down in the last row scrolls") << 0 << 15 << hex << int(Qt::Key_Down) << false << hex + u"_15"_s
+                                                  << 1;
+    QTest::newRow("down onto 64: scroll bar") << 48 << 15 << dec << int(Qt::Key_Down) << false << bar << 48;
+    QTest::newRow("down, row below read-only") << 60 << 3 << meaning << int(Qt::Key_Down) << false << bar << 60;
+    QTest::newRow("up at the top: nothing") << 0 << 0 << dec << int(Qt::Key_Up) << false << dec + u"_0"_s << 0;
+    QTest::newRow("up in row 0 scrolls") << 5 << 0 << meaning << int(Qt::Key_Up) << false << meaning + u"_0"_s << 4;
+    QTest::newRow("up: row above") << 5 << 4 << hex << int(Qt::Key_Up) << false << hex + u"_3"_s << 5;
+    QTest::newRow("ctrl+down: one page") << 0 << 2 << dec << int(Qt::Key_Down) << true << dec + u"_2"_s << 16;
+    QTest::newRow("ctrl+down onto read-only") << 48 << 2 << dec << int(Qt::Key_Down) << true << bar << 64;
+    QTest::newRow("ctrl+up: one page") << 20 << 1 << hex << int(Qt::Key_Up) << true << hex + u"_1"_s << 4;
+    QTest::newRow("ctrl+up: at most to the top") << 5 << 1 << hex << int(Qt::Key_Up) << true << hex + u"_1"_s << 0;
+    QTest::newRow("ctrl+home") << 30 << 3 << meaning << int(Qt::Key_Home) << true << meaning + u"_0"_s << 0;
+    QTest::newRow("ctrl+end, decimal") << 0 << 0 << dec << int(Qt::Key_End) << true << bar << 192;
+    QTest::newRow("ctrl+end, meaning") << 0 << 4 << meaning << int(Qt::Key_End) << true << bar << 192;
+}
+
+void tst_param_editor::keys()
+{
+    QFETCH(int, position);
+    QFETCH(int, row);
+    QFETCH(QString, column);
+    QFETCH(int, key);
+    QFETCH(bool, ctrl);
+    QFETCH(QString, focus);
+    QFETCH(int, positionAfter);
+
+    World w;
+    for (int n = 1; n < 64; ++n)
+        w.set(n, 1000 + n);
+    Param *editor = w.open();
+    Scroll(editor)->setValue(position);
+    FullRefresh(editor);
+    QLineEdit *box = Child<QLineEdit>(editor, u"%1_%2"_s.arg(column).arg(row));
+    Focus(box);
+    QTest::keyClick(box, Qt::Key(key), ctrl ? Qt::ControlModifier : Qt::NoModifier);
+
+    QCOMPARE(FocusName(), focus);
+    QCOMPARE(editor->scrollPosition(), positionAfter);
+    QCOMPARE(Scroll(editor)->value(), positionAfter);
+    // A box that keeps or gets the focus shows its parameter's value at once.
+    if (auto *focused = qobject_cast<QLineEdit *>(QApplication::focusWidget())) {
+        const int focusedRow = focus.section(u'_', 1).toInt();
+        const int parameter = editor->rowParameter(focusedRow);
+        if (column == u"TxtParameterDec"_s)
+            QCOMPARE(focused->text(), QString::number(w.value(parameter)));
+        QCOMPARE(focused->selectedText(), focused->text());
+        QVERIFY(!focused->text().isEmpty());
+    }
+}
+
+void tst_param_editor::oneStepScrollMovesValues()
+{
+    World w;
+    for (int n = 1; n < 20; ++n)
+        w.set(n, 100 + n);
+    Param *editor = w.open();
+    FullRefresh(editor);
+    QLineEdit *bottom = Box(editor, "TxtParameterDec", 15);
+    Focus(bottom);
+    QTest::keyClick(bottom, Qt::Key_Down);
+
+    QCOMPARE(editor->scrollPosition(), 1);
+    // The old values moved up with their parameters at once.
+    QCOMPARE(Box(editor, "TxtParameterDec", 14)->text(), u"115"_s);
+    QCOMPARE(Box(editor, "TxtParameterHex", 14)->text(), HexText(115));
+    QCOMPARE(Box(editor, "TxtParameterHex", 0)->text(), HexText(101));
+    // The new bottom row: the focused column read at once, the others at the next refresh.
+    QCOMPARE(bottom->text(), u"116"_s);
+    QVERIFY(bottom->hasFocus());
+    QCOMPARE(Box(editor, "TxtParameterHex", 15)->text(), QString());
+    QCOMPARE(Box(editor, "TxtParameterMeaning", 15)->text(), QString());
+    FullRefresh(editor);
+    QCOMPARE(Box(editor, "TxtParameterHex", 15)->text(), HexText(116));
+    QCOMPARE(Box(editor, "TxtParameterMeaning", 15)->text(), u"116"_s);
+
+    // A jump of more than one step leaves the texts to the refresh.
+    Scroll(editor)->setValue(5);
+    QCOMPARE(Box(editor, "TxtParameterHex", 0)->text(), HexText(101));
+}
+
+void tst_param_editor::preferencesTakeEffectOnActivation()
+{
+    World w;
+    Param *editor = w.open();
+    const int fullHeight = editor->height();
+    Scroll(editor)->setValue(30);
+
+    w.state.settings.ParamEditorRows = 3; // 4 rows
+    w.state.settings.ParamEditorFullList = false;
+    editor->Form_Activate();
+    editor->refreshTimer()->stop();
+    QCOMPARE(editor->RowCount(), 4);
+    QCOMPARE(editor->scrollPosition(), 0);
+    QCOMPARE(editor->EditorList(), w.state.lists.EditorShortList);
+    QCOMPARE(Scroll(editor)->maximum(), 81 - 4);
+    QVERIFY(Box(editor, "TxtParameterDec", 3)->isVisible());
+    QVERIFY(!Box(editor, "TxtParameterDec", 4)->isVisible());
+    QVERIFY(editor->height() < fullHeight);
+    // The command buttons sit under the last row; the values were read at once.
+    QVERIFY(Child<QPushButton>(editor, u"Button_Exit"_s)->y() > Box(editor, "TxtParameterDec", 3)->geometry().bottom());
+    QCOMPARE(Box(editor, "TxtParameterDec", 3)->text(), QString::number(w.value(3)));
+    // The short list skips 11.
+    Scroll(editor)->setValue(8);
+    QCOMPARE(editor->rowParameter(3), 12);
+}
+
+void tst_param_editor::bitEditAndAdjustFactor()
+{
+    World w;
+    Param *editor = w.open();
+    auto *bitEdit = Child<QPushButton>(editor, u"Button_Bitedit"_s);
+
+    Focus(Box(editor, "TxtParameterHex", 14));
+    editor->TimerRefresh_Timer();
+    QVERIFY(bitEdit->isEnabled());
+    QCOMPARE(bitEdit->text(), u"&Bit edit"_s);
+    QCOMPARE(w.state.flags.BitEditorParameter, 14);
+    bitEdit->click();
+    auto *bits = qobject_cast<BITEDIT *>(w.shell.findWindow(WindowKind::BitEditor));
+    QVERIFY(bits);
+    QCOMPARE(bits->shownParameter(), 14);
+    QVERIFY(!bitEdit->isEnabled());
+
+    editor->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(editor));
+    editor->refreshTimer()->stop();
+    Focus(Box(editor, "TxtParameterMeaning", 12));
+    editor->TimerRefresh_Timer();
+    QCOMPARE(bitEdit->text(), u"&Adjust Factor"_s);
+    bitEdit->click();
+    QCOMPARE(w.adjustGroups.size(), 1);
+
+    // A double click opens the bit editor on that row's parameter.
+    editor->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(editor));
+    QTest::mouseDClick(Box(editor, "TxtParameterDec", 9), Qt::LeftButton);
+    QCOMPARE(bits->shownParameter(), 9);
+    QCOMPARE(w.state.flags.BitEditorParameter, 9);
+
+    // Closing the editor closes the bit editor with it.
+    QPointer<BITEDIT> bitsAlive = bits;
+    editor->close();
+    QTRY_VERIFY(!bitsAlive);
+}
+
+void tst_param_editor::saveStoresInDrive()
+{
+    World w;
+    w.set(20, 800);
+    Param *editor = w.open();
+    Scroll(editor)->setValue(20);
+    FullRefresh(editor);
+    Type(Box(editor, "TxtParameterDec", 0), u"900"_s);
+    QCOMPARE(w.drive().storedParameter(20), qint16(800));
+    QCOMPARE(w.person.texts(), QStringList{u"Save to fix changes!"_s});
+    QTest::mouseClick(Child<QPushButton>(editor, u"Button_Save"_s), Qt::LeftButton);
+    QCOMPARE(w.drive().storedParameter(20), qint16(900));
+    QVERIFY(!w.state.flags.UnsavedChanges);
+}
+
+void tst_param_editor::layoutRecordOnMainClose()
+{
+    World w;
+    Param *editor = w.open();
+    editor->move(TwipsToPixels(600, editor), TwipsToPixels(300, editor));
+    w.state.settings.SaveWindowsWhenQuit = true;
+    w.state.flags.MainWindowClosing = true;
+    editor->close();
+    const QStringList fields = w.state.settings.WindowLayoutList.split(u',');
+    QCOMPARE(fields.size(), 6);
+    QCOMPARE(fields[0], QString());
+    QCOMPARE(fields[1], u"5"_s);
+    QVERIFY(qAbs(fields[2].toInt() - 600) <= 15);
+    QVERIFY(qAbs(fields[3].toInt() - 300) <= 15);
+    QVERIFY(fields[4].toInt() > 1000 && fields[5].toInt() > 1000);
+}
+
+QTEST_MAIN(tst_param_editor)
+#include "tst_param_editor.moc"

@@ -398,11 +398,10 @@ private slots:
         QVERIFY(w.main().isMenuChecked(ShellMenu::Alarms));
         QVERIFY(w.item(QStringLiteral("&Alarms"))->isChecked());
 
-        // The parameter editor comes later: its place holder says so, where it was left.
-        auto *editor = qobject_cast<NotAvailable *>(w.main().findWindow(WindowKind::ParameterEditor));
+        // The parameter editor reopens where it was left.
+        QWidget *editor = w.main().findWindow(WindowKind::ParameterEditor);
         QVERIFY(editor);
-        QVERIFY(editor->findChild<QLabel *>(QStringLiteral("LblNotAvailable"))->text().contains(
-            QStringLiteral("not available yet")));
+        QCOMPARE(editor->windowTitle(), QStringLiteral("Parameters Values"));
         QWidget *frame = editor->parentWidget();
         QCOMPARE(frame->pos(), QPoint(TwipsToPixels(120, frame), 0));
         QVERIFY(!frame->isMinimized());
@@ -433,7 +432,7 @@ private slots:
         ShellWorld again;
         QFile::copy(file, again.dir.filePath(QStringLiteral("Kestrix.wui")));
         QVERIFY(again.run());
-        QCOMPARE(again.windowTitles(), (QStringList{QStringLiteral("Drive parameters"), QStringLiteral("Status")}));
+        QCOMPARE(again.windowTitles(), (QStringList{QStringLiteral("Parameters Values"), QStringLiteral("Status")}));
         QVERIFY(again.main().isMenuChecked(ShellMenu::Status));
     }
 
@@ -585,11 +584,8 @@ private slots:
         QTest::addColumn<QString>("caption");
         QTest::addColumn<bool>("ctrl");
         QTest::addColumn<QString>("title");
-        QTest::newRow("drive parameters") << "&Drive parameters..." << false << "Drive parameters";
-        QTest::newRow("scope") << "&Scope..." << false << "Scope";
         QTest::newRow("scope with Ctrl") << "&Scope..." << true << "Eight-channel scope";
-        QTest::newRow("recall") << "&Recall parameters from a file" << false << "Recall parameters from a file";
-        QTest::newRow("file editor") << "Edi&t a parameter file" << false << "Parameter file editor";
+        QTest::newRow("loop adjust") << "Loop &parameters adjust..." << false << "Adjust: Adjust Loop Parameters";
         QTest::newRow("loop diagram") << "&Loop diagram.." << false << "Loop diagram";
         QTest::newRow("automatic") << "&Automatic command..." << false << "Automatic command";
         QTest::newRow("macro") << "Macro" << false << "Macro";
@@ -607,6 +603,25 @@ private slots:
         QCOMPARE(w.windowTitles(), QStringList{title});
         const auto *window = w.main().workspace()->subWindowList().first()->widget();
         QCOMPARE(window->findChild<QLabel *>(QStringLiteral("LblNotAvailable"))->text(), NotAvailable::Message(title));
+    }
+
+    void builtFunctionsOpenTheirWindows_data()
+    {
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("drive parameters") << "&Drive parameters..." << "Parameters Values";
+        QTest::newRow("scope") << "&Scope..." << "Scope";
+    }
+    void builtFunctionsOpenTheirWindows()
+    {
+        QFETCH(QString, caption);
+        QFETCH(QString, title);
+        ShellWorld w;
+        QVERIFY(w.run());
+        w.item(caption)->trigger();
+        QCOMPARE(w.windowTitles(), QStringList{title});
+        const auto *window = w.main().workspace()->subWindowList().first()->widget();
+        QVERIFY(!window->findChild<QLabel *>(QStringLiteral("LblNotAvailable")));
     }
 
     void offlineCommandsRefuse()

@@ -31,7 +31,7 @@ quint32 mix(quint32 x)
 } // namespace
 
 DriveModel::DriveModel(int axisNumber, const SimConfig &config)
-    : axisNumber_(axisNumber), config_(config)
+    : axisNumber_(axisNumber), config_(config), motor_(config)
 {
     factory_ = defaultParameters(axisNumber, config);
     parameters_ = factory_;
@@ -147,6 +147,33 @@ void DriveModel::buildMemories()
 void DriveModel::advanceTo(qint64 nowUs)
 {
     nowUs_ = std::max(nowUs_, nowUs);
+    runTicks(tickAt(nowUs_));
+}
+
+// A resting motor changes nothing, so the model jumps straight to the next
+// sample of a running record (or to the target).
+void DriveModel::runTicks(qint64 targetTick)
+{
+    const SimRecorder::Reader read = [this](int number) { return parameter(number); };
+    while (tick_ < targetTick) {
+        qint64 next = targetTick;
+        if (recorder_.running())
+            next = std::min(next, recorder_.nextSampleTick());
+        if (motor_.resting()) {
+            tick_ = next;
+        } else {
+            motor_.step(parameters_);
+            ++tick_;
+        }
+        if (recorder_.running() && tick_ == recorder_.nextSampleTick())
+            recorder_.sample(parameters_, read);
+    }
+}
+
+qint64 DriveModel::nextEventTimeUs() const
+{
+    const qint64 end = recorder_.endTick();
+    return end < 0 ? -1 : timeOfTick(end);
 }
 
 qint16 DriveModel::parameter(int number) const
@@ -179,6 +206,14 @@ bool DriveModel::writeParameter(int number, qint16 value, qint64 nowUs)
     if (number < 0 || number >= ParameterCount)
         return false;
     setParameter(number, value);
+    if (number == SimRecorder::PeriodParameter) {
+        if (value != 0)
+            recorder_.start(parameters_, tick_);
+        else
+            recorder_.stop();
+    } else if (number == SimMotor::CommandParameter) {
+        motor_.setCommand(value);
+    }
     return true;
 }
 
@@ -200,6 +235,9 @@ void DriveModel::restart(qint64 nowUs)
     restartEndUs_ = nowUs + config_.restartSilenceUs;
     for (int n = 0; n < ParameterCount; ++n)
         parameters_[n] = isVolatile(n) ? factory_[n] : stored_[n];
+    // The recorder's set-up is volatile too: a running record is lost.
+    recorder_.stop();
+    motor_.reset();
 }
 
 quint16 DriveModel::memoryWord(quint16 address) const
@@ -285,9 +323,15 @@ QByteArray DriveModel::handleRequest(const QByteArray &request, qint64 nowUs)
 QByteArray DriveModel::handleCommand(const QByteArray &letters, qint64 nowUs)
 {
     // Neither command is acknowledged: the tool waits and re-identifies the drive.
-    if (letters == "ST")
+    if (letters == "ST") {
+        // Storing takes the control unit away from a running record.
+        if (recorder_.running()) {
+            recorder_.stop();
+            parameters_[SimRecorder::PeriodParameter] = 0;
+        }
         storeParameters();
-    else if (letters == "CH")
+    } else if (letters == "CH") {
         restart(nowUs);
+    }
     return {};
 }

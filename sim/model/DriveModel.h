@@ -1,6 +1,8 @@
 #pragma once
 
 #include "SimConfig.h"
+#include "SimMotor.h"
+#include "SimRecorder.h"
 
 #include <QByteArray>
 #include <QtGlobal>
@@ -15,6 +17,11 @@
 // Writes: every parameter 0..207 accepts a write over the line and is
 // acknowledged, including the measured and identity ones (the tool only checks
 // the acknowledge); a request for any other number gets no answer.
+//
+// Behind the parameters run a motor (SimMotor) and the recorder (SimRecorder)
+// in ticks of 1/7500 s on the caller's clock: tick n begins at n × 400/3 µs.
+// Both act on writes over the line (50 commands the motor, 41 starts and stops
+// a record); values set directly change nothing but the table.
 class DriveModel
 {
 public:
@@ -42,8 +49,22 @@ public:
 
     // Runs time-dependent behaviour up to nowUs; time never goes back.
     virtual void advanceTo(qint64 nowUs);
-    // Time at which advanceTo has something to do next; -1 when nothing is pending.
-    virtual qint64 nextEventTimeUs() const { return -1; }
+    // Time at which advanceTo has something to do next (the end of a record
+    // whose length is known); -1 when nothing is pending.
+    virtual qint64 nextEventTimeUs() const;
+
+    // Ticks of the motor and the recorder.
+    static constexpr qint64 TicksPerSecond = SimMotor::StepsPerSecond;
+    // The last tick begun at nowUs.
+    static qint64 tickAt(qint64 nowUs) { return nowUs * 3 / 400; }
+    // Time at which tick n begins, rounded up to the microsecond.
+    static qint64 timeOfTick(qint64 tick) { return (tick * 400 + 2) / 3; }
+    // The tick the model has run to.
+    qint64 currentTick() const { return tick_; }
+
+    SimMotor &motor() { return motor_; }
+    const SimMotor &motor() const { return motor_; }
+    const SimRecorder &recorder() const { return recorder_; }
 
     // False while the control unit restarts after "CH".
     bool responsive(qint64 nowUs) const { return nowUs >= restartEndUs_; }
@@ -88,11 +109,15 @@ protected:
 
 private:
     void buildMemories();
+    void runTicks(qint64 targetTick);
 
     int axisNumber_;
     SimConfig config_;
     qint64 nowUs_ = 0;
+    qint64 tick_ = 0;
     qint64 restartEndUs_ = 0;
+    SimMotor motor_;
+    SimRecorder recorder_;
     ParameterTable factory_;
     ParameterTable parameters_;
     ParameterTable stored_;

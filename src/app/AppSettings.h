@@ -86,6 +86,9 @@ struct AppSettings
     QString ScopeFolder;          // SCOPEDEFAULTPATH
     QString ParamFileDefaultPath;
     QString PictureFolder;        // WMFDEFAULTPATH
+    QString ScopeFileTitle;       // last trace file name chosen (not saved)
+    QString LastParamFileName;    // last parameter file name chosen (not saved)
+    QString PictureFileTitle;     // last picture file name chosen (not saved)
     int ScopeTraceWidth = 1;
     bool ScopeParamListFull = false;
     int ParamEditorRows = 15;     // row count − 1, 0..15

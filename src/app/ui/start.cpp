@@ -12,7 +12,12 @@
 #include "app/ui/PROGRESS.h"
 #include "app/ui/QtPersonService.h"
 #include "app/ui/Twips.h"
+#include "diag/ui/Debug_var.h"
+#include "files/ui/EDITFILE.h"
+#include "files/ui/ParameterFileCommands.h"
 #include "link/DriveLink.h"
+#include "params/ui/Param.h"
+#include "scope/ui/Oscillo.h"
 #include "views/StatusWords.h"
 #include "views/ui/Alarms.h"
 #include "views/ui/BITEDIT.h"
@@ -203,11 +208,17 @@ void start::buildMenus()
     QMenu *file = bar->addMenu(QStringLiteral("&File"));
     file->setObjectName(QStringLiteral("MenuFile"));
     connect(addItem(file, "MenuFile_Recall", QStringLiteral("&Recall parameters from a file"), QKeySequence(QStringLiteral("Ctrl+R"))),
-            &QAction::triggered, this, [this] { openPlaceholder(QStringLiteral("Recall parameters from a file"), 0); });
+            &QAction::triggered, this, [this] { RecallParametersCommand(*this); });
     connect(addItem(file, "MenuFile_Save", QStringLiteral("&Save parameters in a file"), QKeySequence(QStringLiteral("Ctrl+S"))),
-            &QAction::triggered, this, [this] { openPlaceholder(QStringLiteral("Save parameters in a file"), 0); });
+            &QAction::triggered, this, [this] { SaveParametersCommand(*this); });
     connect(addItem(file, "MenuFile_Edit", QStringLiteral("Edi&t a parameter file"), QKeySequence(QStringLiteral("Ctrl+E"))),
-            &QAction::triggered, this, [this] { openWindow(WindowKind::ParameterFileEditor); });
+            &QAction::triggered, this, [this] {
+                // The editor asks for a file as it loads: without one it is closed again.
+                const bool wasOpen = findWindow(WindowKind::ParameterFileEditor);
+                auto *editor = qobject_cast<EDITFILE *>(openWindow(WindowKind::ParameterFileEditor));
+                if (editor && !wasOpen && editor->fileTitle().isEmpty())
+                    closeWindow(WindowKind::ParameterFileEditor);
+            });
     file->addSeparator();
     connect(addItem(file, "MenuFile_PrinterSetup", QStringLiteral("&Printer setup...")), &QAction::triggered, this, [this] {
         // Only the real person service has a printer dialog; a scripted one has no printer.
@@ -379,8 +390,8 @@ void start::buildToolbar()
     m_buttonSaveF2->hide();
 
     connect(parameters, &QToolButton::clicked, this, [this] { openWindow(WindowKind::ParameterEditor); });
-    connect(saveFile, &QToolButton::clicked, this, [this] { openPlaceholder(QStringLiteral("Save parameters in a file"), 0); });
-    connect(readFile, &QToolButton::clicked, this, [this] { openPlaceholder(QStringLiteral("Recall parameters from a file"), 0); });
+    connect(saveFile, &QToolButton::clicked, this, [this] { SaveParametersCommand(*this); });
+    connect(readFile, &QToolButton::clicked, this, [this] { RecallParametersCommand(*this); });
     connect(m_buttonSaveFlash, &QToolButton::clicked, this, [this] { m_link.StoreParametersInDrive(); });
     connect(m_buttonSaveF2, &QToolButton::clicked, this, [this] { m_link.StoreParametersInDrive(); });
     connect(reset, &QToolButton::clicked, this, [this] { m_link.RestartDrive(); });
@@ -591,6 +602,8 @@ void start::applyLayoutRecord(QWidget *window, const WindowLayoutRecord &record)
         axis->applyLayoutRecord(record);
     else if (auto *placeholder = qobject_cast<NotAvailable *>(window))
         placeholder->applyLayoutRecord(record);
+    else if (auto *scope = qobject_cast<Oscillo *>(window))
+        scope->applyLayoutRecord(record);
 }
 
 // ---------------------------------------------------------------------------
@@ -634,11 +647,11 @@ QWidget *start::createWindow(WindowKind kind, int group)
     case WindowKind::About:
         return new AboutBox(m_state.appFolder, m_maker, this);
     case WindowKind::ParameterEditor:
-        return placeholder(QStringLiteral("Drive parameters"), 5);
+        return new Param(*this);
     case WindowKind::ParameterFileEditor:
-        return placeholder(QStringLiteral("Parameter file editor"), 0);
+        return new EDITFILE(*this);
     case WindowKind::Scope:
-        return placeholder(QStringLiteral("Scope"), 4);
+        return new Oscillo(*this);
     case WindowKind::EightChannelScope:
         return placeholder(QStringLiteral("Eight-channel scope"), 0);
     case WindowKind::MotorSetup:
@@ -654,7 +667,7 @@ QWidget *start::createWindow(WindowKind kind, int group)
     case WindowKind::Download:
         return placeholder(QStringLiteral("Download of programs"), 0);
     case WindowKind::Debug:
-        return placeholder(QStringLiteral("Debug window"), 0);
+        return new Debug_var(*this);
     case WindowKind::Calibration:
         return placeholder(QStringLiteral("Calibration"), 0);
     }
@@ -974,7 +987,15 @@ void start::connectSupervision()
         if (visible)
             m_buttonSaveF2->raise();
     };
-    // calibrationStep and scopeMeasureFinished belong to the calibration and scope windows.
+    // The collection runs after the tick: its loop lets events run, and the ticks that
+    // come meanwhile keep watching the connection (the flag keeps them out of the scope).
+    hooks.scopeMeasureFinished = [this] {
+        QTimer::singleShot(0, this, [this] {
+            if (auto *scope = qobject_cast<Oscillo *>(findWindow(WindowKind::Scope)))
+                scope->StartMeasure_suite();
+        });
+    };
+    // calibrationStep belongs to the calibration window.
 }
 
 void start::TimerOnOffLineTest_Timer()

@@ -1,0 +1,113 @@
+#pragma once
+
+#include <QColor>
+#include <QPointF>
+#include <QWidget>
+#include <functional>
+
+class QMouseEvent;
+class ScopeAcquisition;
+class ScopeDisplay;
+class ScopeSettings;
+
+// Pixels per 1/1440 inch on the widget's screen.
+double PixelsPerTwip(const QWidget *widget);
+QColor PaletteQColor(int index);
+
+// The graph PictGraph: white plot with its grid, the traces, the dotted trigger
+// lines, the green measurement cursor and small legends. It paints the display
+// model and hands its mouse events, in plot coordinates, to the window.
+class ScopeGraphView : public QWidget
+{
+public:
+    // The plot (graph − 50) is centred in the graph, so its frame lines stay inside.
+    static constexpr double InsetTwips = 25;
+
+    ScopeGraphView(ScopeDisplay &display, const ScopeSettings &settings, QWidget *parent = nullptr);
+
+    void setTraceWidth(int width) { m_traceWidth = width; }
+    // Plot coordinates (1/1440 inch) of a pixel position, and back.
+    QPointF toPlot(QPointF pixels) const;
+    QPointF toPixels(QPointF plot) const;
+
+    std::function<void(QMouseEvent *)> mouseMoved;
+    std::function<void(QMouseEvent *)> mousePressed;
+    std::function<void(QMouseEvent *)> mouseReleased;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    void paintLegend(class QPainter &painter, const QRectF &plot);
+
+    ScopeDisplay &m_display;
+    const ScopeSettings &m_settings;
+    int m_traceWidth = 1;
+};
+
+// The zero strip PictZeros left of the graph: its lines and labels are child
+// widgets placed by the window; the strip itself takes the mouse for dragging.
+class ZeroStripView : public QWidget
+{
+public:
+    explicit ZeroStripView(QWidget *parent = nullptr);
+
+    std::function<void(QMouseEvent *)> mouseMoved;
+    std::function<void(QMouseEvent *)> mousePressed;
+    std::function<void(QMouseEvent *)> mouseReleased;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+};
+
+// The acquisition gauge BoxProgressGauge: a text over a proportional fill.
+class FloodGauge : public QWidget
+{
+public:
+    explicit FloodGauge(const ScopeAcquisition &acquisition, QWidget *parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    const ScopeAcquisition &m_acquisition;
+};
+
+// The trigger slide switch BoxTriggerOnOff; its knob PictButtonTriggerOn is a child.
+class SlideSwitch : public QWidget
+{
+public:
+    explicit SlideSwitch(QWidget *parent = nullptr);
+
+    void setOn(bool on);
+    bool isOn() const { return m_on; }
+    QWidget *knob() const { return m_knob; }
+    std::function<void()> clicked;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void placeKnob();
+
+    QWidget *m_knob = nullptr;
+    bool m_on = false;
+};
+
+// Small pictures of the picture buttons.
+namespace ScopePictures
+{
+QIcon EdgeIcon(bool rising, int size);
+QIcon InvertIcon(int size);
+QPixmap ReturnPicture(int size);
+// The dotted magenta sample line of the trigger box.
+QPixmap TriggerSampleLine(bool vertical, int length);
+} // namespace ScopePictures

@@ -22,8 +22,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     // The first 10 bytes answer a single read of parameter 23.
     const QByteArray reply = input.left(10);
-    transport.arrive(reply);
+    transport.onWrite = [&](const QByteArray &) { transport.arrive(reply, 1000); };
     const ReadResult result = link.ReadParameter(1, 23);
+    transport.onWrite = nullptr;
     qint16 value = 0;
     const bool wellFormed = reply.size() == 10 && reply[3] == ParameterCharacter(23) && CheckReplyBcc(reply)
         && ParseHexField(reply.mid(4, 4), value);

@@ -2,67 +2,37 @@
 // pseudo-terminal, each next to its line time (bytes × 10 bits / 9600 baud).
 //   bench_parameter_file            full run
 //   bench_parameter_file --smoke    one quick pass
-#include "ScriptedPersonService.h"
-#include "SimProcess.h"
-#include "app/AppState.h"
+#include "BenchSupport.h"
 #include "files/ParameterTransfer.h"
-#include "link/DriveLink.h"
-#include "link/SerialTransport.h"
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QTemporaryDir>
-#include <algorithm>
-#include <cstdio>
-#include <vector>
 
 namespace
 {
-constexpr double SecondsPerByte = 10.0 / 9600.0;
-constexpr int ReadExchangeBytes = 6 + 10;  // request frame + reply
+using Bench::ReadExchangeBytes;
+using Bench::SecondsPerByte;
 constexpr int WriteExchangeBytes = 10 + 1; // write frame + acknowledge
 constexpr int CommandBytes = 6;            // "ST" frame
 
 void Report(const char *name, const std::vector<double> &seconds, double limit)
 {
-    std::vector<double> sorted = seconds;
-    std::sort(sorted.begin(), sorted.end());
-    const double median = sorted[sorted.size() / 2];
-    std::printf("%-34s median %8.1f ms  best %8.1f ms  line time %8.1f ms  ratio %.3f  (%zu runs)\n", name,
-                median * 1000, sorted.front() * 1000, limit * 1000, median / limit, seconds.size());
+    Bench::Report(name, seconds, limit, 34);
 }
 }
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const bool smoke = app.arguments().contains(QStringLiteral("--smoke"));
+    const bool smoke = Bench::IsSmoke(app);
     const int runs = smoke ? 1 : 7;
 
-    SimProcess sim({QStringLiteral("--paced")});
-    if (!sim.start()) {
-        std::fprintf(stderr, "simulator did not start\n");
+    Bench::PacedDrive drive;
+    if (!drive.start(true))
         return 1;
-    }
-    QTemporaryDir folder;
-    AppState state;
-    InitApplication(state, folder.path());
-    state.session.PortDevice = sim.devicePath();
-    SerialTransport transport;
-    ScriptedPersonService person;
-    DriveLink link(state, transport, person);
-    if (link.OpenSerialPort(1, state.session.PortSettings) != 1) {
-        std::fprintf(stderr, "cannot open %s\n", qPrintable(sim.devicePath()));
-        return 1;
-    }
-    link.ConnectDrive();
-    if (!state.session.DriveOnline) {
-        std::fprintf(stderr, "drive not online\n");
-        return 1;
-    }
+    ScriptedPersonService &person = drive.person;
 
-    ParameterTransfer transfer(link, person);
-    const QString path = folder.filePath(QStringLiteral("BENCH.VRX"));
+    ParameterTransfer transfer(drive.link, person);
+    const QString path = drive.folder.filePath(QStringLiteral("BENCH.VRX"));
     std::vector<double> save;
     std::vector<double> recall;
     QElapsedTimer timer;

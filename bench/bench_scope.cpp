@@ -4,67 +4,37 @@
 // (bytes × 10 bits / 9600 baud).
 //   bench_scope            full run
 //   bench_scope --smoke    one quick pass (CI)
-#include "ScriptedPersonService.h"
-#include "SimProcess.h"
-#include "app/AppState.h"
-#include "link/DriveLink.h"
-#include "link/SerialTransport.h"
+#include "BenchSupport.h"
 #include "scope/ScopeAcquisition.h"
 #include "scope/ScopeSettings.h"
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QTemporaryDir>
-#include <algorithm>
-#include <cstdio>
-#include <vector>
 
 namespace
 {
-constexpr double SecondsPerByte = 10.0 / 9600.0;
-constexpr int ReadExchangeBytes = 6 + 10; // request frame + reply
+using Bench::ReadExchangeBytes;
+using Bench::SecondsPerByte;
 constexpr int ReplyBytes = 10;
 // 41 once, 45 twice, four blocks of 21 parameters.
 constexpr int CollectionReads = 1 + 2 + 4 * 21;
 
 void Report(const char *name, const std::vector<double> &seconds, int bytes)
 {
-    std::vector<double> sorted = seconds;
-    std::sort(sorted.begin(), sorted.end());
-    const double median = sorted[sorted.size() / 2];
-    const double limit = bytes * SecondsPerByte;
-    std::printf("%-36s median %8.1f ms  best %8.1f ms  line time %8.1f ms  ratio %.3f  (%zu runs)\n", name,
-                median * 1000, sorted.front() * 1000, limit * 1000, median / limit, seconds.size());
+    Bench::Report(name, seconds, bytes * SecondsPerByte, 36);
 }
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const bool smoke = app.arguments().contains(QStringLiteral("--smoke"));
+    const bool smoke = Bench::IsSmoke(app);
     const int runs = smoke ? 1 : 7;
 
-    SimProcess sim({QStringLiteral("--paced")});
-    if (!sim.start()) {
-        std::fprintf(stderr, "simulator did not start\n");
+    Bench::PacedDrive drive;
+    if (!drive.start(true))
         return 1;
-    }
-    QTemporaryDir folder;
-    AppState state;
-    InitApplication(state, folder.path());
-    state.session.PortDevice = sim.devicePath();
-    SerialTransport transport;
-    ScriptedPersonService person;
-    DriveLink link(state, transport, person);
-    if (link.OpenSerialPort(1, state.session.PortSettings) != 1) {
-        std::fprintf(stderr, "cannot open %s\n", qPrintable(sim.devicePath()));
-        return 1;
-    }
-    link.ConnectDrive();
-    if (!state.session.DriveOnline) {
-        std::fprintf(stderr, "drive not online\n");
-        return 1;
-    }
+    AppState &state = drive.state;
+    DriveLink &link = drive.link;
 
     ScopeSettings settings(state);
     TraceStore traces;

@@ -1,8 +1,9 @@
 // The debug window: words of the drive's internal memory read through the register
 // window (parameters 62/63) of the simulated drive, the list lines, stop, save, and
 // the main window's "DebugWindow" item.
-#include "ScriptedPersonService.h"
-#include "TestShell.h"
+#include "FileBytes.h"
+#include "SimApplication.h"
+#include "SimWorld.h"
 #include "app/AppState.h"
 #include "app/ui/VantorApplication.h"
 #include "app/ui/start.h"
@@ -11,8 +12,6 @@
 #include "files/ParameterFileChoice.h"
 #include "link/DriveLink.h"
 #include "link/FrameCodec.h"
-#include "model/LoopbackTransport.h"
-#include "model/SimLine.h"
 
 #include <QAction>
 #include <QDir>
@@ -30,34 +29,16 @@ using namespace Qt::StringLiterals;
 
 namespace
 {
-QByteArray ReadBytes(const QString &path)
+struct World : ShellWorld
 {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-struct World
-{
-    QTemporaryDir folder;
-    SimLine line;
-    LoopbackTransport transport{line};
-    AppState state;
-    ScriptedPersonService person;
-    DriveLink link{state, transport, person};
-    TestShell shell{state, link, person};
     QPointer<Debug_var> window;
 
     World()
     {
-        InitApplication(state, folder.path());
-        state.session.PortDevice = QStringLiteral("loopback");
-        link.OpenSerialPort(1, state.session.PortSettings);
         link.ConnectDrive();
         shell.registerWindow(WindowKind::Debug, [this](int) { return new Debug_var(shell); });
         window = qobject_cast<Debug_var *>(shell.openWindow(WindowKind::Debug));
     }
-    DriveModel &drive() { return *line.axis(1); }
-    QString path(const QString &name) const { return QDir::toNativeSeparators(folder.filePath(name)); }
     void click(const char *name)
     {
         QTest::mouseClick(window->findChild<QPushButton *>(QString::fromLatin1(name)), Qt::LeftButton);
@@ -85,12 +66,6 @@ struct World
 QString Hex(quint32 value)
 {
     return QString::number(value, 16).toUpper();
-}
-
-QString InstanceName()
-{
-    static int count = 0;
-    return QStringLiteral("vantor-debug-test-%1-%2").arg(QCoreApplication::applicationPid()).arg(++count);
 }
 } // namespace
 
@@ -183,7 +158,7 @@ void tst_debug_window::readsRange()
     for (int i = 0; i < 5; ++i)
         w.drive().setMemoryWord(quint16(first + i), planted[i]);
     if (silent)
-        w.line.injectFault(SimLine::FaultKind::Silent, 1, w.transport.virtualClock().nowUs());
+        w.fault(SimLine::FaultKind::Silent, 1);
 
     w.readOut(start, end);
 
@@ -283,32 +258,22 @@ void tst_debug_window::saveWritesList()
 
 void tst_debug_window::utilitiesMenuOpensWindow()
 {
-    QTemporaryDir dir;
-    SimLine line;
-    LoopbackTransport loopback(line);
-    ScriptedPersonService person;
-    QFile marker(dir.filePath(QStringLiteral("VRX.SA")));
+    SimApplication w(UniqueInstanceName(u"debug"_s));
+    QFile marker(w.dir.filePath(QStringLiteral("VRX.SA")));
     QVERIFY(marker.open(QIODevice::WriteOnly));
     marker.close();
-    VantorApplication::Options options;
-    options.appFolder = dir.path();
-    options.person = &person;
-    options.transport = &loopback;
-    options.splashMinimumMs = 0;
-    options.instanceName = InstanceName();
-    auto app = std::make_unique<VantorApplication>(options);
-    QVERIFY(app->Start());
-    QAction *item = app->mainWindow()->findChild<QAction *>(QStringLiteral("MenuUtilities_Debug"));
+    QVERIFY(w.launch());
+    QAction *item = w.app->mainWindow()->findChild<QAction *>(QStringLiteral("MenuUtilities_Debug"));
     QVERIFY(item);
     QVERIFY(item->isVisible());
     QCOMPARE(item->shortcut(), QKeySequence(u"Ctrl+D"_s));
 
     item->trigger();
 
-    auto *window = qobject_cast<Debug_var *>(app->mainWindow()->findWindow(WindowKind::Debug));
+    auto *window = qobject_cast<Debug_var *>(w.app->mainWindow()->findWindow(WindowKind::Debug));
     QVERIFY(window);
     QCOMPARE(window->windowTitle(), QStringLiteral("Debug_var"));
-    line.axis(1)->setMemoryWord(0x100, 0xBEEF);
+    w.line.axis(1)->setMemoryWord(0x100, 0xBEEF);
     window->findChild<QLineEdit *>(QStringLiteral("StartAdd"))->setText(u"100"_s);
     window->findChild<QLineEdit *>(QStringLiteral("EndAdd"))->setText(u"100"_s);
     QTest::keyClick(window->findChild<QLineEdit *>(QStringLiteral("EndAdd")), Qt::Key_Return); // GO is the default

@@ -1,3 +1,4 @@
+#include "Controls.h"
 #include "app/AppState.h"
 #include "app/AxisScan.h"
 #include "app/ConfigPort.h"
@@ -77,15 +78,6 @@ struct World
     DriveLink link;
     TestShell shell;
 };
-
-template<typename T>
-T *Child(QWidget *window, const QString &name)
-{
-    T *child = window->findChild<T *>(name);
-    if (!child)
-        qFatal("no control %s", qPrintable(name));
-    return child;
-}
 
 void Click(QWidget *window, const QString &name)
 {

@@ -1,8 +1,9 @@
 // The parameter file editor: the text kept as the file holds it, the modified flag,
 // open / save / save as, the questions before the text is dropped, the feedback
 // report mode, the printed pages (PDF read back with pdftotext), and the File menu.
-#include "ScriptedPersonService.h"
-#include "TestShell.h"
+#include "FileBytes.h"
+#include "SimApplication.h"
+#include "SimWorld.h"
 #include "app/AppState.h"
 #include "app/ui/VantorApplication.h"
 #include "app/ui/start.h"
@@ -11,8 +12,6 @@
 #include "files/ParameterTransfer.h"
 #include "files/ui/EDITFILE.h"
 #include "link/DriveLink.h"
-#include "model/LoopbackTransport.h"
-#include "model/SimLine.h"
 
 #include <QAction>
 #include <QDir>
@@ -35,38 +34,13 @@ using Buttons = PersonService::Buttons;
 
 namespace
 {
-QByteArray ReadBytes(const QString &path)
+struct World : ShellWorld
 {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void WriteBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
-
-struct World
-{
-    QTemporaryDir folder;
-    SimLine line;
-    LoopbackTransport transport{line};
-    AppState state;
-    ScriptedPersonService person;
-    DriveLink link{state, transport, person};
-    TestShell shell{state, link, person};
-
     World()
     {
-        InitApplication(state, folder.path());
-        state.session.PortDevice = QStringLiteral("loopback");
-        link.OpenSerialPort(1, state.session.PortSettings);
         link.ConnectDrive();
         shell.registerWindow(WindowKind::ParameterFileEditor, [this](int) { return new EDITFILE(shell); });
     }
-    QString path(const QString &name) const { return QDir::toNativeSeparators(folder.filePath(name)); }
     // Opens the editor through the shell on a file (or with a cancelled dialog).
     EDITFILE *open(const QString &file = QString())
     {
@@ -114,12 +88,6 @@ QStringList PdfPages(const QString &pdf)
     if (!pages.isEmpty() && pages.last().trimmed().isEmpty())
         pages.removeLast();
     return pages;
-}
-
-QString InstanceName()
-{
-    static int count = 0;
-    return QStringLiteral("vantor-editfile-test-%1-%2").arg(QCoreApplication::applicationPid()).arg(++count);
 }
 } // namespace
 
@@ -528,19 +496,9 @@ void tst_editfile::printerFault()
 // The real main window: "Edi&t a parameter file" keeps the editor only when a file was chosen.
 void tst_editfile::fileMenuKeepsEditorOnlyWithFile()
 {
-    QTemporaryDir dir;
-    SimLine line;
-    LoopbackTransport loopback(line);
-    ScriptedPersonService person;
-    VantorApplication::Options options;
-    options.appFolder = dir.path();
-    options.person = &person;
-    options.transport = &loopback;
-    options.splashMinimumMs = 0;
-    options.instanceName = InstanceName();
-    auto app = std::make_unique<VantorApplication>(options);
-    QVERIFY(app->Start());
-    start &main = *app->mainWindow();
+    SimApplication w(UniqueInstanceName(u"editfile"_s));
+    QVERIFY(w.launch());
+    start &main = w.mainWindow();
     QAction *item = main.findChild<QAction *>(QStringLiteral("MenuFile_Edit"));
     QVERIFY(item);
 
@@ -549,9 +507,9 @@ void tst_editfile::fileMenuKeepsEditorOnlyWithFile()
     QVERIFY(!main.findWindow(WindowKind::ParameterFileEditor));
     QVERIFY(main.workspace()->subWindowList().isEmpty());
 
-    const QString path = QDir::toNativeSeparators(dir.filePath(QStringLiteral("SET.VRX")));
+    const QString path = QDir::toNativeSeparators(w.dir.filePath(QStringLiteral("SET.VRX")));
     WriteBytes(path, "Param.1=5\r\n");
-    person.fileAnswers.enqueue(path);
+    w.person.fileAnswers.enqueue(path);
     item->trigger();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     auto *editor = qobject_cast<EDITFILE *>(main.findWindow(WindowKind::ParameterFileEditor));
@@ -565,7 +523,7 @@ void tst_editfile::fileMenuKeepsEditorOnlyWithFile()
     // Chosen again while open: the same editor comes forward, nothing is asked.
     item->trigger();
     QCOMPARE(main.findWindow(WindowKind::ParameterFileEditor), editor);
-    QCOMPARE(person.fileRequests.size(), 2);
+    QCOMPARE(w.person.fileRequests.size(), 2);
 }
 
 QTEST_MAIN(tst_editfile)

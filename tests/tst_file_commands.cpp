@@ -1,8 +1,9 @@
 // The save and recall commands as a person runs them: file dialogs, the notes box,
 // the progress window, the remembered file name and folder, cancelling, and the
 // main window's menu items and tool-bar buttons, against the simulated drive.
-#include "ScriptedPersonService.h"
-#include "TestShell.h"
+#include "FileBytes.h"
+#include "SimApplication.h"
+#include "SimWorld.h"
 #include "app/AppState.h"
 #include "app/ui/NotAvailable.h"
 #include "app/ui/PROGRESS.h"
@@ -12,8 +13,6 @@
 #include "files/ui/ParameterFileCommands.h"
 #include "link/DriveLink.h"
 #include "link/FrameCodec.h"
-#include "model/LoopbackTransport.h"
-#include "model/SimLine.h"
 
 #include <QAction>
 #include <QDir>
@@ -32,19 +31,6 @@ using Icon = PersonService::Icon;
 
 namespace
 {
-QByteArray ReadBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void WriteBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
-
 // Also keeps the text each input box proposed.
 class NotesPerson : public ScriptedPersonService
 {
@@ -68,46 +54,15 @@ void Run(Command command, Shell &shell)
 }
 
 // One identified simulated drive, a stand-in main window, a scripted person.
-struct World
+struct World : BasicShellWorld<NotesPerson>
 {
-    QTemporaryDir folder;
-    SimLine line;
-    LoopbackTransport transport{line};
-    AppState state;
-    NotesPerson person;
-    DriveLink link{state, transport, person};
-    TestShell shell{state, link, person};
-
     World()
     {
-        InitApplication(state, folder.path());
-        state.session.PortDevice = QStringLiteral("loopback");
-        link.OpenSerialPort(1, state.session.PortSettings);
         link.ConnectDrive();
         // As in the main window: the list read advances the progress window itself.
         QObject::connect(&link, &DriveLink::progressWindowStep, &link, [this] { shell.stepProgress(); });
     }
-    DriveModel &drive() { return *line.axis(1); }
-    QString path(const QString &name) const { return QDir::toNativeSeparators(folder.filePath(name)); }
     QString nativeFolder() const { return QDir::toNativeSeparators(folder.path()); }
-    QStringList files() const { return QDir(folder.path()).entryList(QDir::Files | QDir::Hidden); }
-    std::array<qint16, 96> snapshot() const
-    {
-        std::array<qint16, 96> values{};
-        for (int n = 0; n < 96; ++n)
-            values[n] = line.axis(1)->parameter(n);
-        return values;
-    }
-    int stores() const { return transport.written().count(BuildFrame(QByteArrayLiteral("1ST"))); }
-    int writes() const { return transport.written().count(QByteArray(1, Frame::STX) + "1W"); }
-    void scramble()
-    {
-        SimConfig other = drive().config();
-        other.polePairs = drive().config().polePairs == 2 ? 4 : 2;
-        drive().setParameter(0, qint16(DriveModel::driveWord(other)));
-        for (int n = 1; n < 96; ++n)
-            drive().setParameter(n, qint16(drive().parameter(n) ^ 0x0155));
-    }
     // Saves through the command with a file answer and notes.
     void save(const QString &name, const QString &notes = QString())
     {
@@ -116,12 +71,6 @@ struct World
         SaveParametersCommand(shell);
     }
 };
-
-QString InstanceName()
-{
-    static int count = 0;
-    return QStringLiteral("vantor-filecmd-test-%1-%2").arg(QCoreApplication::applicationPid()).arg(++count);
-}
 } // namespace
 
 Q_DECLARE_METATYPE(Command)
@@ -405,7 +354,7 @@ void tst_file_commands::driveSilentKeepsOldFile()
     const QString path = w.path(QStringLiteral("KEEP.VRX"));
     const QByteArray old = ";Filename: KEEP.VRX\r\n;Drive:    PB10\r\n;Notes:    the good set\r\n[PARAMETERS]\r\nParam.0=3\r\n";
     WriteBytes(path, old);
-    w.line.injectFault(SimLine::FaultKind::Silent, 1, w.transport.virtualClock().nowUs());
+    w.fault(SimLine::FaultKind::Silent, 1);
     w.person.fileAnswers.enqueue(path);
     w.person.inputAnswers.enqueue(QStringLiteral("new notes"));
 
@@ -441,26 +390,16 @@ void tst_file_commands::mainWindowRunsTheCommands()
     QFETCH(Command, command);
     QFETCH(bool, toolBar);
     QFETCH(QString, progressTitle);
-    QTemporaryDir dir;
-    SimLine line;
-    LoopbackTransport loopback(line);
-    NotesPerson person;
-    VantorApplication::Options options;
-    options.appFolder = dir.path();
-    options.person = &person;
-    options.transport = &loopback;
-    options.splashMinimumMs = 0;
-    options.instanceName = InstanceName();
-    auto app = std::make_unique<VantorApplication>(options);
-    QVERIFY(app->Start());
-    start &main = *app->mainWindow();
-    const QString path = QDir::toNativeSeparators(dir.filePath(QStringLiteral("MAIN.VRX")));
+    BasicSimApplication<NotesPerson> w(UniqueInstanceName(QStringLiteral("filecmd")));
+    QVERIFY(w.launch());
+    start &main = w.mainWindow();
+    const QString path = QDir::toNativeSeparators(w.dir.filePath(QStringLiteral("MAIN.VRX")));
     if (command == Command::Recall) {
-        person.fileAnswers.enqueue(path);
+        w.person.fileAnswers.enqueue(path);
         SaveParametersCommand(main);
     }
-    person.messages.clear();
-    person.fileAnswers.enqueue(path);
+    w.person.messages.clear();
+    w.person.fileAnswers.enqueue(path);
 
     if (toolBar) {
         const char *name = command == Command::Save ? "ButtonSaveParamInFile" : "ButtonReadParamFromFile";
@@ -480,9 +419,9 @@ void tst_file_commands::mainWindowRunsTheCommands()
     QVERIFY(QFile::exists(path));
     QVERIFY(main.findChildren<NotAvailable *>().isEmpty());
     if (command == Command::Save)
-        QCOMPARE(person.proposed.size(), 1);
+        QCOMPARE(w.person.proposed.size(), 1);
     else
-        QVERIFY(person.messages.isEmpty());
+        QVERIFY(w.person.messages.isEmpty());
 }
 
 QTEST_MAIN(tst_file_commands)

@@ -1,9 +1,8 @@
 // The drive link against the simulated drive in-process (virtual clock):
 // identification, list reads, commands, faults.
-#include "model/LoopbackTransport.h"
 #include "ScriptedPersonService.h"
 #include "ScriptedTransport.h"
-#include "model/SimLine.h"
+#include "SimWorld.h"
 #include "app/AppState.h"
 #include "link/DriveLink.h"
 #include "link/FrameCodec.h"
@@ -15,30 +14,16 @@
 
 namespace
 {
-struct SimWorld
+// The simulated world, counting whole read frames to the selected axis.
+struct LinkWorld : SimWorld
 {
-    QTemporaryDir folder;
-    SimLine line;
-    LoopbackTransport transport{line};
-    AppState state;
-    ScriptedPersonService person;
-    DriveLink link{state, transport, person};
-
-    explicit SimWorld(const SimConfig &config = {}, const QList<int> &axes = {1}) : line(axes, config)
-    {
-        InitApplication(state, folder.path());
-        state.session.PortDevice = QStringLiteral("loopback");
-        link.OpenSerialPort(1, state.session.PortSettings);
-    }
-    DriveModel &drive(int axis = 1) { return *line.axis(axis); }
-    qint64 now() { return transport.virtualClock().nowUs(); }
+    using SimWorld::SimWorld;
     // Read requests for one parameter the tool has sent so far.
-    int readsOf(int parameter)
+    int readFramesOf(int parameter)
     {
         return transport.written().count(BuildFrame(QByteArray(1, AxisCharacter(state.session.AxisNumber)) + 'R'
                                                      + ParameterCharacter(parameter)));
     }
-    void fault(SimLine::FaultKind kind, qint64 argument = 0) { line.injectFault(kind, argument, now()); }
 };
 
 // A drive scripted parameter by parameter, for identities the simulator does not offer
@@ -120,7 +105,7 @@ void LinkDrive::identification()
     QFETCH(int, voltage);
     QFETCH(int, nominal);
     QFETCH(QString, caption);
-    SimWorld w(Drive(voltage, nominal));
+    LinkWorld w(Drive(voltage, nominal));
     QSignalSpy captions(&w.state.events, &AppEvents::captionsChanged);
     w.link.ConnectDrive();
     const DriveSession &s = w.state.session;
@@ -165,7 +150,7 @@ void LinkDrive::identificationFailsAtFirstSilentParameter()
 
 void LinkDrive::catalogueRebuiltOnReturnFromOffline()
 {
-    SimWorld w;
+    LinkWorld w;
     w.link.ConnectDrive();
     QVERIFY(w.state.session.DriveOnline);
     w.state.catalogue.setName(20, QStringLiteral("changed by hand"));
@@ -185,7 +170,7 @@ void LinkDrive::catalogueRebuiltOnReturnFromOffline()
 
 void LinkDrive::currentScales()
 {
-    SimWorld w; // 20 A peak
+    LinkWorld w; // 20 A peak
     w.link.ConnectDrive();
     const float maximum = float(20.0 / 32767.0);
     const float peak = float(2.0 * 1.414 * 20.0 / 32767.0);
@@ -223,7 +208,7 @@ void LinkDrive::controlModeScales()
     QFETCH(QString, unit29);
     SimConfig config;
     config.abilities = abilities;
-    SimWorld w(config);
+    LinkWorld w(config);
     w.drive().setParameter(26, qint16(mode));
     w.drive().setParameter(23, qint16(speedRaw));
     w.link.ConnectDrive();
@@ -238,14 +223,14 @@ void LinkDrive::abilityLabels()
 {
     SimConfig config;
     config.abilities = (1 << 10) | (1 << 14);
-    SimWorld w(config);
+    LinkWorld w(config);
     w.link.ConnectDrive();
     QCOMPARE(w.state.catalogue.bitLabel(96, 10), QStringLiteral("Software Limits"));
     QCOMPARE(w.state.catalogue.bitLabel(96, 14), QStringLiteral("Setup tools"));
     QCOMPARE(w.state.catalogue.bitLabel(64, 6), QStringLiteral("Setup mode"));
     QVERIFY(w.state.session.SetupToolsAvailable);
 
-    SimWorld plain;
+    LinkWorld plain;
     plain.link.ConnectDrive();
     QVERIFY(!plain.state.session.SetupToolsAvailable);
     QCOMPARE(plain.state.catalogue.bitLabel(64, 6), QString());
@@ -255,7 +240,7 @@ void LinkDrive::motorGroupFollowsMotorKind()
 {
     SimConfig config;
     config.motorType = 1;
-    SimWorld w(config);
+    LinkWorld w(config);
     QSignalSpy changed(&w.state.events, &AppEvents::adjustGroupCountChanged);
     w.link.ConnectDrive();
     QCOMPARE(w.state.lists.AdjustGroupTable[1].count, 8);
@@ -268,7 +253,7 @@ void LinkDrive::motorGroupFollowsMotorKind()
 
 void LinkDrive::listReadsEveryValue()
 {
-    SimWorld w;
+    LinkWorld w;
     w.link.ConnectDrive();
     for (int n = 1; n < 96; ++n)
         w.drive().setParameter(n, qint16(n * 331 - 16000));
@@ -280,7 +265,7 @@ void LinkDrive::listReadsEveryValue()
 
 void LinkDrive::listProgress()
 {
-    SimWorld w;
+    LinkWorld w;
     w.link.ConnectDrive();
     QSignalSpy progress(&w.link, &DriveLink::progressWindowStep);
     QSignalSpy gauge(&w.link, &DriveLink::scopeGaugeStep);
@@ -295,7 +280,7 @@ void LinkDrive::listProgress()
 
 void LinkDrive::listEndsAt208()
 {
-    SimWorld w;
+    LinkWorld w;
     w.link.ConnectDrive();
     w.drive().setParameter(20, 111);
     w.drive().setParameter(21, 222);
@@ -308,7 +293,7 @@ void LinkDrive::listEndsAt208()
 
 void LinkDrive::listFailsOnLostReply()
 {
-    SimWorld w;
+    LinkWorld w;
     w.link.ConnectDrive();
     w.fault(SimLine::FaultKind::Drop, 1);
     const qint64 start = w.now();
@@ -321,7 +306,7 @@ void LinkDrive::listFailsOnLostReply()
 
 void LinkDrive::listWithoutDriveFailsAfterItsTimeOut()
 {
-    SimWorld w;
+    LinkWorld w;
     w.link.ConnectDrive();
     w.fault(SimLine::FaultKind::Silent, 1);
     const qint64 start = w.now();
@@ -329,13 +314,13 @@ void LinkDrive::listWithoutDriveFailsAfterItsTimeOut()
     const qint64 elapsed = w.now() - start;
     // 0.25 s × 4 for the list, then one identification attempt (one read of 73).
     QVERIFY2(elapsed >= 1000000 && elapsed < 1300000, qPrintable(QString::number(elapsed)));
-    QCOMPARE(w.readsOf(73), 2);
+    QCOMPARE(w.readFramesOf(73), 2);
     QVERIFY(!w.state.session.DriveOnline);
 }
 
 void LinkDrive::listOfflineSendsNothing()
 {
-    SimWorld w;
+    LinkWorld w;
     w.link.ConnectDrive();
     w.state.session.DriveOnline = false;
     w.transport.clearWritten();
@@ -347,7 +332,7 @@ void LinkDrive::listOfflineSendsNothing()
 
 void LinkDrive::listSkippedDuringDownload()
 {
-    SimWorld w;
+    LinkWorld w;
     w.link.ConnectDrive();
     w.state.flags.DownloadInProgress = true;
     w.transport.clearWritten();
@@ -357,7 +342,7 @@ void LinkDrive::listSkippedDuringDownload()
 
 void LinkDrive::writeReachesDrive()
 {
-    SimWorld w;
+    LinkWorld w;
     w.link.ConnectDrive();
     w.link.WriteParameter(1, -1234, 20);
     QCOMPARE(w.drive().parameter(20), qint16(-1234));
@@ -368,7 +353,7 @@ void LinkDrive::writeReachesDrive()
 
 void LinkDrive::storeAndRestart()
 {
-    SimWorld w;
+    LinkWorld w;
     w.link.ConnectDrive();
     w.link.WriteParameter(1, 77, 20);
     w.link.StoreParametersInDrive();
@@ -406,7 +391,7 @@ void LinkDrive::torqueCheck()
     QFETCH(bool, online);
     QFETCH(bool, stored);
     QFETCH(int, statusReads);
-    SimWorld w;
+    LinkWorld w;
     w.link.ConnectDrive();
     w.drive().setParameter(64, qint16(status));
     w.person.ctrlDown = ctrl;
@@ -416,7 +401,7 @@ void LinkDrive::torqueCheck()
     }
     w.transport.clearWritten();
     w.link.StoreParametersInDrive();
-    QCOMPARE(w.readsOf(64), statusReads);
+    QCOMPARE(w.readFramesOf(64), statusReads);
     QCOMPARE(w.transport.written().contains(BuildFrame("1ST")), stored);
     if (stored) {
         QVERIFY(w.person.messages.isEmpty());
@@ -432,7 +417,7 @@ void LinkDrive::torqueCheck()
 
 void LinkDrive::restartDuringDownload()
 {
-    SimWorld w;
+    LinkWorld w;
     w.link.ConnectDrive();
     w.drive().setParameter(64, 0); // torque on: no check during a download
     w.state.flags.DownloadInProgress = true;
@@ -440,7 +425,7 @@ void LinkDrive::restartDuringDownload()
     w.transport.clearWritten();
     const qint64 start = w.now();
     w.link.RestartDrive();
-    QCOMPARE(w.readsOf(64), 0);
+    QCOMPARE(w.readFramesOf(64), 0);
     QVERIFY(w.transport.written().startsWith(BuildFrame("1CH")));
     QCOMPARE(dots.count(), 4);
     QVERIFY(w.now() - start >= 2000000);
@@ -449,7 +434,7 @@ void LinkDrive::restartDuringDownload()
 
 void LinkDrive::vanishedLineShowsOfflineAndComesBack()
 {
-    SimWorld w;
+    LinkWorld w;
     w.link.ConnectDrive();
     w.fault(SimLine::FaultKind::Vanish, 3000);
     QVERIFY(w.link.ReadParameter(1, 20).isError());

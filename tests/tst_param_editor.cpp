@@ -1,13 +1,11 @@
 // The parameter editor offscreen against the simulated drive: rows and lists, the
 // refresh by groups, the group line, Enter in the three columns, the spin steps,
 // keys, read-only rows, the drive going away, the bit editor and the layout record.
-#include "ScriptedPersonService.h"
-#include "TestShell.h"
+#include "Controls.h"
+#include "SimWorld.h"
 #include "app/AppState.h"
 #include "app/ui/Twips.h"
 #include "link/DriveLink.h"
-#include "model/LoopbackTransport.h"
-#include "model/SimLine.h"
 #include "params/ParameterEditorModel.h"
 #include "params/ui/Param.h"
 #include "views/ui/BITEDIT.h"
@@ -31,14 +29,10 @@ namespace
 const QColor ReadOnlyYellow(255, 255, 210);
 
 // A fresh application around a simulated drive, identified as at start-up.
-struct World
+struct World : ShellWorld
 {
-    explicit World(const SimConfig &config = {})
-        : line({1}, config), transport(line), link(state, transport, person), shell(state, link, person)
+    explicit World(const SimConfig &config = {}) : ShellWorld(config)
     {
-        InitApplication(state, folder.path());
-        state.session.PortDevice = u"loopback"_s;
-        link.OpenSerialPort(1, state.session.PortSettings);
         link.ConnectDrive();
         shell.registerWindow(WindowKind::ParameterEditor, [this](int) { return new Param(shell); });
         shell.registerWindow(WindowKind::BitEditor, [this](int) { return new BITEDIT(shell); });
@@ -62,40 +56,10 @@ struct World
         return editor;
     }
 
-    DriveModel &drive() { return *line.axis(1); }
-    void set(int parameter, int value) { drive().setParameter(parameter, qint16(quint16(value))); }
     int value(int parameter) { return drive().parameter(parameter); }
 
-    // Write frames sent for a parameter since the last clear.
-    int writesOf(int parameter) const
-    {
-        const QByteArray head = QByteArray("\x02" "1W") + char(48 + parameter);
-        return int(transport.written().count(head));
-    }
-    int readsOf(int parameter) const
-    {
-        const QByteArray head = QByteArray("\x02" "1R") + char(48 + parameter);
-        return int(transport.written().count(head));
-    }
-
-    QTemporaryDir folder;
-    AppState state;
-    SimLine line;
-    LoopbackTransport transport;
-    ScriptedPersonService person;
-    DriveLink link;
-    TestShell shell;
     QList<int> adjustGroups;
 };
-
-template<typename T>
-T *Child(QWidget *window, const QString &name)
-{
-    T *child = window->findChild<T *>(name);
-    if (!child)
-        qFatal("no control %s", qPrintable(name));
-    return child;
-}
 
 QLineEdit *Box(QWidget *editor, const char *column, int row)
 {
@@ -483,7 +447,7 @@ void tst_param_editor::offlineWhileDriveIsSilent()
     QLineEdit *focused = Box(editor, "TxtParameterDec", 2);
     Focus(focused);
 
-    w.line.injectFault(SimLine::FaultKind::Silent, 1, w.transport.clock().nowUs());
+    w.fault(SimLine::FaultKind::Silent, 1);
     editor->TimerRefresh_Timer();
     QVERIFY(!w.state.session.DriveOnline);
     for (int row = 0; row < 16; ++row) {

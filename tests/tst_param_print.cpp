@@ -1,12 +1,9 @@
 // The printed parameter list: its lines and character columns, the page breaks,
 // the list printed from the editor to a PDF file and read back as text, and the
 // messages when the drive is offline or the printer cannot print.
-#include "ScriptedPersonService.h"
-#include "TestShell.h"
+#include "SimWorld.h"
 #include "app/AppState.h"
 #include "link/DriveLink.h"
-#include "model/LoopbackTransport.h"
-#include "model/SimLine.h"
 #include "params/Catalogue.h"
 #include "params/ParameterListPrint.h"
 #include "params/ui/Param.h"
@@ -30,13 +27,10 @@ QString At(const QString &line, int column, const QString &text)
     return line.leftJustified(column, u' ') + text;
 }
 
-struct World
+struct World : ShellWorld
 {
-    World() : transport(line), link(state, transport, person), shell(state, link, person)
+    World()
     {
-        InitApplication(state, folder.path());
-        state.session.PortDevice = u"loopback"_s;
-        link.OpenSerialPort(1, state.session.PortSettings);
         link.ConnectDrive();
         shell.registerWindow(WindowKind::ParameterEditor, [this](int) { return new Param(shell); });
     }
@@ -49,16 +43,6 @@ struct World
         editor->refreshTimer()->stop();
         return editor;
     }
-
-    void set(int parameter, int value) { line.axis(1)->setParameter(parameter, qint16(quint16(value))); }
-
-    QTemporaryDir folder;
-    AppState state;
-    SimLine line;
-    LoopbackTransport transport;
-    ScriptedPersonService person;
-    DriveLink link;
-    TestShell shell;
 };
 
 // The PDF as text laid out in character columns of the table's font (10 point

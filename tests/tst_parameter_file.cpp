@@ -1,14 +1,13 @@
 // Parameter files: the text written for a drive, the rules used to read it back,
 // and saving to / recalling from the simulated drive.
-#include "ScriptedPersonService.h"
+#include "FileBytes.h"
+#include "SimWorld.h"
 #include "app/AppSettings.h"
 #include "app/AppState.h"
 #include "files/ParameterFile.h"
 #include "files/ParameterTransfer.h"
 #include "link/DriveLink.h"
 #include "link/FrameCodec.h"
-#include "model/LoopbackTransport.h"
-#include "model/SimLine.h"
 #include "params/ParameterCatalogue.h"
 
 #include <QDir>
@@ -29,65 +28,18 @@ const QDate FileDate(2024, 5, 24);
 // A value no test file holds.
 constexpr int LeftAlone = 0x1111;
 
-QByteArray ReadBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void WriteBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
-
 // One simulated drive on a loopback line, identified, with the transfer commands.
-struct World
+struct World : SimWorld
 {
-    QTemporaryDir folder;
-    SimLine line;
-    LoopbackTransport transport{line};
-    AppState state;
-    ScriptedPersonService person;
-    DriveLink link{state, transport, person};
     ParameterTransfer transfer{link, person};
 
-    explicit World(const SimConfig &config = {}) : line({1}, config)
+    explicit World(const SimConfig &config = {}) : SimWorld(config)
     {
-        InitApplication(state, folder.path());
-        state.session.PortDevice = QStringLiteral("loopback");
-        link.OpenSerialPort(1, state.session.PortSettings);
         link.ConnectDrive();
         transfer.setFileDate(FileDate);
     }
-    DriveModel &drive() { return *line.axis(1); }
+    // The transfer takes the path as given.
     QString path(const QString &name) const { return folder.filePath(name); }
-    QStringList files() const { return QDir(folder.path()).entryList(QDir::Files | QDir::Hidden); }
-    std::array<qint16, 96> snapshot() const
-    {
-        std::array<qint16, 96> values{};
-        for (int n = 0; n < 96; ++n)
-            values[n] = line.axis(1)->parameter(n);
-        return values;
-    }
-    int stores() const { return transport.written().count(BuildFrame(QByteArrayLiteral("1ST"))); }
-    // Write requests the tool sent for one parameter.
-    int writesOf(int parameter) const
-    {
-        const QByteArray start = QByteArray(1, Frame::STX) + "1W" + ParameterCharacter(parameter);
-        return transport.written().count(start);
-    }
-    int allWrites() const { return transport.written().count(QByteArray(1, Frame::STX) + "1W"); }
-    // Every drive parameter 0..95 given a value the file does not hold.
-    void scramble()
-    {
-        SimConfig other = drive().config();
-        other.polePairs = drive().config().polePairs == 2 ? 4 : 2;
-        drive().setParameter(0, qint16(DriveModel::driveWord(other)));
-        for (int n = 1; n < 96; ++n)
-            drive().setParameter(n, qint16(drive().parameter(n) ^ 0x0155));
-    }
 };
 
 // A parameter file written by hand: Param.0 is the drive's own word, Param.n (n = 1..63)
@@ -692,7 +644,7 @@ void ParameterFileTest::saveThenRecallRestoresDrive()
     }
     for (int n = 64; n < 96; ++n)
         QCOMPARE(w.drive().parameter(n), changed[n]);
-    QCOMPARE(w.allWrites(), 128);
+    QCOMPARE(w.writes(), 128);
     QCOMPARE(w.stores(), 2);
 
     const ProcessFlags &flags = w.state.flags;
@@ -858,10 +810,10 @@ void ParameterFileTest::failedReadKeepsFile()
     int steps = 0;
     connect(&w.transfer, &ParameterTransfer::progressStep, &w.transfer, [&] {
         if (++steps == silentAfter)
-            w.line.injectFault(SimLine::FaultKind::Silent, 1, w.transport.virtualClock().nowUs());
+            w.fault(SimLine::FaultKind::Silent, 1);
     });
     if (silentAfter == 0)
-        w.line.injectFault(SimLine::FaultKind::Silent, 1, w.transport.virtualClock().nowUs());
+        w.fault(SimLine::FaultKind::Silent, 1);
     QSignalSpy closed(&w.transfer, &ParameterTransfer::progressClosed);
 
     QCOMPARE(w.transfer.SaveParametersToFile(path, QStringLiteral("new notes")),
@@ -907,7 +859,7 @@ void ParameterFileTest::fileErrors()
         QCOMPARE(w.person.messages.size(), 1);
         QCOMPARE(w.person.messages.first().title, QStringLiteral(" ERROR "));
         QCOMPARE(opened.count(), 0);
-        QCOMPARE(w.allWrites(), 0);
+        QCOMPARE(w.writes(), 0);
         QVERIFY(!w.state.flags.QuietWrite);
     }
 }
@@ -973,7 +925,7 @@ void ParameterFileTest::badFiles()
     QCOMPARE(int(w.transfer.RecallParametersFromFile(path)), outcome);
     QCOMPARE(int(w.drive().parameter(parameter)), value);
     QCOMPARE(w.person.messages.size(), questions);
-    QCOMPARE(w.allWrites(), writes);
+    QCOMPARE(w.writes(), writes);
     QCOMPARE(w.stores(), outcome == int(Outcome::Recalled) ? 2 : 0);
     QVERIFY(!w.state.flags.QuietWrite);
 }

@@ -2,12 +2,10 @@
 // written to 41..46, single, continuous and adopted records collected through
 // the supervision timer, abort, the recovery after a restart, settings changed
 // while the loop waits, and the close rules during a start.
-#include "ScriptedPersonService.h"
+#include "SimWorld.h"
 #include "app/AppState.h"
 #include "app/Supervision.h"
 #include "link/DriveLink.h"
-#include "model/LoopbackTransport.h"
-#include "model/SimLine.h"
 #include "scope/ScopeAcquisition.h"
 #include "scope/ScopeProtocol.h"
 #include "scope/ScopeSettings.h"
@@ -84,14 +82,8 @@ Expected FromRecorder(const QVector<qint16> &words, bool triggerOnChannel2)
     return e;
 }
 
-struct World
+struct World : SimWorld
 {
-    QTemporaryDir folder;
-    SimLine line;
-    LoopbackTransport transport{line};
-    AppState state;
-    ScriptedPersonService person;
-    DriveLink link{state, transport, person};
     Supervision supervision{state, link};
     ScopeSettings settings{state};
     TraceStore traces;
@@ -106,19 +98,12 @@ struct World
 
     World()
     {
-        InitApplication(state, folder.path());
-        state.session.PortDevice = QStringLiteral("loopback");
-        link.OpenSerialPort(1, state.session.PortSettings);
         link.ConnectDrive();
         settings.rebuildLists();
         // As in the main window: the collection runs after the tick that found the record done.
         supervision.hooks().scopeMeasureFinished = [this] { collectDue = true; };
         acquisition.setEventPump([this] { pump(); });
     }
-
-    VirtualClock &clock() { return transport.virtualClock(); }
-    qint64 now() { return clock().nowUs(); }
-    DriveModel &drive() { return *line.axis(1); }
 
     // A little time passes between two looks at the events; the timer ticks as it would.
     void pump()

@@ -1,5 +1,6 @@
 // The scope's configuration in the settings file: the ten keys as written, and
 // what the window load makes of each key (absent keys, markers, bit channels).
+#include "FileBytes.h"
 #include "app/AppState.h"
 #include "params/Catalogue.h"
 #include "scope/ScopeConfig.h"
@@ -33,11 +34,7 @@ struct World
         settings->channelListItemChosen(channel, index);
     }
 
-    QByteArray settingsFile() const
-    {
-        QFile file(state.settingsFilePath);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
+    QByteArray settingsFile() const { return ReadBytes(state.settingsFilePath); }
 
     void writeSettingsFile(const QByteArray &bytes)
     {

@@ -2,6 +2,7 @@
 // metafile's records, the two page layouts (traces, pens, limits, texts), the
 // metafile opened by another program (libwmf's wmf2svg), the printed page read
 // back from a PDF, and the "Print scope" dialog.
+#include "FileBytes.h"
 #include "ScriptedPersonService.h"
 #include "ScriptedTransport.h"
 #include "TestShell.h"
@@ -101,12 +102,6 @@ quint16 Word(const QByteArray &b, qsizetype at)
 quint32 Dword(const QByteArray &b, qsizetype at)
 {
     return Word(b, at) | (quint32(Word(b, at + 2)) << 16);
-}
-
-QByteArray ReadFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 QString Run(const QString &program, const QStringList &arguments, int *exitCode = nullptr)
@@ -221,7 +216,7 @@ void ScopeExportTest::placeableHeader()
     out.write("metafile body");
     out.close();
     QVERIFY(AddPlaceableHeader(file, {-176, top, 5632, bottom, 1280}));
-    QCOMPARE(ReadFile(file), header + "metafile body");
+    QCOMPARE(ReadBytes(file), header + "metafile body");
 }
 
 void ScopeExportTest::pictureBounds_data()
@@ -275,7 +270,7 @@ void ScopeExportTest::metafileRecordsAreWellFormed()
     PrintChoices choices = AllChoices();
     QVERIFY(ExportScopeMetafile(file, picture, choices));
 
-    const QByteArray bytes = ReadFile(file);
+    const QByteArray bytes = ReadBytes(file);
     QCOMPARE(bytes.left(22), PlaceableHeader(ScopePictureBounds(choices, false)));
     const QByteArray wmf = bytes.mid(22);
     QCOMPARE(Word(wmf, 0), quint16(1));      // metafile in a file
@@ -486,7 +481,7 @@ void ScopeExportTest::metafileOpensInWmf2svg()
     int exitCode = -1;
     Run(wmf2svg, {QStringLiteral("-o"), svgFile, file}, &exitCode);
     QCOMPARE(exitCode, 0);
-    const QString svg = QString::fromUtf8(ReadFile(svgFile));
+    const QString svg = QString::fromUtf8(ReadBytes(svgFile));
 
     // Both traces, 80 points each, in their colours.
     static const QRegularExpression polyline(QStringLiteral("<polyline points=\"([^\"]*)\"\\s*style=\"([^\"]*)\""));
@@ -607,7 +602,7 @@ void ScopeExportTest::dialogExportsToTheChosenFile()
     QCOMPARE(w.waitPanel, QStringList({QStringLiteral("on"), QStringLiteral("off")}));
 
     // Title, no drive boxes, no trigger: top 0, bottom 6144.
-    const QByteArray bytes = ReadFile(file);
+    const QByteArray bytes = ReadBytes(file);
     QCOMPARE(bytes.left(22), PlaceableHeader({-176, 0, 5632, 6144, 1280}));
     QVERIFY(bytes.contains("Run 7"));
     QVERIFY(!bytes.contains("Type 4008"));
@@ -730,7 +725,7 @@ void ScopeExportTest::scopeWindowButtons()
         dialog->findChild<QRadioButton *>(QStringLiteral("OptPrintOnWmf"))->setChecked(true);
     });
     QTest::mouseClick(scope->findChild<QPushButton *>(QStringLiteral("ButtonPrint")), Qt::LeftButton);
-    const QByteArray bytes = ReadFile(picture);
+    const QByteArray bytes = ReadBytes(picture);
     QVERIFY(bytes.startsWith(QByteArray::fromHex("D7CDC69A")));
     QVERIFY(bytes.contains("Channel 1 - Param. 61"));
     QVERIFY(bytes.contains(scope->settings().timeBaseText().toLatin1()));

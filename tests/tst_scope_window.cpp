@@ -2,16 +2,15 @@
 // zero markers, trigger lines, cursor, statistics), the mouse on the graph and the
 // zero strip, a single shot against the simulated drive drawn in the window, the
 // close rules and the window record.
-#include "ScriptedPersonService.h"
-#include "TestShell.h"
+#include "FirmwareCatalogue.h"
+#include "SimApplication.h"
+#include "SimWorld.h"
 #include "app/AppState.h"
 #include "app/Supervision.h"
 #include "app/ui/Twips.h"
 #include "app/ui/VantorApplication.h"
 #include "app/ui/start.h"
 #include "link/DriveLink.h"
-#include "model/LoopbackTransport.h"
-#include "model/SimLine.h"
 #include "params/Catalogue.h"
 #include "params/ValueFormat.h"
 #include "scope/ScopeAcquisition.h"
@@ -52,9 +51,7 @@ struct Base
     Base()
     {
         InitApplication(state, folder.path());
-        state.session.FirmwareVersion = 2020;
-        LoadBaseCatalogue(state);
-        ApplyFirmwareCatalogue(state);
+        LoadFirmwareCatalogue(state, 2020);
     }
 };
 
@@ -82,26 +79,18 @@ struct Picture : Base
 };
 
 // The window against the simulated drive.
-struct World : Base
+struct World : ShellWorld
 {
-    SimLine line;
-    LoopbackTransport transport{line};
-    ScriptedPersonService person;
-    DriveLink link{state, transport, person};
-    TestShell shell{state, link, person};
     Supervision supervision{state, link};
     bool collectDue = false;
 
     World()
     {
-        state.session.PortDevice = QStringLiteral("loopback");
-        link.OpenSerialPort(1, state.session.PortSettings);
+        LoadFirmwareCatalogue(state, 2020);
         link.ConnectDrive();
         shell.registerWindow(WindowKind::Scope, [this](int) { return new Oscillo(shell); });
         supervision.hooks().scopeMeasureFinished = [this] { collectDue = true; };
     }
-
-    DriveModel &drive() { return *line.axis(1); }
 
     void pumpOf(Oscillo *scope)
     {
@@ -665,20 +654,10 @@ void TestScopeWindow::closeWithMainWindowSavesTheRecord()
 
 void TestScopeWindow::mainWindowOpensCollectsAndCloses()
 {
-    QTemporaryDir dir;
-    SimLine line;
-    LoopbackTransport loopback{line};
-    ScriptedPersonService person;
-    VantorApplication::Options options;
-    options.appFolder = dir.path();
-    options.person = &person;
-    options.transport = &loopback;
-    options.splashMinimumMs = 0;
-    options.instanceName = QStringLiteral("vantor-scope-test-%1").arg(QCoreApplication::applicationPid());
-    options.instanceReplyMs = 200;
-    VantorApplication app(options);
-    QVERIFY(app.Start());
-    start &main = *app.mainWindow();
+    SimApplication w(QStringLiteral("vantor-scope-test-%1").arg(QCoreApplication::applicationPid()));
+    w.options.instanceReplyMs = 200;
+    QVERIFY(w.launch());
+    start &main = w.mainWindow();
 
     QAction *scopeItem = nullptr;
     for (QAction *action : main.findChildren<QAction *>())
@@ -694,16 +673,16 @@ void TestScopeWindow::mainWindowOpensCollectsAndCloses()
     scope->settings().setChannelText(1, QStringLiteral("68"));
     scope->settings().setTriggerSwitch(false);
     Child<QPushButton>(scope, "ButtonSingleShoot")->click();
-    QVERIFY(app.state().flags.ScopeMeasurePending);
+    QVERIFY(w.app->state().flags.ScopeMeasurePending);
     QSignalSpy collected(&scope->acquisition(), &ScopeAcquisition::tracesCollected);
     // The supervision finds the recorder stopped and the scope collects after the tick.
     for (int i = 0; i < 8 && collected.isEmpty(); ++i) {
-        loopback.virtualClock().advanceBy(450 * Ms);
+        w.loopback.virtualClock().advanceBy(450 * Ms);
         main.TimerOnOffLineTest_Timer();
         QCoreApplication::processEvents();
     }
     QCOMPARE(collected.count(), 1);
-    QVERIFY(!app.state().flags.ScopeMeasurePending);
+    QVERIFY(!w.app->state().flags.ScopeMeasurePending);
 
     // The right button on the tool-bar button closes the window.
     auto *button = main.findChild<QToolButton *>(QStringLiteral("ButtonScope"));

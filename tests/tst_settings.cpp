@@ -1,3 +1,4 @@
+#include "FileBytes.h"
 #include "app/AppSettings.h"
 #include "app/AppState.h"
 #include "ScriptedPersonService.h"
@@ -24,19 +25,6 @@ using namespace Qt::StringLiterals;
 
 namespace
 {
-void WriteBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(path));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
-
-QByteArray ReadBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 // Everything LoadSettings fills, as "name=value" entries a test can pick from.
 QStringList Describe(const AppState &state)
 {

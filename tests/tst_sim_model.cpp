@@ -1,5 +1,6 @@
 // The drive simulator's model: raw frames in, reply bytes out, on the
 // caller's clock; faults; the loopback transport on its virtual clock.
+#include "HandFrame.h"
 #include "model/DriveModel.h"
 #include "model/LoopbackTransport.h"
 #include "model/SimControl.h"
@@ -14,29 +15,9 @@ QByteArray bytes(const char *hex)
     return QByteArray::fromHex(hex);
 }
 
-// Built here on purpose, not with the simulator's own helpers.
-QByteArray frame(const QByteArray &body)
-{
-    QByteArray f = '\x02' + body + '\x03';
-    char bcc = 0;
-    for (char c : f)
-        bcc ^= c;
-    return f + bcc;
-}
-
 QByteArray hex4(int value)
 {
     return QByteArray::number(quint16(value), 16).toUpper().rightJustified(4, '0');
-}
-
-QByteArray readFrame(int axis, int number)
-{
-    return frame(QByteArray(1, char('0' + axis)) + 'R' + char(48 + number));
-}
-
-QByteArray writeFrame(int axis, int number, const char *hex)
-{
-    return frame(QByteArray(1, char('0' + axis)) + 'W' + char(48 + number) + hex);
 }
 
 bool bccOk(const QByteArray &reply)
@@ -98,8 +79,8 @@ void TestSimModel::readReplyLayout_data()
     QTest::newRow("23 of axis 1") << 1 << 23 << 1500 << bytes("023152470325") << QByteArray("05DC");
     QTest::newRow("207 as byte 255") << 1 << 207 << 10 << bytes("023152FF039D") << QByteArray("000A");
     QTest::newRow("50, request BCC 0") << 1 << 50 << -1 << bytes("023152620300") << QByteArray("FFFF");
-    QTest::newRow("0 of axis 4") << 4 << 0 << 0x0123 << readFrame(4, 0) << QByteArray("0123");
-    QTest::newRow("most negative") << 4 << 65 << -32768 << readFrame(4, 65) << QByteArray("8000");
+    QTest::newRow("0 of axis 4") << 4 << 0 << 0x0123 << HandReadFrame(4, 0) << QByteArray("0123");
+    QTest::newRow("most negative") << 4 << 65 << -32768 << HandReadFrame(4, 65) << QByteArray("8000");
 }
 
 void TestSimModel::readReplyLayout()
@@ -131,10 +112,10 @@ void TestSimModel::writeIsAcknowledgedAndKept_data()
     QTest::addColumn<int>("value");
 
     QTest::newRow("1500 to 23") << bytes("023157473035444303" "22") << 23 << 1500;
-    QTest::newRow("-1 to 28") << writeFrame(1, 28, "FFFF") << 28 << -1;
-    QTest::newRow("lower-case hex") << writeFrame(1, 60, "abcd") << 60 << int(qint16(0xABCD));
-    QTest::newRow("207") << writeFrame(1, 207, "7FFF") << 207 << 32767;
-    QTest::newRow("status word too") << writeFrame(1, 64, "0000") << 64 << 0;
+    QTest::newRow("-1 to 28") << HandWriteFrame(1, 28, "FFFF") << 28 << -1;
+    QTest::newRow("lower-case hex") << HandWriteFrame(1, 60, "abcd") << 60 << int(qint16(0xABCD));
+    QTest::newRow("207") << HandWriteFrame(1, 207, "7FFF") << 207 << 32767;
+    QTest::newRow("status word too") << HandWriteFrame(1, 64, "0000") << 64 << 0;
 }
 
 void TestSimModel::writeIsAcknowledgedAndKept()
@@ -146,7 +127,7 @@ void TestSimModel::writeIsAcknowledgedAndKept()
     SimLine line;
     QCOMPARE(exchange(line, request, 0), QByteArray(1, '\x06'));
     QCOMPARE(int(line.axis(1)->parameter(number)), value);
-    const QByteArray reply = exchange(line, readFrame(1, number), 10);
+    const QByteArray reply = exchange(line, HandReadFrame(1, number), 10);
     QCOMPARE(reply.mid(4, 4).toInt(nullptr, 16), int(quint16(value)));
 }
 
@@ -156,13 +137,13 @@ void TestSimModel::requestsWithoutAnswer_data()
 
     QTest::newRow("bad BCC") << bytes("023152470326");
     QTest::newRow("bad BCC on a write") << bytes("023157473035444303" "23");
-    QTest::newRow("axis not on the line") << readFrame(2, 23);
-    QTest::newRow("parameter char below 48") << frame("1R/");
-    QTest::newRow("write with a non-hex digit") << writeFrame(1, 23, "05DG");
-    QTest::newRow("write too short") << frame("1WG05D");
-    QTest::newRow("store") << frame("1ST");
-    QTest::newRow("unknown command") << frame("1XY");
-    QTest::newRow("no STX") << readFrame(1, 23).mid(1);
+    QTest::newRow("axis not on the line") << HandReadFrame(2, 23);
+    QTest::newRow("parameter char below 48") << HandFrame("1R/");
+    QTest::newRow("write with a non-hex digit") << HandWriteFrame(1, 23, "05DG");
+    QTest::newRow("write too short") << HandFrame("1WG05D");
+    QTest::newRow("store") << HandFrame("1ST");
+    QTest::newRow("unknown command") << HandFrame("1XY");
+    QTest::newRow("no STX") << HandReadFrame(1, 23).mid(1);
     QTest::newRow("empty body") << bytes("020301");
 }
 
@@ -177,14 +158,14 @@ void TestSimModel::requestsWithoutAnswer()
     QCOMPARE(line.nextOutputTimeUs(), -1);
     QCOMPARE(line.axis(1)->parameter(23), before);
     // The line is still in step: the next good request is answered.
-    QCOMPARE(exchange(line, readFrame(1, 73), 5'000'000).size(), 10);
+    QCOMPARE(exchange(line, HandReadFrame(1, 73), 5'000'000).size(), 10);
 }
 
 void TestSimModel::framesFromAnyChunks()
 {
     SimLine line;
-    const QByteArray first = readFrame(1, 73);
-    const QByteArray second = writeFrame(1, 23, "0064");
+    const QByteArray first = HandReadFrame(1, 73);
+    const QByteArray second = HandWriteFrame(1, 23, "0064");
     qint64 t = 0;
     // Noise, a broken-off frame, then two frames fed one byte at a time.
     const QByteArray stream = QByteArray("\x55\x03\xff", 3) + QByteArray("\x02" "1R", 3) + first + second;
@@ -203,11 +184,11 @@ void TestSimModel::axesAnswerOnlyForThemselves()
     QCOMPARE(line.axisNumbers(), QList<int>({1, 4}));
     QVERIFY(!line.axis(2));
 
-    QCOMPARE(exchange(line, writeFrame(4, 23, "1000"), 0), QByteArray(1, '\x06'));
+    QCOMPARE(exchange(line, HandWriteFrame(4, 23, "1000"), 0), QByteArray(1, '\x06'));
     QCOMPARE(line.axis(4)->parameter(23), qint16(0x1000));
     QVERIFY(line.axis(1)->parameter(23) != 0x1000);
 
-    const QByteArray reply = exchange(line, readFrame(4, 95), 10);
+    const QByteArray reply = exchange(line, HandReadFrame(4, 95), 10);
     QCOMPARE(reply[1], '4');
     QVERIFY(line.axis(1)->parameter(95) != line.axis(4)->parameter(95));
     QCOMPARE(line.axis(4)->parameter(71), qint16(4));
@@ -227,7 +208,7 @@ void TestSimModel::configuredIdentity()
     SimLine line({3}, config);
 
     auto value = [&line](int number) {
-        const QByteArray reply = exchange(line, readFrame(3, number), 0);
+        const QByteArray reply = exchange(line, HandReadFrame(3, number), 0);
         return qint16(quint16(reply.mid(4, 4).toInt(nullptr, 16)));
     };
     QCOMPARE(value(73), qint16(3030));
@@ -246,18 +227,18 @@ void TestSimModel::storeAndRestart()
     SimLine line;
     DriveModel &drive = *line.axis(1);
     qint64 t = 0;
-    QCOMPARE(exchange(line, writeFrame(1, 23, "05DC"), t), QByteArray(1, '\x06'));
+    QCOMPARE(exchange(line, HandWriteFrame(1, 23, "05DC"), t), QByteArray(1, '\x06'));
     QCOMPARE(exchange(line, bytes("023153540337"), t += 1000), QByteArray()); // "ST": no answer
     QCOMPARE(drive.storedParameter(23), qint16(1500));
-    QCOMPARE(exchange(line, writeFrame(1, 23, "07D0"), t += 1000), QByteArray(1, '\x06'));
-    QCOMPARE(exchange(line, writeFrame(1, 24, "0001"), t += 1000), QByteArray(1, '\x06'));
+    QCOMPARE(exchange(line, HandWriteFrame(1, 23, "07D0"), t += 1000), QByteArray(1, '\x06'));
+    QCOMPARE(exchange(line, HandWriteFrame(1, 24, "0001"), t += 1000), QByteArray(1, '\x06'));
     drive.setParameter(65, 8);
 
     const qint64 restartAt = t += 1000;
     QCOMPARE(exchange(line, bytes("02314348033B"), restartAt), QByteArray()); // "CH"
-    QCOMPARE(exchange(line, readFrame(1, 23), restartAt + 500'000), QByteArray());
-    QCOMPARE(exchange(line, writeFrame(1, 23, "0001"), restartAt + 999'999), QByteArray());
-    const QByteArray reply = exchange(line, readFrame(1, 23), restartAt + 1'000'000);
+    QCOMPARE(exchange(line, HandReadFrame(1, 23), restartAt + 500'000), QByteArray());
+    QCOMPARE(exchange(line, HandWriteFrame(1, 23, "0001"), restartAt + 999'999), QByteArray());
+    const QByteArray reply = exchange(line, HandReadFrame(1, 23), restartAt + 1'000'000);
     QCOMPARE(reply.mid(4, 4), QByteArray("05DC")); // the stored value, the later write is lost
     QCOMPARE(drive.parameter(24), drive.factoryParameters()[24]);
     QCOMPARE(drive.parameter(65), qint16(0)); // alarms cleared by the restart
@@ -268,7 +249,7 @@ void TestSimModel::blockRead()
     SimLine line;
     const DriveModel &drive = *line.axis(1);
     auto block = [&line](int n) {
-        return exchange(line, frame("1R" + QByteArray::number(n, 16).toUpper().rightJustified(4, '0')), 0);
+        return exchange(line, HandFrame("1R" + QByteArray::number(n, 16).toUpper().rightJustified(4, '0')), 0);
     };
 
     const QByteArray b64 = block(64);
@@ -291,8 +272,8 @@ void TestSimModel::memoryWindow()
     SimLine line;
     DriveModel &drive = *line.axis(1);
     auto readWindow = [&line](const char *address) {
-        exchange(line, writeFrame(1, 62, address), 0);
-        return exchange(line, readFrame(1, 63), 0).mid(4, 4);
+        exchange(line, HandWriteFrame(1, 62, address), 0);
+        return exchange(line, HandReadFrame(1, 63), 0).mid(4, 4);
     };
 
     drive.setMemoryWord(0x1234, 0xBEEF);
@@ -301,7 +282,7 @@ void TestSimModel::memoryWindow()
     // The parameter table lies in the memory: address 0x0400 + 73 is the firmware version.
     QCOMPARE(readWindow("0449"), QByteArray("07E4"));
     // Writing the value parameter writes the memory at the window's address.
-    QCOMPARE(exchange(line, writeFrame(1, 63, "0BB8"), 0), QByteArray(1, '\x06'));
+    QCOMPARE(exchange(line, HandWriteFrame(1, 63, "0BB8"), 0), QByteArray(1, '\x06'));
     QCOMPARE(drive.parameter(73), qint16(3000));
     QCOMPARE(readWindow("FFFF"), hex4(drive.memoryWord(0xFFFF)));
 }
@@ -316,7 +297,7 @@ void TestSimModel::pacedTiming()
     SimLine line;
     line.setPaced(true);
     const qint64 t0 = 100'000;
-    line.receive(readFrame(1, 73), t0);
+    line.receive(HandReadFrame(1, 73), t0);
     QCOMPARE(line.nextOutputTimeUs(), -1); // the request is still on the line
     QCOMPARE(line.nextEventTimeUs(), t0 + 1042);
     line.advanceTo(t0 + 6249);
@@ -329,7 +310,7 @@ void TestSimModel::pacedTiming()
 
     // Bytes written late start a new run on the line: the request ends with its last byte.
     const qint64 t1 = 1'000'000;
-    const QByteArray request = readFrame(1, 73);
+    const QByteArray request = HandReadFrame(1, 73);
     for (int i = 0; i < request.size(); ++i)
         line.receive(request.mid(i, 1), t1 + i * 5000);
     const qint64 lastByteEnd = t1 + 5 * 5000 + 1042;
@@ -359,7 +340,7 @@ void TestSimModel::countedFaults()
     line.injectFault(*SimLine::parseFault(fault), 0);
     QStringList seen;
     for (int i = 0; i < outcomes.size(); ++i) {
-        const QByteArray reply = exchange(line, readFrame(1, 73), i * 1000);
+        const QByteArray reply = exchange(line, HandReadFrame(1, 73), i * 1000);
         if (reply.isEmpty())
             seen << "none";
         else if (reply.size() == 10 && bccOk(reply) && reply.mid(4, 4) == "07E4")
@@ -374,7 +355,7 @@ void TestSimModel::delayAndSilence()
 {
     SimLine line;
     line.injectFault(SimLine::FaultKind::Delay, 100, 0);
-    line.receive(readFrame(1, 73), 1000);
+    line.receive(HandReadFrame(1, 73), 1000);
     QCOMPARE(line.nextOutputTimeUs(), 101'000);
     QCOMPARE(line.takeOutput(100'999), QByteArray());
     QCOMPARE(line.takeOutput(101'000).size(), 10);
@@ -382,23 +363,23 @@ void TestSimModel::delayAndSilence()
     // A write while silent is not carried out either; a wrong acknowledge is no acknowledge.
     line.injectFault(SimLine::FaultKind::Delay, 0, 200'000);
     line.injectFault(SimLine::FaultKind::Silent, 1, 200'000);
-    QCOMPARE(exchange(line, writeFrame(1, 23, "0001"), 200'000), QByteArray());
+    QCOMPARE(exchange(line, HandWriteFrame(1, 23, "0001"), 200'000), QByteArray());
     QVERIFY(line.axis(1)->parameter(23) != 1);
     line.injectFault(SimLine::FaultKind::Garbage, 1, 300'000);
     line.injectFault(SimLine::FaultKind::Silent, 0, 300'000);
-    const QByteArray noise = exchange(line, writeFrame(1, 23, "0001"), 300'000);
+    const QByteArray noise = exchange(line, HandWriteFrame(1, 23, "0001"), 300'000);
     QCOMPARE(noise.size(), 1);
     QVERIFY(noise[0] != '\x06');
     QCOMPARE(line.axis(1)->parameter(23), qint16(1)); // carried out, only the answer was lost
     line.injectFault(SimLine::FaultKind::Corrupt, 1, 400'000);
-    QVERIFY(exchange(line, writeFrame(1, 23, "0002"), 400'000) != QByteArray(1, '\x06'));
+    QVERIFY(exchange(line, HandWriteFrame(1, 23, "0002"), 400'000) != QByteArray(1, '\x06'));
 }
 
 void TestSimModel::vanishAndReturn()
 {
     SimLine line;
     line.setPaced(true);
-    line.receive(readFrame(1, 73), 0);
+    line.receive(HandReadFrame(1, 73), 0);
     line.advanceTo(8000); // reply under way
     QVERIFY(line.nextOutputTimeUs() > 0);
     const int generation = line.generation();
@@ -407,14 +388,14 @@ void TestSimModel::vanishAndReturn()
     QVERIFY(!line.present(8000));
     QCOMPARE(line.generation(), generation + 1);
     QCOMPARE(line.takeOutput(20'000), QByteArray()); // lost with the device
-    line.receive(readFrame(1, 73), 100'000);          // nobody hears it
+    line.receive(HandReadFrame(1, 73), 100'000);          // nobody hears it
     QCOMPARE(line.nextEventTimeUs(), 508'000);
     QVERIFY(!line.present(507'999));
     QVERIFY(line.present(508'000));
     line.advanceTo(600'000);
     QCOMPARE(line.nextOutputTimeUs(), -1);
 
-    line.receive(readFrame(1, 73), 600'000);
+    line.receive(HandReadFrame(1, 73), 600'000);
     QCOMPARE(line.takeOutput(600'000 + SimLine::bytesTimeUs(16)).size(), 10);
 }
 
@@ -509,7 +490,7 @@ void TestSimModel::loopbackTimeOutsAreInstant()
     QVERIFY(port.open(QStringLiteral("COM1")));
     line.injectFault(SimLine::FaultKind::Silent, 1, 5000);
 
-    QVERIFY(port.write(readFrame(1, 73)));
+    QVERIFY(port.write(HandReadFrame(1, 73)));
     QVERIFY(port.waitForInput(250'000)); // a time-out is no error
     QCOMPARE(port.clock().nowUs(), 255'000);
     QCOMPARE(port.bytesWaiting(), 0);
@@ -519,13 +500,13 @@ void TestSimModel::loopbackTimeOutsAreInstant()
     line.injectFault(SimLine::FaultKind::Silent, 0, port.clock().nowUs());
     line.injectFault(SimLine::FaultKind::Delay, 30, port.clock().nowUs());
     QVERIFY(port.clearInput());
-    QVERIFY(port.write(readFrame(1, 87)));
+    QVERIFY(port.write(HandReadFrame(1, 87)));
     QVERIFY(port.waitForInput(250'000));
     QCOMPARE(port.clock().nowUs(), 2'285'000); // woke when the reply came, not at the time-out
     QCOMPARE(port.bytesWaiting(), 10);
     QCOMPARE(port.read(4), bytes("02315287"));
     QCOMPARE(port.read(100).left(4), QByteArray("000A"));
-    QCOMPARE(port.written(), readFrame(1, 73) + readFrame(1, 87));
+    QCOMPARE(port.written(), HandReadFrame(1, 73) + HandReadFrame(1, 87));
 }
 
 void TestSimModel::loopbackPacedExchange()
@@ -534,7 +515,7 @@ void TestSimModel::loopbackPacedExchange()
     line.setPaced(true);
     LoopbackTransport port(line);
     QVERIFY(port.open(QString()));
-    QVERIFY(port.write(readFrame(1, 73)));
+    QVERIFY(port.write(HandReadFrame(1, 73)));
     QByteArray reply;
     while (reply.size() < 10 && port.clock().nowUs() < 250'000) {
         QVERIFY(port.waitForInput(250'000 - port.clock().nowUs()));
@@ -551,18 +532,18 @@ void TestSimModel::loopbackPortDiesWithVanish()
     QVERIFY(port.open(QString()));
     line.injectFault(SimLine::FaultKind::Vanish, 100, 0);
 
-    QVERIFY(!port.write(readFrame(1, 73)));
+    QVERIFY(!port.write(HandReadFrame(1, 73)));
     QVERIFY(!port.clearInput());
     QVERIFY(!port.waitForInput(1000));
     QVERIFY(!port.open(QString())); // the device is not there to open
     port.clock().sleepUs(200'000);
     // Back on the line, but this port's device is gone for good.
     QVERIFY(port.isOpen());
-    QVERIFY(!port.write(readFrame(1, 73)));
+    QVERIFY(!port.write(HandReadFrame(1, 73)));
     QVERIFY(!port.clearOutput());
     port.close();
     QVERIFY(port.open(QString()));
-    QVERIFY(port.write(readFrame(1, 73)));
+    QVERIFY(port.write(HandReadFrame(1, 73)));
     QVERIFY(port.waitForInput(250'000));
     QCOMPARE(port.bytesWaiting(), 10);
 }

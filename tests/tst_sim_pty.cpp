@@ -1,5 +1,6 @@
 // The simulator executable end to end: a real pseudo-terminal, the real
 // QSerialPort, the control channel on standard input.
+#include "HandFrame.h"
 #include "SimProcess.h"
 
 #include <QFileInfo>
@@ -8,24 +9,9 @@
 
 namespace {
 
-QByteArray frame(const QByteArray &body)
-{
-    QByteArray f = '\x02' + body + '\x03';
-    char bcc = 0;
-    for (char c : f)
-        bcc ^= c;
-    return f + bcc;
-}
-
-QByteArray readFrame(int axis, int number)
-{
-    return frame(QByteArray(1, char('0' + axis)) + 'R' + char(48 + number));
-}
-
 QByteArray writeFrame(int axis, int number, int value)
 {
-    return frame(QByteArray(1, char('0' + axis)) + 'W' + char(48 + number)
-                 + QByteArray::number(quint16(value), 16).toUpper().rightJustified(4, '0'));
+    return HandWriteFrame(axis, number, QByteArray::number(quint16(value), 16).toUpper().rightJustified(4, '0'));
 }
 
 bool openPort(QSerialPort &port, const QString &device)
@@ -93,11 +79,11 @@ void TestSimPty::identityOverThePort()
 
     QSerialPort port;
     QVERIFY(openPort(port, sim.devicePath()));
-    QCOMPARE(replyValue(exchange(port, readFrame(1, 73), 10), 73), 3030);
-    QCOMPARE(replyValue(exchange(port, readFrame(4, 73), 10), 73), 3030);
-    QCOMPARE(replyValue(exchange(port, readFrame(4, 90), 10), 90), 230);
+    QCOMPARE(replyValue(exchange(port, HandReadFrame(1, 73), 10), 73), 3030);
+    QCOMPARE(replyValue(exchange(port, HandReadFrame(4, 73), 10), 73), 3030);
+    QCOMPARE(replyValue(exchange(port, HandReadFrame(4, 90), 10), 90), 230);
     // Axis 2 is not on the line: nothing comes back.
-    QCOMPARE(exchange(port, readFrame(2, 73), 10, 300), QByteArray());
+    QCOMPARE(exchange(port, HandReadFrame(2, 73), 10, 300), QByteArray());
 }
 
 void TestSimPty::writeThenReadAndControlChannel()
@@ -108,11 +94,11 @@ void TestSimPty::writeThenReadAndControlChannel()
     QVERIFY(openPort(port, sim.devicePath()));
 
     QCOMPARE(exchange(port, writeFrame(1, 23, 1500), 1), QByteArray(1, '\x06'));
-    QCOMPARE(replyValue(exchange(port, readFrame(1, 23), 10), 23), 1500);
+    QCOMPARE(replyValue(exchange(port, HandReadFrame(1, 23), 10), 23), 1500);
     QCOMPARE(sim.parameter(1, 23), std::optional<int>(1500));
 
     QVERIFY(sim.setParameter(1, 65, 8));
-    QCOMPARE(replyValue(exchange(port, readFrame(1, 65), 10), 65), 8);
+    QCOMPARE(replyValue(exchange(port, HandReadFrame(1, 65), 10), 65), 8);
     QVERIFY(sim.command(QStringLiteral("get 3 65")).startsWith(QLatin1String("ERR")));
     QVERIFY(sim.command(QStringLiteral("frobnicate")).startsWith(QLatin1String("ERR")));
 }
@@ -124,16 +110,16 @@ void TestSimPty::faultsFromCommandLineAndControl()
     QSerialPort port;
     QVERIFY(openPort(port, sim.devicePath()));
 
-    QCOMPARE(exchange(port, readFrame(1, 73), 10, 300), QByteArray());
-    QCOMPARE(replyValue(exchange(port, readFrame(1, 73), 10), 73), 2020);
+    QCOMPARE(exchange(port, HandReadFrame(1, 73), 10, 300), QByteArray());
+    QCOMPARE(replyValue(exchange(port, HandReadFrame(1, 73), 10), 73), 2020);
 
     QCOMPARE(sim.command(QStringLiteral("silent on")), QStringLiteral("OK silent on"));
-    QCOMPARE(exchange(port, readFrame(1, 73), 10, 300), QByteArray());
+    QCOMPARE(exchange(port, HandReadFrame(1, 73), 10, 300), QByteArray());
     QCOMPARE(sim.command(QStringLiteral("silent off")), QStringLiteral("OK silent off"));
-    QCOMPARE(replyValue(exchange(port, readFrame(1, 73), 10), 73), 2020);
+    QCOMPARE(replyValue(exchange(port, HandReadFrame(1, 73), 10), 73), 2020);
 
     QCOMPARE(sim.command(QStringLiteral("corrupt 1")), QStringLiteral("OK corrupt 1"));
-    const QByteArray corrupted = exchange(port, readFrame(1, 73), 10);
+    const QByteArray corrupted = exchange(port, HandReadFrame(1, 73), 10);
     QCOMPARE(corrupted.size(), 10);
     QCOMPARE(replyValue(corrupted, 73), -1);
 }
@@ -144,8 +130,8 @@ void TestSimPty::pacedExchange()
     QVERIFY(sim.start());
     QSerialPort port;
     QVERIFY(openPort(port, sim.devicePath()));
-    QCOMPARE(replyValue(exchange(port, readFrame(1, 87), 10), 87), 10);
-    QCOMPARE(exchange(port, frame("1R007F"), 264).size(), 264);
+    QCOMPARE(replyValue(exchange(port, HandReadFrame(1, 87), 10), 87), 10);
+    QCOMPARE(exchange(port, HandFrame("1R007F"), 264).size(), 264);
 }
 
 void TestSimPty::vanishesAndComesBackOnTheLink()
@@ -169,7 +155,7 @@ void TestSimPty::vanishesAndComesBackOnTheLink()
     QCOMPARE(QFileInfo(sim.devicePath()).symLinkTarget(), sim.ptyPath());
     QVERIFY(openPort(port, sim.devicePath()));
     // Same drive, same state: only the link was gone.
-    QCOMPARE(replyValue(exchange(port, readFrame(1, 24), 10), 24), 3);
+    QCOMPARE(replyValue(exchange(port, HandReadFrame(1, 24), 10), 24), 3);
 }
 
 void TestSimPty::refusesBadArguments_data()

@@ -1,10 +1,9 @@
 // The simulated drive's recorder (41..46, the ring 100..179) and motor, on
 // the simulator's own clock; and one record fetched by the tool's link.
 #include "model/DriveModel.h"
-#include "model/LoopbackTransport.h"
-#include "model/SimLine.h"
 
 #include "ScriptedPersonService.h"
+#include "SimWorld.h"
 #include "app/AppState.h"
 #include "link/DriveLink.h"
 #include "scope/ScopeProtocol.h"
@@ -406,17 +405,9 @@ void TestSimRecorder::recordsAreRepeatable()
 // blocks, 45 and the decoding give exactly the simulator's own samples.
 void TestSimRecorder::toolFetchesTheSimulatorsRecord()
 {
-    QTemporaryDir folder;
-    SimLine line;
-    LoopbackTransport transport{line};
-    AppState state;
-    ScriptedPersonService person;
-    DriveLink link{state, transport, person};
-    InitApplication(state, folder.path());
-    state.session.PortDevice = QStringLiteral("loopback");
-    link.OpenSerialPort(1, state.session.PortSettings);
-    link.ConnectDrive();
-    QVERIFY(state.session.DriveOnline);
+    SimWorld w;
+    w.link.ConnectDrive();
+    QVERIFY(w.state.session.DriveOnline);
 
     ScopeSetupInput input;
     input.channels[0] = {67, 2, -1};
@@ -428,34 +419,34 @@ void TestSimRecorder::toolFetchesTheSimulatorsRecord()
     input.triggerLevel = 4.5;
     input.triggerPosition = 3;
     const ScopeSetupWords words = ComputeScopeSetup(input);
-    link.WriteParameter(1, 0, 41);
-    link.WriteParameter(1, words.word42, 42);
-    link.WriteParameter(1, words.word43, 43);
-    link.WriteParameter(1, words.word44, 44);
-    link.WriteParameter(1, words.word45, 45);
-    link.WriteParameter(1, words.word41, 41);
-    transport.virtualClock().advanceBy(50 * Ms); // the samples before the trigger
-    link.WriteParameter(1, 2000, 50);
+    w.link.WriteParameter(1, 0, 41);
+    w.link.WriteParameter(1, words.word42, 42);
+    w.link.WriteParameter(1, words.word43, 43);
+    w.link.WriteParameter(1, words.word44, 44);
+    w.link.WriteParameter(1, words.word45, 45);
+    w.link.WriteParameter(1, words.word41, 41);
+    w.transport.virtualClock().advanceBy(50 * Ms); // the samples before the trigger
+    w.link.WriteParameter(1, 2000, 50);
 
     int polls = 0;
-    while (link.ReadParameter(1, 41).toInt() != 0) {
-        transport.virtualClock().advanceBy(450 * Ms);
+    while (w.link.ReadParameter(1, 41).toInt() != 0) {
+        w.transport.virtualClock().advanceBy(450 * Ms);
         QVERIFY(++polls < 20);
     }
-    for (const QVector<int> &block : state.lists.ScopeSampleBlocks)
-        QVERIFY(link.ReadParameterList(1, block, 20));
-    const int first = FirstSampleParameter(link.ReadParameter(1, 45).toInt(), link.ReadParameter(1, 45).toInt());
+    for (const QVector<int> &block : w.state.lists.ScopeSampleBlocks)
+        QVERIFY(w.link.ReadParameterList(1, block, 20));
+    const int first = FirstSampleParameter(w.link.ReadParameter(1, 45).toInt(), w.link.ReadParameter(1, 45).toInt());
     TraceStore store;
-    DecodeSampleRing(state.lastRead, first, words.triggerOnChannel2, false, false, store);
+    DecodeSampleRing(w.state.lastRead, first, words.triggerOnChannel2, false, false, store);
 
-    const QVector<qint16> recorded = line.axis(1)->recorder().recordWords();
+    const QVector<qint16> recorded = w.line.axis(1)->recorder().recordWords();
     QCOMPARE(recorded.size(), 80);
     for (int i = 0; i < 80; ++i) {
         const SamplePair pair = SplitSampleWord(recorded[i], true);
         QCOMPARE(store.channel(1)[size_t(i)], pair.channel1);
         QCOMPARE(store.channel(2)[size_t(i)], pair.channel2);
     }
-    const int trigger = line.axis(1)->recorder().triggerIndex();
+    const int trigger = w.line.axis(1)->recorder().triggerIndex();
     QCOMPARE(trigger, 79 - words.word45);
     QVERIFY(store.channel(2)[size_t(trigger)] >= 16);     // speed crossed 4.5 div (sample 16)
     QVERIFY(store.channel(2)[size_t(trigger - 1)] < 16);

@@ -1,6 +1,7 @@
 // Two-channel trace files: the file's exact text, store/recall round trips, the
 // units sign of inverted channels, bit channels, comparison recall, absent-key
 // markers, VALUES parsing and files that are damaged or no trace files at all.
+#include "FileBytes.h"
 #include "ScriptedPersonService.h"
 #include "app/AppState.h"
 #include "params/Catalogue.h"
@@ -70,19 +71,6 @@ struct Snapshot
     }
     friend bool operator==(const Snapshot &, const Snapshot &) = default;
 };
-
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
 
 QString joined(int first, int count)
 {
@@ -157,7 +145,7 @@ void TraceFileTest::storeWritesTheKeysInOrder()
         "[CHANNEL2]\r\nPARAMETER=61\r\nSCALE=-2\r\nUNIT=%3\r\nVALUES=%2\r\n")
                                  .arg(ramp.join(u','), square.join(u','),
                                       ToUpperUnderscore(w.settings->unitText(2)));
-    QCOMPARE(QString::fromLatin1(readAll(file)), expected);
+    QCOMPARE(QString::fromLatin1(ReadBytes(file)), expected);
 }
 
 void TraceFileTest::roundTripRestoresTracesSettingsAndDrive()
@@ -230,7 +218,7 @@ void TraceFileTest::invertedChannelRoundTripThroughTheDialogs()
     const QString file = QDir::toNativeSeparators(w.path(QStringLiteral("INV.SCO")));
     w.person.fileAnswers.enqueue(file);
     QVERIFY(TraceFile::StoreTraces(w.state.settings, w.person, *w.settings, w.traces, w.info));
-    QVERIFY(readAll(w.path(QStringLiteral("INV.SCO"))).contains("\r\nUNIT=8192_RPM/DIV\r\n"));
+    QVERIFY(ReadBytes(w.path(QStringLiteral("INV.SCO"))).contains("\r\nUNIT=8192_RPM/DIV\r\n"));
 
     const PersonService::FileDialogRequest &save = w.person.fileRequests.at(0);
     QCOMPARE(save.title, QStringLiteral("Save scope in a file"));
@@ -262,7 +250,7 @@ void TraceFileTest::bitChannelRoundTrip()
     QCOMPARE(source.settings->unitText(1), QStringLiteral("Bit 12 (1/div)"));
     const QString file = source.path(QStringLiteral("BIT.SCO"));
     QVERIFY(TraceFile::Store(file, *source.settings, source.traces, source.info));
-    QVERIFY(readAll(file).contains("\r\nUNIT=BIT_12_(1/DIV)\r\n"));
+    QVERIFY(ReadBytes(file).contains("\r\nUNIT=BIT_12_(1/DIV)\r\n"));
 
     World target;
     QCOMPARE(TraceFile::Recall(file, false, *target.settings, target.traces, target.info),
@@ -388,7 +376,7 @@ void TraceFileTest::absentMarkersKeepTheCurrentValue()
     w.info.driveTypeCode = 1111;
     w.info.dateText = QStringLiteral("old");
     const QString file = w.path(QStringLiteral("K.SCO"));
-    writeFile(file, lines + valuesSections());
+    WriteBytes(file, lines + valuesSections());
     QSignalSpy configure(w.settings.get(), &ScopeSettings::configureRequested);
     w.settings->setScaleShift(1, 4);
 
@@ -425,12 +413,12 @@ void TraceFileTest::storingTwiceKeepsOneCopyOfEachKey()
     w.info = {QStringLiteral("d"), QStringLiteral("t"), 4008, 12, 1, 300};
     const QString file = w.path(QStringLiteral("TWICE.SCO"));
     // Whatever else the file holds stays.
-    writeFile(file, "[NOTES]\r\nWHO=me\r\n\r\n[TRIG]\r\nTRIG_PRETRIG=12\r\nEXTRA=keep\r\n");
+    WriteBytes(file, "[NOTES]\r\nWHO=me\r\n\r\n[TRIG]\r\nTRIG_PRETRIG=12\r\nEXTRA=keep\r\n");
 
     QVERIFY(TraceFile::Store(file, *w.settings, w.traces, w.info));
-    const QByteArray first = readAll(file);
+    const QByteArray first = ReadBytes(file);
     QVERIFY(TraceFile::Store(file, *w.settings, w.traces, w.info));
-    const QByteArray second = readAll(file);
+    const QByteArray second = ReadBytes(file);
     QCOMPARE(second, first);
 
     const QString text = QString::fromLatin1(second);
@@ -498,7 +486,7 @@ void TraceFileTest::badFiles()
     World w;
     w.traces.trace(1).fill(7);
     const QString file = w.path(QStringLiteral("BAD.SCO"));
-    writeFile(file, bytes);
+    WriteBytes(file, bytes);
     const Snapshot before(*w.settings);
 
     QCOMPARE(int(TraceFile::Recall(file, false, *w.settings, w.traces, w.info)), outcome);
@@ -534,7 +522,7 @@ void TraceFileTest::cancelledOrRelativeChoiceDoesNothing()
 
     // A chosen file without traces still releases the invert buttons.
     const QString empty = w.path(QStringLiteral("EMPTY.SCO"));
-    writeFile(empty, "[GENERAL]\r\nDATE=x\r\n");
+    WriteBytes(empty, "[GENERAL]\r\nDATE=x\r\n");
     w.person.fileAnswers.enqueue(empty);
     QCOMPARE(TraceFile::RecallTraces(w.state.settings, w.person, false, *w.settings, w.traces, w.info),
              TraceFile::RecallOutcome::NoTraces);

@@ -1,12 +1,11 @@
 // The drive status windows offscreen against the simulated drive: alarm and status
 // bit displays with the traffic light, the motor state window and the bit editor.
-#include "ScriptedPersonService.h"
-#include "TestShell.h"
+#include "FirmwareCatalogue.h"
+#include "HandFrame.h"
+#include "SimWorld.h"
 #include "app/AppState.h"
 #include "app/ui/Twips.h"
 #include "link/DriveLink.h"
-#include "model/LoopbackTransport.h"
-#include "model/SimLine.h"
 #include "params/Catalogue.h"
 #include "views/ui/Alarms.h"
 #include "views/ui/BITEDIT.h"
@@ -30,48 +29,18 @@ const QColor LightCyan(0, 255, 255);
 const QColor Grey(192, 192, 192);
 const QColor DarkGrey(92, 92, 92);
 
-// Frames built here, not with the link's codec.
-QByteArray Frame(const QByteArray &body)
+struct World : ShellWorld
 {
-    QByteArray frame = '\x02' + body + '\x03';
-    char bcc = 0;
-    for (char c : frame)
-        bcc ^= c;
-    return frame + bcc;
-}
-
-QByteArray ReadFrame(int parameter)
-{
-    return Frame(QByteArray("1R") + char(48 + parameter));
-}
-
-struct World
-{
-    QTemporaryDir folder;
-    SimLine line;
-    LoopbackTransport transport{line};
-    AppState state;
-    ScriptedPersonService person;
-    DriveLink link{state, transport, person};
-    TestShell shell{state, link, person};
-
     World()
     {
-        InitApplication(state, folder.path());
-        state.session.PortDevice = QStringLiteral("loopback");
-        link.OpenSerialPort(1, state.session.PortSettings);
         state.session.DriveOnline = true;
-        state.session.FirmwareVersion = 2020;
-        LoadBaseCatalogue(state);
-        ApplyFirmwareCatalogue(state);
+        LoadFirmwareCatalogue(state, 2020);
         shell.registerWindow(WindowKind::Alarms, [this](int) { return new Alarms(shell); });
         shell.registerWindow(WindowKind::Status, [this](int) { return new Status(shell); });
         shell.registerWindow(WindowKind::MotorState, [this](int) { return new Statemot(shell); });
         shell.registerWindow(WindowKind::BitEditor, [this](int) { return new BITEDIT(shell); });
     }
 
-    DriveModel &drive() { return *line.axis(1); }
-    void set(int parameter, int value) { drive().setParameter(parameter, qint16(quint16(value))); }
     int count(const QByteArray &frame) const { return int(transport.written().count(frame)); }
     bool wrote(char kind) const
     {
@@ -224,7 +193,7 @@ void Views::alarmWindowOffline()
     QCOMPARE(w.shell.alarmLight, AlarmLight::Green);
 
     if (silent)
-        w.line.injectFault(SimLine::FaultKind::Silent, 1, w.transport.virtualClock().nowUs());
+        w.fault(SimLine::FaultKind::Silent, 1);
     else
         w.state.session.DriveOnline = false;
     RefreshAlarms(w.shell);
@@ -262,14 +231,14 @@ void Views::alarmRedrawOnlyOnChange()
     RefreshAlarms(w.shell);
     QCOMPARE(box->text(), QStringLiteral("x"));
     QCOMPARE(w.shell.alarmLightChanges, lights + 1);
-    QCOMPARE(w.count(ReadFrame(80)), 2);
+    QCOMPARE(w.count(HandReadFrame(1, 80)), 2);
 
     // A changed word rewrites only boxes whose colour changes.
     w.set(65, 0x0001);
     RefreshAlarms(w.shell);
     QCOMPARE(box->text(), QStringLiteral("x"));
     QCOMPARE(w.child<QLabel>(alarms, "BoxAlarmOn_0")->text(), QStringLiteral("1"));
-    QCOMPARE(w.count(ReadFrame(80)), 2);
+    QCOMPARE(w.count(HandReadFrame(1, 80)), 2);
 
     // Closing empties the cache and the check mark; a new window is drawn in full.
     alarms->close();
@@ -504,7 +473,7 @@ void Views::motorState()
 
     // A failed list read changes nothing.
     w.set(69, 0);
-    w.line.injectFault(SimLine::FaultKind::Silent, 1, w.transport.virtualClock().nowUs());
+    w.fault(SimLine::FaultKind::Silent, 1);
     RefreshMotorState(w.shell);
     QCOMPARE(resolver->text(), QStringLiteral("90.0 DEG"));
     w.line.clearFaults();
@@ -542,7 +511,7 @@ void Views::bitEditorWritesTickedBits()
 
     w.transport.clearWritten();
     QTest::mouseClick(w.child<QPushButton>(editor, "ButtonOK"), Qt::LeftButton);
-    QCOMPARE(w.transport.written().left(10), Frame("1WH8001"));
+    QCOMPARE(w.transport.written().left(10), HandFrame("1WH8001"));
     QCOMPARE(w.drive().parameter(24), qint16(-32767));
     QTRY_VERIFY(!w.shell.findWindow(WindowKind::BitEditor));
 }
@@ -566,7 +535,7 @@ void Views::bitEditorLiveReadOnly()
     CheckBoxes(editor, "Bit_Val_", {4}, LightYellow, LightCyan);
 
     // An unreadable word empties the boxes; the next good read brings them back.
-    w.line.injectFault(SimLine::FaultKind::Silent, 1, w.transport.virtualClock().nowUs());
+    w.fault(SimLine::FaultKind::Silent, 1);
     editor->TimerRefresh_Timer();
     CheckAllGreyAndEmpty(editor, "Bit_Val_");
     QVERIFY(!w.child<QLabel>(editor, "Bit_Val_0")->isEnabled());
@@ -620,7 +589,7 @@ void Views::bitEditorUnreadable()
     QFETCH(bool, reconnects);
     World w;
     if (silent)
-        w.line.injectFault(SimLine::FaultKind::Silent, 1, w.transport.virtualClock().nowUs());
+        w.fault(SimLine::FaultKind::Silent, 1);
     else
         w.state.session.DriveOnline = false;
 
@@ -630,7 +599,7 @@ void Views::bitEditorUnreadable()
     for (int bit = 0; bit < 16; ++bit)
         QVERIFY(!editor->box(bit)->isEnabled());
     // A failed read re-identifies the drive (firmware version first).
-    QCOMPARE(w.count(ReadFrame(73)) > 0, reconnects);
+    QCOMPARE(w.count(HandReadFrame(1, 73)) > 0, reconnects);
 
     w.transport.clearWritten();
     QTest::keyClick(editor, Qt::Key_Escape);

@@ -1,6 +1,7 @@
 // Logic of the drive status views without windows: traffic light, first alarm,
 // the alarm and status polls with their caches, the bit editor's word and titles,
 // the motor state dial and refresh.
+#include "FirmwareCatalogue.h"
 #include "ScriptedPersonService.h"
 #include "ScriptedTransport.h"
 #include "app/AppState.h"
@@ -32,9 +33,7 @@ struct FakeDriveWorld
     FakeDriveWorld()
     {
         InitApplication(state, folder.path());
-        state.session.FirmwareVersion = 2020;
-        LoadBaseCatalogue(state);
-        ApplyFirmwareCatalogue(state);
+        LoadFirmwareCatalogue(state, 2020);
         transport.opened = true;
         state.session.PortUsable = true;
         state.session.DriveOnline = true;

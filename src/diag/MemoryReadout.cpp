@@ -2,6 +2,7 @@
 
 #include "app/AppState.h"
 #include "link/DriveLink.h"
+#include "link/QuietWrite.h"
 #include "params/ValueFormat.h"
 
 namespace
@@ -10,19 +11,6 @@ QString Hex(quint32 value)
 {
     return QString::number(value, 16).toUpper();
 }
-
-// QuietWrite changes how every later write behaves: it must never outlive the read-out.
-class QuietWriteScope
-{
-public:
-    explicit QuietWriteScope(ProcessFlags &flags) : m_flags(flags) { m_flags.QuietWrite = true; }
-    ~QuietWriteScope() { m_flags.QuietWrite = false; }
-    QuietWriteScope(const QuietWriteScope &) = delete;
-    QuietWriteScope &operator=(const QuietWriteScope &) = delete;
-
-private:
-    ProcessFlags &m_flags;
-};
 } // namespace
 
 quint32 MemoryReadout::ParseAddress(const QString &text)

@@ -5,6 +5,7 @@
 #include "app/PersonService.h"
 #include "files/ParameterFile.h"
 #include "link/DriveLink.h"
+#include "link/QuietWrite.h"
 #include "params/ValueFormat.h"
 
 #include <QDir>
@@ -36,19 +37,6 @@ QString FileErrorText(const QString &path, const QString &platformText, bool wri
         return (writing ? QStringLiteral("Cannot write ") : QStringLiteral("Cannot read ")) + shown;
     return platformText;
 }
-
-// QuietWrite changes how every later write behaves: it must never outlive the command.
-class QuietWriteScope
-{
-public:
-    explicit QuietWriteScope(ProcessFlags &flags) : m_flags(flags) { m_flags.QuietWrite = true; }
-    ~QuietWriteScope() { m_flags.QuietWrite = false; }
-    QuietWriteScope(const QuietWriteScope &) = delete;
-    QuietWriteScope &operator=(const QuietWriteScope &) = delete;
-
-private:
-    ProcessFlags &m_flags;
-};
 } // namespace
 
 ParameterTransfer::ParameterTransfer(DriveLink &link, PersonService &person, QObject *parent)
@@ -184,7 +172,7 @@ ParameterTransfer::RecallOutcome ParameterTransfer::RecallParametersFromFile(con
                                                  PersonService::Buttons::YesNo);
         if (answer != PersonService::Answer::Yes) {
             // What was written stays in the drive's working set; nothing is stored.
-            flags.QuietWrite = false;
+            quiet.end();
             emit progressClosed();
             return RecallOutcome::Stopped;
         }
@@ -210,7 +198,7 @@ ParameterTransfer::RecallOutcome ParameterTransfer::RecallParametersFromFile(con
 
     flags.ParametersStored = true;
     flags.UnsavedChanges = false;
-    flags.QuietWrite = false;
+    quiet.end();
     flags.LastWrittenParameter = -1;
     emit progressClosed();
     return RecallOutcome::Recalled;

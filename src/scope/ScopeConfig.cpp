@@ -16,9 +16,6 @@ const QString AbsentScale = QStringLiteral("-100");
 const QString OnBit = QStringLiteral("ON_BIT");
 constexpr int ParameterCapacity = 30;
 constexpr int ScaleCapacity = 10;
-constexpr int AbsentChoice = -100;
-constexpr int AbsentThreshold = -1000;
-constexpr int AbsentPretrig = -100;
 
 QString Key(int channel, const char *name)
 {
@@ -84,27 +81,7 @@ void ScopeConfig::Load(const QString &settingsFile, ScopeSettings &settings)
     if (timeScale > 0)
         settings.timeBaseTextChanged(u' ' + QString::number(timeScale) + QStringLiteral(" ms/div"));
 
-    const int choice = file.readInteger(Section, QStringLiteral("TRIG_CHOICE"), AbsentChoice);
-    if (choice == 1)
-        settings.selectTriggerEdge(true);
-    else if (choice == -1)
-        settings.selectTriggerEdge(false);
-    if (choice != 0) {
-        settings.setTriggerSwitch(true);
-    } else {
-        settings.setTriggerSwitch(false);
-        settings.selectTriggerEdge(true);
-    }
-
-    const int threshold = file.readInteger(Section, QStringLiteral("TRIG_THRESHOLD"), AbsentThreshold);
-    if (threshold != AbsentThreshold)
-        settings.triggerLevelTextChanged(TraceFile::DivisionText(threshold));
-    const int pretrig = file.readInteger(Section, QStringLiteral("TRIG_PRETRIG"), AbsentPretrig);
-    if (pretrig != AbsentPretrig)
-        settings.triggerPositionTextChanged(TraceFile::DivisionText(pretrig));
-    const int triggerChannel = file.readInteger(Section, QStringLiteral("TRIG_CHANNEL"), AbsentChoice);
-    if (triggerChannel == 1 || triggerChannel == 2)
-        settings.selectTriggerChannel(triggerChannel);
+    TraceFile::RestoreTrigger(file, Section, settings);
 
     settings.setValuesSaturation(file.readInteger(Section, QStringLiteral("VALUES_SATURATION"), -1) != 0);
 }

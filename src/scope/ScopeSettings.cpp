@@ -62,6 +62,17 @@ QString leadingPlainNumber(const QString &text)
     return negative ? QLatin1Char('-') + digits : digits;
 }
 
+// An entered text checked against its limits: a value below low or above high
+// becomes that limit, any other keeps its leading number as typed; the unit follows.
+QString EnteredText(const QString &text, double value, int low, int high, const QString &unit)
+{
+    if (value < low)
+        return QString::number(low) + unit;
+    if (value > high)
+        return QString::number(high) + unit;
+    return leadingPlainNumber(text) + unit;
+}
+
 QString oneDecimalDiv(double value)
 {
     return DivisionText(value);
@@ -232,11 +243,7 @@ void ScopeSettings::scaleSpinUp(int c)
         channel.scaleShift -= 1;
     else
         channel.scaleShift = MinShift;
-    if (channelParameter(c) >= 0)
-        updateUnitText(c);
-    markSettingsChanged();
-    emit changed();
-    emit configureRequested();
+    scaleSpun(c);
 }
 
 void ScopeSettings::scaleSpinDown(int c)
@@ -247,6 +254,12 @@ void ScopeSettings::scaleSpinDown(int c)
         channel.scaleShift += 1;
     else
         channel.scaleShift = MaxShift;
+    scaleSpun(c);
+}
+
+// A scale spin button changed the shift: new units, and the drive is set up again.
+void ScopeSettings::scaleSpun(int c)
+{
     if (channelParameter(c) >= 0)
         updateUnitText(c);
     markSettingsChanged();
@@ -277,24 +290,24 @@ double ScopeSettings::timeBase() const
     return ParseNumber(m_timeBaseText);
 }
 
-void ScopeSettings::timeBaseTextChanged(const QString &text)
+bool ScopeSettings::takeText(QString &box, const QString &text)
 {
-    if (m_timeBaseText == text)
-        return;
-    m_timeBaseText = text;
+    if (box == text)
+        return false;
+    box = text;
     markSettingsChanged();
     emit changed();
+    return true;
+}
+
+void ScopeSettings::timeBaseTextChanged(const QString &text)
+{
+    takeText(m_timeBaseText, text);
 }
 
 void ScopeSettings::timeBaseEnter()
 {
-    const double v = timeBase();
-    if (v < 1)
-        timeBaseTextChanged(QStringLiteral("1") + MsPerDiv);
-    else if (v > 65536)
-        timeBaseTextChanged(QStringLiteral("65536") + MsPerDiv);
-    else
-        timeBaseTextChanged(leadingPlainNumber(m_timeBaseText) + MsPerDiv);
+    timeBaseTextChanged(EnteredText(m_timeBaseText, timeBase(), 1, 65536, MsPerDiv));
 }
 
 void ScopeSettings::timeBaseSpinUp()
@@ -357,24 +370,13 @@ void ScopeSettings::selectTriggerEdge(bool positive)
 
 void ScopeSettings::triggerLevelTextChanged(const QString &text)
 {
-    if (m_levelText == text)
-        return;
-    m_levelText = text;
-    markSettingsChanged();
-    emit changed();
-    if (m_suppressConfigure == 0)
+    if (takeText(m_levelText, text) && m_suppressConfigure == 0)
         emit configureRequested();
 }
 
 void ScopeSettings::triggerLevelEnter()
 {
-    const double v = triggerLevel();
-    if (v < 0)
-        triggerLevelTextChanged(QStringLiteral("0") + Div);
-    else if (v > 8)
-        triggerLevelTextChanged(QStringLiteral("8") + Div);
-    else
-        triggerLevelTextChanged(leadingPlainNumber(m_levelText) + Div);
+    triggerLevelTextChanged(EnteredText(m_levelText, triggerLevel(), 0, 8, Div));
     emit triggerLinesChanged();
 }
 
@@ -400,22 +402,12 @@ void ScopeSettings::triggerLevelSpinDown()
 
 void ScopeSettings::triggerPositionTextChanged(const QString &text)
 {
-    if (m_positionText == text)
-        return;
-    m_positionText = text;
-    markSettingsChanged();
-    emit changed();
+    takeText(m_positionText, text);
 }
 
 void ScopeSettings::triggerPositionEnter()
 {
-    const double v = triggerPosition();
-    if (v < -20)
-        triggerPositionTextChanged(QStringLiteral("-20") + Div);
-    else if (v > 10)
-        triggerPositionTextChanged(QStringLiteral("10") + Div);
-    else
-        triggerPositionTextChanged(leadingPlainNumber(m_positionText) + Div);
+    triggerPositionTextChanged(EnteredText(m_positionText, triggerPosition(), -20, 10, Div));
     emit triggerLinesChanged();
 }
 

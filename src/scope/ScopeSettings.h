@@ -187,9 +187,12 @@ private:
     ScopeChannel &ch(int c);
     void updateUnitText(int c);
     void clearBit(int c);
+    void scaleSpun(int c);
     void refreshBitDialog();
     QString listItemText(int number) const;
     int listIndexOf(int number) const;
+    // Takes a new text for a box; false (and no effect) when it is the same.
+    bool takeText(QString &box, const QString &text);
 
     AppState &m_state;
     std::array<ScopeChannel, 2> m_channels;

@@ -83,6 +83,30 @@ QString TraceFile::DivisionText(int tenths)
     return QString::number(tenths / 10.0, 'f', 1) + QStringLiteral(" div");
 }
 
+void TraceFile::RestoreTrigger(const Profile::Document &file, const QString &section, ScopeSettings &settings)
+{
+    const int choice = file.readInteger(section, QStringLiteral("TRIG_CHOICE"), AbsentChoice);
+    if (choice == 1)
+        settings.selectTriggerEdge(true);
+    else if (choice == -1)
+        settings.selectTriggerEdge(false);
+    if (choice != 0) {
+        settings.setTriggerSwitch(true);
+    } else {
+        settings.setTriggerSwitch(false);
+        settings.selectTriggerEdge(true);
+    }
+    const int threshold = file.readInteger(section, QStringLiteral("TRIG_THRESHOLD"), AbsentThreshold);
+    if (threshold != AbsentThreshold)
+        settings.triggerLevelTextChanged(DivisionText(threshold));
+    const int pretrig = file.readInteger(section, QStringLiteral("TRIG_PRETRIG"), AbsentPretrig);
+    if (pretrig != AbsentPretrig)
+        settings.triggerPositionTextChanged(DivisionText(pretrig));
+    const int triggerChannel = file.readInteger(section, QStringLiteral("TRIG_CHANNEL"), AbsentChoice);
+    if (triggerChannel == 1 || triggerChannel == 2)
+        settings.selectTriggerChannel(triggerChannel);
+}
+
 PersonService::FileDialogRequest TraceFile::StoreDialog(const AppSettings &settings)
 {
     PersonService::FileDialogRequest request = BaseDialog(settings);
@@ -250,26 +274,7 @@ TraceFile::RecallOutcome TraceFile::Recall(const QString &path, bool compareMode
     const QString timeScale = file.readText(Trig, QStringLiteral("TIME_SCALE"), Absent, TimeScaleCapacity);
     if (timeScale != Absent)
         settings.timeBaseTextChanged(timeScale + QStringLiteral(" ms/div"));
-    const int choice = file.readInteger(Trig, QStringLiteral("TRIG_CHOICE"), AbsentChoice);
-    if (choice == 1)
-        settings.selectTriggerEdge(true);
-    else if (choice == -1)
-        settings.selectTriggerEdge(false);
-    if (choice != 0) {
-        settings.setTriggerSwitch(true);
-    } else {
-        settings.setTriggerSwitch(false);
-        settings.selectTriggerEdge(true);
-    }
-    const int threshold = file.readInteger(Trig, QStringLiteral("TRIG_THRESHOLD"), AbsentThreshold);
-    if (threshold != AbsentThreshold)
-        settings.triggerLevelTextChanged(DivisionText(threshold));
-    const int pretrig = file.readInteger(Trig, QStringLiteral("TRIG_PRETRIG"), AbsentPretrig);
-    if (pretrig != AbsentPretrig)
-        settings.triggerPositionTextChanged(DivisionText(pretrig));
-    const int triggerChannel = file.readInteger(Trig, QStringLiteral("TRIG_CHANNEL"), AbsentChoice);
-    if (triggerChannel == 1 || triggerChannel == 2)
-        settings.selectTriggerChannel(triggerChannel);
+    RestoreTrigger(file, Trig, settings);
 
     auto driveValue = [&](const char *key, int &target) {
         const int value = file.readInteger(Drive, QLatin1String(key), AbsentDriveValue);

@@ -7,6 +7,10 @@
 
 class ScopeSettings;
 struct AppSettings;
+namespace Profile
+{
+class Document;
+}
 
 // Two-channel trace files (".SCO"): the traces on screen, the settings that
 // produced them and the drive they came from, as a profile-string file.
@@ -31,6 +35,12 @@ bool AcceptChosenFile(const QString &chosen, QString &folder, QString &title);
 QString PlainDecimal(double value);
 // Tenths of a division as a level or position text: 45 -> "4.5 div", -100 -> "-10.0 div".
 QString DivisionText(int tenths);
+
+// The trigger keys of a section (TRIG_CHOICE, TRIG_THRESHOLD, TRIG_PRETRIG,
+// TRIG_CHANNEL), applied with the effects of a person's choice. A choice of 0 turns
+// the trigger off on a positive edge; any other, or none, turns it on. Absent keys
+// leave the rest as it is.
+void RestoreTrigger(const Profile::Document &file, const QString &section, ScopeSettings &settings);
 
 // A saved channel text ("68:Instant speed", "61", "-1" for absent): selects the list
 // item numbered like its leading number, or else shows the number alone, with the

@@ -1,7 +1,10 @@
 #include "app/ui/FormFrame.h"
 
+#include "app/ui/Twips.h"
+
 #include <QEvent>
 #include <QMdiSubWindow>
+#include <QString>
 #include <QWidget>
 
 // Inside the multi-document area the frame around the form carries the form's
@@ -37,4 +40,17 @@ void CloseForm(QWidget *form)
         frame->close();
     else
         form->close();
+}
+
+QString LayoutRecordText(int code, QWidget *outer, bool negativeWidth)
+{
+    if (outer->isMaximized())
+        outer->showNormal();
+    const int width = PixelsToTwips(outer->width(), outer);
+    return QStringLiteral(",%1,%2,%3,%4,%5")
+        .arg(code)
+        .arg(PixelsToTwips(outer->x(), outer))
+        .arg(PixelsToTwips(outer->y(), outer))
+        .arg(negativeWidth ? -width : width)
+        .arg(PixelsToTwips(outer->height(), outer));
 }

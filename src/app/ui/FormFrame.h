@@ -4,6 +4,7 @@
 #include <qnamespace.h>
 
 class QEvent;
+class QString;
 class QWidget;
 
 // Inside the multi-document area the frame around the form carries the form's
@@ -12,3 +13,8 @@ void FitFrame(QWidget *form, QEvent *event, Qt::WindowFlags buttons);
 
 // Inside the multi-document area the frame around the form is what closes.
 void CloseForm(QWidget *form);
+
+// The ",code,left,top,width,height" record (1/1440 inch) the layout list keeps of a
+// closing window's frame; a maximised frame is restored first, so the record holds
+// its normal place. negativeWidth marks the width as the scope's analysis pane does.
+QString LayoutRecordText(int code, QWidget *outer, bool negativeWidth = false);

@@ -1,6 +1,7 @@
 #include "app/ui/NotAvailable.h"
 
 #include "app/AppState.h"
+#include "app/ui/FormFrame.h"
 #include "app/ui/Shell.h"
 #include "app/ui/Twips.h"
 
@@ -72,15 +73,7 @@ void NotAvailable::closeEvent(QCloseEvent *event)
 {
     AppState &state = m_shell.state();
     if (m_layoutCode > 0 && state.flags.MainWindowClosing && state.settings.SaveWindowsWhenQuit) {
-        QWidget *outer = frame();
-        if (outer->isMaximized())
-            outer->showNormal();
-        state.settings.WindowLayoutList += QStringLiteral(",%1,%2,%3,%4,%5")
-                                               .arg(m_layoutCode)
-                                               .arg(PixelsToTwips(outer->x(), outer))
-                                               .arg(PixelsToTwips(outer->y(), outer))
-                                               .arg(PixelsToTwips(outer->width(), outer))
-                                               .arg(PixelsToTwips(outer->height(), outer));
+        state.settings.WindowLayoutList += LayoutRecordText(m_layoutCode, frame());
     }
     event->accept();
 }

@@ -2,6 +2,7 @@
 
 #include "app/AppState.h"
 #include "app/PersonService.h"
+#include "app/ui/ButtonRow.h"
 #include "app/ui/FormFrame.h"
 #include "app/ui/Shell.h"
 #include "app/ui/Twips.h"
@@ -76,27 +77,13 @@ Debug_var::Debug_var(Shell &shell, QWidget *parent) : QWidget(parent), m_shell(s
     m_end->setFont(fixed);
     m_end->setGeometry(px(left), px(RowTop), px(FieldWidth), px(FieldHeight));
 
-    const struct
-    {
-        const char *name;
-        const char *caption;
-        QPushButton *Debug_var::*member;
-        void (Debug_var::*handler)();
-    } buttons[] = {
+    const RowButton<Debug_var> buttons[] = {
         {"ButtonGo", "GO", &Debug_var::m_go, &Debug_var::ButtonGo_Click},
         {"ButtonStop", "Stop", &Debug_var::m_stopButton, &Debug_var::ButtonStop_Click},
         {"ButtonSave", "Save to file", &Debug_var::m_saveButton, &Debug_var::ButtonSave_Click},
         {"ButtonClose", "Close", &Debug_var::m_closeButton, &Debug_var::ButtonClose_Click},
     };
-    left = Margin;
-    for (const auto &b : buttons) {
-        auto *button = new QPushButton(QString::fromLatin1(b.caption), this);
-        button->setObjectName(QString::fromLatin1(b.name));
-        button->setGeometry(px(left), px(ButtonTop), px(ButtonWidth), px(ButtonHeight));
-        connect(button, &QPushButton::clicked, this, b.handler);
-        this->*(b.member) = button;
-        left += ButtonWidth + ButtonGap;
-    }
+    MakeButtonRow(this, buttons, Margin, ButtonTop, ButtonWidth, ButtonHeight, ButtonWidth + ButtonGap);
     m_go->setDefault(true);
     // GO is the default button: Enter in either address runs it.
     connect(m_start, &QLineEdit::returnPressed, this, &Debug_var::ButtonGo_Click);

@@ -1,6 +1,7 @@
 #include "files/ui/EDITFILE.h"
 
 #include "app/AppState.h"
+#include "app/ui/ButtonRow.h"
 #include "app/ui/FormFrame.h"
 #include "app/ui/Shell.h"
 #include "app/ui/Twips.h"
@@ -72,28 +73,14 @@ EDITFILE::EDITFILE(Shell &shell, QWidget *parent) : QWidget(parent), m_shell(she
     setStyleSheet(QString::fromLatin1(Style));
     setFixedSize(px(WidthTwips), px(HeightTwips));
 
-    const struct
-    {
-        const char *name;
-        const char *caption;
-        QPushButton *EDITFILE::*member;
-        void (EDITFILE::*handler)();
-    } buttons[] = {
+    const RowButton<EDITFILE> buttons[] = {
         {"ButtonOpen", "&Open", &EDITFILE::m_open, &EDITFILE::ButtonOpen_Click},
         {"ButtonSave", "&Save", &EDITFILE::m_save, &EDITFILE::ButtonSave_Click},
         {"ButtonSaveAs", "Save &As", &EDITFILE::m_saveAs, &EDITFILE::ButtonSaveAs_Click},
         {"ButtonPrint", "&Print", &EDITFILE::m_print, &EDITFILE::ButtonPrint_Click},
         {"ButtonClose", "&Close", &EDITFILE::m_close, &EDITFILE::ButtonClose_Click},
     };
-    int left = ButtonLeft;
-    for (const auto &b : buttons) {
-        auto *button = new QPushButton(QString::fromLatin1(b.caption), this);
-        button->setObjectName(QString::fromLatin1(b.name));
-        button->setGeometry(px(left), px(ButtonTop), px(ButtonWidth), px(ButtonHeight));
-        connect(button, &QPushButton::clicked, this, b.handler);
-        this->*(b.member) = button;
-        left += ButtonPitch;
-    }
+    MakeButtonRow(this, buttons, ButtonLeft, ButtonTop, ButtonWidth, ButtonHeight, ButtonPitch);
 
     m_box = new QPlainTextEdit(this);
     m_box->setObjectName(QStringLiteral("TxtFileContents"));

@@ -490,7 +490,7 @@ void Param::setRowTexts(int row, const EditorRowTexts &texts)
 QString Param::fitMeaning(const QString &text) const
 {
     const QLineEdit *box = m_rows[0].boxes[int(EditorColumn::Meaning)];
-    // The room the Part's rule leaves, but never more than the box can show.
+    // The room the layout rule leaves, but never more than the box can show.
     QStyleOptionFrame option;
     option.initFrom(box);
     option.lineWidth = box->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, box);

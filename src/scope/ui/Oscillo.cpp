@@ -2,6 +2,7 @@
 
 #include "app/AppState.h"
 #include "app/PersonService.h"
+#include "app/ui/FormFrame.h"
 #include "app/ui/Twips.h"
 #include "link/DriveLink.h"
 #include "params/ParameterCatalogue.h"
@@ -801,16 +802,7 @@ void Oscillo::closeEvent(QCloseEvent *event)
     AppState &state = m_shell.state();
     if (state.flags.MainWindowClosing && state.settings.SaveWindowsWhenQuit) {
         ScopeConfig::Save(state.settingsFilePath, *m_settings);
-        QWidget *outer = outerWindow();
-        if (outer->isMaximized())
-            outer->showNormal();
-        const int width = PixelsToTwips(outer->width(), outer);
-        state.settings.WindowLayoutList += QStringLiteral(",%1,%2,%3,%4,%5")
-                                               .arg(LayoutCode)
-                                               .arg(PixelsToTwips(outer->x(), outer))
-                                               .arg(PixelsToTwips(outer->y(), outer))
-                                               .arg(analysisShown() ? -width : width)
-                                               .arg(PixelsToTwips(outer->height(), outer));
+        state.settings.WindowLayoutList += LayoutRecordText(LayoutCode, outerWindow(), analysisShown());
     }
     m_closing = true;
     Form_Unload();

@@ -46,7 +46,7 @@ QColor PaletteQColor(int index)
 // Graph
 
 ScopeGraphView::ScopeGraphView(ScopeDisplay &display, const ScopeSettings &settings, QWidget *parent)
-    : QWidget(parent), m_display(display), m_settings(settings)
+    : MouseRelayWidget(parent), m_display(display), m_settings(settings)
 {
     setMouseTracking(true);
     setAutoFillBackground(false);
@@ -185,19 +185,22 @@ void ScopeGraphView::paintLegend(QPainter &painter, const QRectF &plot)
     painter.setBrush(Qt::NoBrush);
 }
 
-void ScopeGraphView::mouseMoveEvent(QMouseEvent *event)
+// ---------------------------------------------------------------------------
+// Mouse relay
+
+void MouseRelayWidget::mouseMoveEvent(QMouseEvent *event)
 {
     if (mouseMoved)
         mouseMoved(event);
 }
 
-void ScopeGraphView::mousePressEvent(QMouseEvent *event)
+void MouseRelayWidget::mousePressEvent(QMouseEvent *event)
 {
     if (mousePressed)
         mousePressed(event);
 }
 
-void ScopeGraphView::mouseReleaseEvent(QMouseEvent *event)
+void MouseRelayWidget::mouseReleaseEvent(QMouseEvent *event)
 {
     if (mouseReleased)
         mouseReleased(event);
@@ -206,7 +209,7 @@ void ScopeGraphView::mouseReleaseEvent(QMouseEvent *event)
 // ---------------------------------------------------------------------------
 // Zero strip
 
-ZeroStripView::ZeroStripView(QWidget *parent) : QWidget(parent)
+ZeroStripView::ZeroStripView(QWidget *parent) : MouseRelayWidget(parent)
 {
     setMouseTracking(true);
 }
@@ -223,24 +226,6 @@ void ZeroStripView::paintEvent(QPaintEvent *)
     }
     painter.setPen(QPen(Frame, 0));
     painter.drawLine(width() - 1, 0, width() - 1, height() - 1);
-}
-
-void ZeroStripView::mouseMoveEvent(QMouseEvent *event)
-{
-    if (mouseMoved)
-        mouseMoved(event);
-}
-
-void ZeroStripView::mousePressEvent(QMouseEvent *event)
-{
-    if (mousePressed)
-        mousePressed(event);
-}
-
-void ZeroStripView::mouseReleaseEvent(QMouseEvent *event)
-{
-    if (mouseReleased)
-        mouseReleased(event);
 }
 
 // ---------------------------------------------------------------------------

@@ -14,10 +14,27 @@ class ScopeSettings;
 double PixelsPerTwip(const QWidget *widget);
 QColor PaletteQColor(int index);
 
+// A widget that hands its mouse moves, presses and releases to the window that
+// placed it (each callback optional).
+class MouseRelayWidget : public QWidget
+{
+public:
+    using QWidget::QWidget;
+
+    std::function<void(QMouseEvent *)> mouseMoved;
+    std::function<void(QMouseEvent *)> mousePressed;
+    std::function<void(QMouseEvent *)> mouseReleased;
+
+protected:
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+};
+
 // The graph PictGraph: white plot with its grid, the traces, the dotted trigger
 // lines, the green measurement cursor and small legends. It paints the display
 // model and hands its mouse events, in plot coordinates, to the window.
-class ScopeGraphView : public QWidget
+class ScopeGraphView : public MouseRelayWidget
 {
 public:
     // The plot (graph − 50) is centred in the graph, so its frame lines stay inside.
@@ -30,15 +47,8 @@ public:
     QPointF toPlot(QPointF pixels) const;
     QPointF toPixels(QPointF plot) const;
 
-    std::function<void(QMouseEvent *)> mouseMoved;
-    std::function<void(QMouseEvent *)> mousePressed;
-    std::function<void(QMouseEvent *)> mouseReleased;
-
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void mouseMoveEvent(QMouseEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
     void paintLegend(class QPainter &painter, const QRectF &plot);
@@ -50,20 +60,13 @@ private:
 
 // The zero strip PictZeros left of the graph: its lines and labels are child
 // widgets placed by the window; the strip itself takes the mouse for dragging.
-class ZeroStripView : public QWidget
+class ZeroStripView : public MouseRelayWidget
 {
 public:
     explicit ZeroStripView(QWidget *parent = nullptr);
 
-    std::function<void(QMouseEvent *)> mouseMoved;
-    std::function<void(QMouseEvent *)> mousePressed;
-    std::function<void(QMouseEvent *)> mouseReleased;
-
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void mouseMoveEvent(QMouseEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
 };
 
 // The acquisition gauge BoxProgressGauge: a text over a proportional fill.

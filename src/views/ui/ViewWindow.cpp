@@ -1,6 +1,7 @@
 #include "views/ui/ViewWindow.h"
 
 #include "app/AppState.h"
+#include "app/ui/FormFrame.h"
 #include "app/ui/Shell.h"
 #include "app/ui/Twips.h"
 #include "views/StatusWords.h"
@@ -119,15 +120,7 @@ void ViewWindow::closeEvent(QCloseEvent *event)
     m_closing = true;
     AppState &state = m_shell.state();
     if (m_layoutCode > 0 && state.flags.MainWindowClosing && state.settings.SaveWindowsWhenQuit) {
-        QWidget *outer = outerWindow();
-        if (outer->isMaximized())
-            outer->showNormal();
-        state.settings.WindowLayoutList += QStringLiteral(",%1,%2,%3,%4,%5")
-                                               .arg(m_layoutCode)
-                                               .arg(PixelsToTwips(outer->x(), outer))
-                                               .arg(PixelsToTwips(outer->y(), outer))
-                                               .arg(PixelsToTwips(outer->width(), outer))
-                                               .arg(PixelsToTwips(outer->height(), outer));
+        state.settings.WindowLayoutList += LayoutRecordText(m_layoutCode, outerWindow());
     }
     Form_Unload();
     event->accept();

@@ -740,22 +740,6 @@ QWidget *start::openWindow(WindowKind kind, int group)
     return window;
 }
 
-QWidget *start::openPlaceholder(const QString &function, int layoutCode)
-{
-    QPointer<QWidget> &slot = m_placeholders[function];
-    if (slot) {
-        bringToFront(slot);
-        return slot;
-    }
-    auto *window = new NotAvailable(*this, function, layoutCode);
-    window->setAttribute(Qt::WA_DeleteOnClose);
-    slot = window;
-    QMdiSubWindow *sub = m_workspace->addSubWindow(window);
-    sub->setWindowIcon(windowIcon());
-    sub->show();
-    return window;
-}
-
 void start::closeWindow(WindowKind kind, int group)
 {
     if (QWidget *window = findWindow(kind, group))
@@ -1047,10 +1031,6 @@ void start::closeEvent(QCloseEvent *event)
     for (QMdiSubWindow *sub : m_workspace->subWindowList(QMdiArea::CreationOrder))
         sub->close();
     for (const QPointer<QWidget> &window : std::as_const(m_open)) {
-        if (window && window->isWindow())
-            window->close();
-    }
-    for (const QPointer<QWidget> &window : std::as_const(m_placeholders)) {
         if (window && window->isWindow())
             window->close();
     }

@@ -114,8 +114,6 @@ private:
     QAction *addItem(QMenu *menu, const char *name, const QString &caption, const QKeySequence &shortcut = {});
     QToolButton *addButton(const char *name, const QString &tip, const QIcon &icon, int left);
     QWidget *createWindow(WindowKind kind, int group);
-    // A function of a later version that is a command, not a window of its own.
-    QWidget *openPlaceholder(const QString &function, int layoutCode);
     void windowGone(WindowKind kind);
     bool isFloating(WindowKind kind) const;
     void bringToFront(QWidget *window);
@@ -135,7 +133,6 @@ private:
     BackGRD *m_background = nullptr;
     QTimer *m_timer = nullptr;
     QHash<int, QPointer<QWidget>> m_open;
-    QHash<QString, QPointer<QWidget>> m_placeholders;
     QPointer<PROGRESS> m_progress;
     QPointer<QWidget> m_about;
     WindowLayoutRecord m_layoutRecord;

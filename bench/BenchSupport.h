@@ -6,6 +6,7 @@
 #include "ScriptedPersonService.h"
 #include "SimProcess.h"
 #include "app/AppState.h"
+#include "app/DriveIdentity.h"
 #include "link/DriveLink.h"
 #include "link/SerialTransport.h"
 
@@ -45,7 +46,8 @@ struct PacedDrive
     AppState state;
     SerialTransport transport;
     ScriptedPersonService person;
-    DriveLink link{state, transport, person};
+    DriveLink link{LinkStateOf(state), transport, person};
+    IdentityFollower identity{state, link};
 
     // Starts the simulator and opens its line; with connect, also brings the drive
     // online. On failure says why on standard error and returns false.

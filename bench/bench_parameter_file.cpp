@@ -31,7 +31,7 @@ int main(int argc, char **argv)
         return 1;
     ScriptedPersonService &person = drive.person;
 
-    ParameterTransfer transfer(drive.link, person);
+    ParameterTransfer transfer(drive.state, drive.link, person);
     const QString path = drive.folder.filePath(QStringLiteral("BENCH.VRX"));
     std::vector<double> save;
     std::vector<double> recall;

@@ -3,6 +3,7 @@
 #include "ScriptedPersonService.h"
 #include "ScriptedTransport.h"
 #include "app/AppState.h"
+#include "app/DriveIdentity.h"
 #include "link/DriveLink.h"
 #include "link/FrameCodec.h"
 
@@ -18,7 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     ScriptedTransport transport;
     transport.opened = true;
     ScriptedPersonService person;
-    DriveLink link(state, transport, person);
+    DriveLink link(LinkStateOf(state), transport, person);
+    IdentityFollower identity(state, link);
 
     // The first 10 bytes answer a single read of parameter 23.
     const QByteArray reply = input.left(10);

@@ -2,7 +2,7 @@
 // firmware family, motor, feedback and abilities, the identity captions, and the
 // fixed lists set up at start-up.
 #include "app/AppState.h"
-#include "params/Catalogue.h"
+#include "app/DriveIdentity.h"
 
 #include <QFile>
 #include <QSignalSpy>
@@ -53,8 +53,8 @@ struct World
         state.session.FeedbackType = feedback;
         state.session.FirmwareAbilities = abilities;
         state.session.DriveOnline = online;
-        LoadBaseCatalogue(state);
-        ApplyFirmwareCatalogue(state);
+        ResetCatalogue(state);
+        ApplyIdentityCatalogue(state);
     }
 };
 
@@ -226,7 +226,7 @@ void CatalogueTest::baseEntries_data()
 void CatalogueTest::baseEntries()
 {
     AppState state;
-    LoadBaseCatalogue(state);
+    ResetCatalogue(state);
     CompareEntry(state.catalogue);
 }
 
@@ -262,7 +262,7 @@ void CatalogueTest::baseBitLabels()
     QFETCH(int, bit);
     QFETCH(QString, label);
     AppState state;
-    LoadBaseCatalogue(state);
+    ResetCatalogue(state);
     QCOMPARE(state.catalogue.bitLabel(parameter, bit), label);
 }
 
@@ -273,7 +273,7 @@ void CatalogueTest::baseLoadUndoesEveryAdaptation()
     w.state.catalogue.bits().setLabel(96, 14, QStringLiteral("Setup tools"));
     w.state.session.DigitalCommandScale = 0.4625f;
 
-    LoadBaseCatalogue(w.state);
+    ResetCatalogue(w.state);
 
     const ParameterCatalogue &c = w.state.catalogue;
     QCOMPARE(c.name(180), QStringLiteral("Resolver sine"));
@@ -484,11 +484,11 @@ void CatalogueTest::scalesSetBeforeTheAdaptationSurvive()
     w.state.session.FirmwareVersion = 500;
     w.state.session.FeedbackType = 3;
     w.state.session.DriveOnline = true;
-    LoadBaseCatalogue(w.state);
+    ResetCatalogue(w.state);
     const Scale current = Scale::real(2 * 1.414 * 20 / 32767.0);
     w.state.catalogue.setScale(183, current);
     w.state.catalogue.setScale(3, Scale::real(20 / 32767.0));
-    ApplyFirmwareCatalogue(w.state);
+    ApplyIdentityCatalogue(w.state);
 
     QCOMPARE(w.state.catalogue.name(183), QStringLiteral("Phase U current command"));
     QCOMPARE(w.state.catalogue.scale(183), current);
@@ -682,11 +682,11 @@ void CatalogueTest::adaptationAnnouncesItself()
     QSignalSpy captions(&w.state.events, &AppEvents::captionsChanged);
     QVERIFY(!w.state.flags.CatalogueChanged);
 
-    LoadBaseCatalogue(w.state);
+    ResetCatalogue(w.state);
     QCOMPARE(applied.count(), 0);
     QVERIFY(!w.state.flags.CatalogueChanged);
 
-    ApplyFirmwareCatalogue(w.state);
+    ApplyIdentityCatalogue(w.state);
     QCOMPARE(applied.count(), 1);
     QCOMPARE(captions.count(), 1);
     QVERIFY(w.state.flags.CatalogueChanged);

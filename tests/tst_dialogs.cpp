@@ -1,5 +1,6 @@
 #include "Controls.h"
 #include "app/AppState.h"
+#include "app/DriveIdentity.h"
 #include "app/AxisScan.h"
 #include "app/ConfigPort.h"
 #include "app/DrvInfoContent.h"
@@ -12,7 +13,7 @@
 #include "link/DriveLink.h"
 #include "link/FrameCodec.h"
 #include "link/SerialTransport.h"
-#include "model/LoopbackTransport.h"
+#include "LoopbackTransport.h"
 #include "model/SimLine.h"
 #include "ScriptedPersonService.h"
 #include "TestShell.h"
@@ -39,7 +40,7 @@ namespace
 struct World
 {
     explicit World(const QList<int> &axes = {1}, const SimConfig &config = {})
-        : line(axes, config), transport(line), link(state, transport, person), shell(state, link, person)
+        : line(axes, config), transport(line), link(LinkStateOf(state), transport, person), identity(state, link), shell(state, link, person)
     {
         InitApplication(state, dir.path());
         shell.registerWindow(WindowKind::SerialLink, [this](int) { return new Config(shell); });
@@ -76,6 +77,7 @@ struct World
     LoopbackTransport transport;
     ScriptedPersonService person;
     DriveLink link;
+    IdentityFollower identity;
     TestShell shell;
 };
 

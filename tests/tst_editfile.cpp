@@ -235,7 +235,7 @@ void tst_editfile::savedFileUnchangedIsSameFile()
 {
     World w;
     const QString path = w.path(QStringLiteral("DRIVE.VRX"));
-    ParameterTransfer transfer(w.link, w.person);
+    ParameterTransfer transfer(w.state, w.link, w.person);
     // Notes with a non-breaking space: a plain-text view would write a blank instead.
     QCOMPARE(transfer.SaveParametersToFile(path, u"cabinet\u00A04 \u00B0C"_s), ParameterTransfer::SaveOutcome::Saved);
     const QByteArray original = ReadBytes(path);

@@ -4,6 +4,7 @@
 #include "ScriptedTransport.h"
 #include "SimWorld.h"
 #include "app/AppState.h"
+#include "app/DriveIdentity.h"
 #include "link/DriveLink.h"
 #include "link/FrameCodec.h"
 
@@ -135,7 +136,8 @@ void LinkDrive::identificationFailsAtFirstSilentParameter()
     state.session.SerialNumber = 1;
     state.session.FirmwareAbilities = 0x55;
     ScriptedPersonService person;
-    DriveLink link(state, drive.transport, person);
+    DriveLink link(LinkStateOf(state), drive.transport, person);
+    IdentityFollower identity(state, link);
     link.ConnectDrive();
     QVERIFY(!state.session.DriveOnline);
     QCOMPARE(state.captions.DriveType, QStringLiteral("Drive Offline"));

@@ -3,6 +3,7 @@
 #include "ScriptedPersonService.h"
 #include "SimProcess.h"
 #include "app/AppState.h"
+#include "app/DriveIdentity.h"
 #include "link/DriveLink.h"
 #include "link/SerialTransport.h"
 
@@ -19,7 +20,8 @@ struct PtyWorld
     AppState state;
     SerialTransport transport;
     ScriptedPersonService person;
-    DriveLink link{state, transport, person};
+    DriveLink link{LinkStateOf(state), transport, person};
+    IdentityFollower identity{state, link};
 
     explicit PtyWorld(const QStringList &arguments = {}) : sim(arguments)
     {
@@ -175,7 +177,8 @@ void LinkEndToEnd::missingDeviceFailsToOpen()
     InitApplication(state, folder.path());
     SerialTransport transport;
     ScriptedPersonService person;
-    DriveLink link(state, transport, person);
+    DriveLink link(LinkStateOf(state), transport, person);
+    IdentityFollower identity(state, link);
     state.session.PortDevice = folder.filePath(QStringLiteral("no-such-device"));
     QCOMPARE(link.OpenSerialPort(1, state.session.PortSettings), DriveLink::PortFailure);
     QVERIFY(!state.session.PortUsable);

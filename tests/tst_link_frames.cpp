@@ -3,6 +3,7 @@
 #include "ScriptedPersonService.h"
 #include "ScriptedTransport.h"
 #include "app/AppState.h"
+#include "app/DriveIdentity.h"
 #include "link/DriveLink.h"
 #include "link/FrameCodec.h"
 
@@ -33,7 +34,8 @@ struct LinkWorld
     AppState state;
     ScriptedTransport transport;
     ScriptedPersonService person;
-    DriveLink link{state, transport, person};
+    DriveLink link{LinkStateOf(state), transport, person};
+    IdentityFollower identity{state, link};
 
     LinkWorld()
     {

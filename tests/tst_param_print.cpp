@@ -4,7 +4,7 @@
 #include "SimWorld.h"
 #include "app/AppState.h"
 #include "link/DriveLink.h"
-#include "params/Catalogue.h"
+#include "app/DriveIdentity.h"
 #include "params/ParameterListPrint.h"
 #include "params/ui/Param.h"
 
@@ -117,7 +117,7 @@ void tst_param_print::parameterLine()
     QFETCH(QString, expected);
 
     AppState state;
-    LoadBaseCatalogue(state);
+    ResetCatalogue(state);
     QCOMPARE(ParameterLineText(state.catalogue, parameter, read ? std::optional<int>(raw) : std::nullopt), expected);
 
     // A parameter the firmware left without a name prints its number.
@@ -141,7 +141,7 @@ void tst_param_print::pageBreaks()
     using namespace ParameterListLayout;
 
     AppState state;
-    LoadBaseCatalogue(state);
+    ResetCatalogue(state);
     const PrintLineHeights heights{276, lineHeight, lineHeight};
     QList<int> asked;
     const QVector<PrintedPage> printed = LayOutParameterList(

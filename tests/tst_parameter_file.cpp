@@ -31,7 +31,7 @@ constexpr int LeftAlone = 0x1111;
 // One simulated drive on a loopback line, identified, with the transfer commands.
 struct World : SimWorld
 {
-    ParameterTransfer transfer{link, person};
+    ParameterTransfer transfer{state, link, person};
 
     explicit World(const SimConfig &config = {}) : SimWorld(config)
     {

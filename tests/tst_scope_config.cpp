@@ -2,7 +2,7 @@
 // what the window load makes of each key (absent keys, markers, bit channels).
 #include "FileBytes.h"
 #include "app/AppState.h"
-#include "params/Catalogue.h"
+#include "app/DriveIdentity.h"
 #include "scope/ScopeConfig.h"
 #include "scope/ScopeSettings.h"
 
@@ -23,7 +23,7 @@ struct World
     World()
     {
         InitApplication(state, folder.path());
-        LoadBaseCatalogue(state);
+        ResetCatalogue(state);
         settings = std::make_unique<ScopeSettings>(state);
     }
 

@@ -10,7 +10,7 @@
 #include "link/DriveLink.h"
 #include "scope/Metafile.h"
 #include "scope/ScopePrint.h"
-#include "params/Catalogue.h"
+#include "app/DriveIdentity.h"
 #include "scope/ScopeDisplay.h"
 #include "scope/ScopeSettings.h"
 #include "scope/ui/Oscillo.h"
@@ -133,7 +133,8 @@ struct DialogWorld
     AppState state;
     ScriptedPersonService person;
     ScriptedTransport transport;
-    DriveLink link{state, transport, person};
+    DriveLink link{LinkStateOf(state), transport, person};
+    IdentityFollower identity{state, link};
     TestShell shell{state, link, person};
     QWidget scopeWindow;
     ScopePicture picture = SamplePicture();
@@ -685,7 +686,7 @@ void ScopeExportTest::dialogCancelled()
 void ScopeExportTest::scopeWindowButtons()
 {
     DialogWorld w;
-    LoadBaseCatalogue(w.state);
+    ResetCatalogue(w.state);
     w.shell.registerWindow(WindowKind::Scope, [&w](int) { return new Oscillo(w.shell); });
     w.shell.area().show();
     auto *scope = qobject_cast<Oscillo *>(w.shell.openWindow(WindowKind::Scope));

@@ -4,7 +4,7 @@
 
 #include "ScriptedPersonService.h"
 #include "app/AppState.h"
-#include "params/Catalogue.h"
+#include "app/DriveIdentity.h"
 #include "params/ValueFormat.h"
 
 #include <QSignalSpy>
@@ -23,9 +23,9 @@ struct World
     World()
     {
         InitApplication(state, folder.path());
-        LoadBaseCatalogue(state);
+        ResetCatalogue(state);
         state.session.FirmwareVersion = 2020;
-        ApplyFirmwareCatalogue(state);
+        ApplyIdentityCatalogue(state);
         state.flags.CatalogueChanged = false;
         settings = std::make_unique<ScopeSettings>(state);
     }

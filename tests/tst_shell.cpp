@@ -12,7 +12,7 @@
 #include "app/ui/Twips.h"
 #include "app/ui/VantorApplication.h"
 #include "link/DriveLink.h"
-#include "model/LoopbackTransport.h"
+#include "LoopbackTransport.h"
 #include "model/SimLine.h"
 #include "views/ui/Alarms.h"
 #include "views/ui/Status.h"

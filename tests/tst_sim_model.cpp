@@ -2,7 +2,7 @@
 // caller's clock; faults; the loopback transport on its virtual clock.
 #include "HandFrame.h"
 #include "model/DriveModel.h"
-#include "model/LoopbackTransport.h"
+#include "LoopbackTransport.h"
 #include "model/SimControl.h"
 #include "model/SimLine.h"
 

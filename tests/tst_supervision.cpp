@@ -1,10 +1,11 @@
 // The supervision timer's work, tick by tick, against the simulated drive on its
 // virtual clock; and the heatsink colour rule.
 #include "app/AppState.h"
+#include "app/DriveIdentity.h"
 #include "app/MainGeometry.h"
 #include "app/Supervision.h"
 #include "link/DriveLink.h"
-#include "model/LoopbackTransport.h"
+#include "LoopbackTransport.h"
 #include "model/SimLine.h"
 
 #include "ScriptedPersonService.h"
@@ -22,6 +23,7 @@ public:
     explicit SwallowingTransport(Transport &inner) : m_inner(inner) {}
     int swallowed = -1;
 
+    bool configure(const QString &settings) override { return m_inner.configure(settings); }
     bool open(const QString &device) override { return m_inner.open(device); }
     void close() override { m_inner.close(); }
     bool isOpen() const override { return m_inner.isOpen(); }
@@ -52,7 +54,8 @@ struct World
     LoopbackTransport loopback{line};
     SwallowingTransport transport{loopback};
     ScriptedPersonService person;
-    DriveLink link{state, transport, person};
+    DriveLink link{LinkStateOf(state), transport, person};
+    IdentityFollower identity{state, link};
     Supervision supervision{state, link};
 
     bool active = true;

@@ -4,7 +4,7 @@
 #include "FileBytes.h"
 #include "ScriptedPersonService.h"
 #include "app/AppState.h"
-#include "params/Catalogue.h"
+#include "app/DriveIdentity.h"
 #include "params/ValueFormat.h"
 #include "scope/ScopeSettings.h"
 #include "scope/TraceFile.h"
@@ -31,7 +31,7 @@ struct World
     World()
     {
         InitApplication(state, folder.path());
-        LoadBaseCatalogue(state);
+        ResetCatalogue(state);
         // Speed in whole rpm: one division at shift 0 is 8192 rpm.
         state.catalogue.setUnit(68, QStringLiteral("rpm"));
         state.catalogue.setScale(68, Scale::real(1.0));

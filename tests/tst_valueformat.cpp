@@ -1,7 +1,7 @@
 // Conversions between raw words, display values and texts: the number format,
 // the tolerant number reader, scaled parameter values and the small word forms.
 #include "app/AppState.h"
-#include "params/Catalogue.h"
+#include "app/DriveIdentity.h"
 #include "params/ValueFormat.h"
 
 #include <QTest>
@@ -16,10 +16,10 @@ namespace
 std::unique_ptr<AppState> Catalogue(bool asynchronousMotor = false)
 {
     auto state = std::make_unique<AppState>();
-    LoadBaseCatalogue(*state);
+    ResetCatalogue(*state);
     if (asynchronousMotor) {
         state->session.MotorType = 1;
-        ApplyFirmwareCatalogue(*state);
+        ApplyIdentityCatalogue(*state);
     }
     return state;
 }

@@ -5,6 +5,7 @@
 #include "ScriptedPersonService.h"
 #include "ScriptedTransport.h"
 #include "app/AppState.h"
+#include "app/DriveIdentity.h"
 #include "link/DriveLink.h"
 #include "link/FrameCodec.h"
 #include "params/Catalogue.h"
@@ -27,7 +28,8 @@ struct FakeDriveWorld
     AppState state;
     ScriptedPersonService person;
     ScriptedTransport transport;
-    DriveLink link{state, transport, person};
+    DriveLink link{LinkStateOf(state), transport, person};
+    IdentityFollower identity{state, link};
     std::map<int, int> values;
 
     FakeDriveWorld()

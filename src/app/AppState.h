@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/AppSettings.h"
+#include "link/DriveLink.h"
 #include "link/DriveSession.h"
 #include "params/FixedLists.h"
 #include "params/ParameterCatalogue.h"
@@ -35,6 +36,12 @@ struct AppState
     QString settingsFilePath; // appFolder + "Kestrix.wui"
     QString helpFilePath;     // appFolder + "fh-kestrix.chm" when it exists
 };
+
+// The parts of the state the drive link works on.
+inline DriveLinkState LinkStateOf(AppState &state)
+{
+    return {state.session, state.flags, state.lastRead, state.lists.ActiveAfterSaveList};
+}
 
 // Start-up initialisation: defaults, fixed lists, adjust groups, file paths.
 void InitApplication(AppState &state, const QString &appFolder);

@@ -18,9 +18,8 @@ bool ProbeAxis(DriveLink &link, int axis)
     return link.ReadParameter(axis, 0).isValue();
 }
 
-bool SelectAxis(DriveLink &link, int axis)
+bool SelectAxis(AppState &state, DriveLink &link, int axis)
 {
-    AppState &state = link.state();
     state.session.AxisNumber = axis;
     const bool answered = ProbeAxis(link, axis);
     // The drive on the new axis is identified by the next connection check.
@@ -33,7 +32,7 @@ AxisScanResult ScanAxes(DriveLink &link, const std::function<void(int, bool)> &o
 {
     AxisScanResult result{};
     for (int axis = FirstAxis; axis <= LastAxis; ++axis) {
-        link.state().session.DriveOnline = true;
+        link.session().DriveOnline = true;
         result[axis] = ProbeAxis(link, axis);
         if (onAxis)
             onAxis(axis, result[axis]);

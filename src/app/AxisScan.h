@@ -25,7 +25,7 @@ bool ProbeAxis(DriveLink &link, int axis);
 
 // Makes the axis the one every request addresses, probes it and shows
 // "Axis " + axis in the main window's axis panel. Returns the probe result.
-bool SelectAxis(DriveLink &link, int axis);
+bool SelectAxis(AppState &state, DriveLink &link, int axis);
 
 using AxisScanResult = std::array<bool, LastAxis + 1>; // index = axis, [0] unused
 

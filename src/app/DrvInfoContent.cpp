@@ -42,9 +42,8 @@ QString DrvInfoFirmwareText(const QString &firmwareLabel)
     return firmwareLabel;
 }
 
-DrvInfoContent BuildDrvInfoContent(DriveLink &link)
+DrvInfoContent BuildDrvInfoContent(const AppState &state, DriveLink &link)
 {
-    AppState &state = link.state();
     const DriveSession &session = state.session;
     DrvInfoContent content;
     content.serialNumber = QStringLiteral(" ") + QString::number(session.SerialNumber);

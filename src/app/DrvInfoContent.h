@@ -41,4 +41,4 @@ struct DrvInfoContent
 
 // From the identity the connection read; reads parameter 89 of the current axis
 // unless the firmware tells the class.
-DrvInfoContent BuildDrvInfoContent(DriveLink &link);
+DrvInfoContent BuildDrvInfoContent(const AppState &state, DriveLink &link);

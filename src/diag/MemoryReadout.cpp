@@ -56,7 +56,7 @@ QString MemoryReadout::WordLine(qint64 index, quint32 address, int value)
 qint64 MemoryReadout::ReadWords(DriveLink &link, int axis, quint32 first, quint32 last,
                                 const std::function<void(const QString &)> &line, const std::function<bool()> &pause)
 {
-    QuietWriteScope quiet(link.state().flags);
+    QuietWriteScope quiet(link.flags());
     qint64 count = 0;
     for (quint64 address = first; address <= last; ++address) {
         link.WriteParameter(axis, int(address & 0xFFFF), AddressRegister);

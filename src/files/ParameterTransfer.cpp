@@ -2,7 +2,7 @@
 
 #include "app/AppSettings.h"
 #include "app/AppState.h"
-#include "app/PersonService.h"
+#include "core/PersonService.h"
 #include "files/ParameterFile.h"
 #include "link/DriveLink.h"
 #include "link/QuietWrite.h"
@@ -39,8 +39,8 @@ QString FileErrorText(const QString &path, const QString &platformText, bool wri
 }
 } // namespace
 
-ParameterTransfer::ParameterTransfer(DriveLink &link, PersonService &person, QObject *parent)
-    : QObject(parent), m_link(link), m_state(link.state()), m_person(person)
+ParameterTransfer::ParameterTransfer(AppState &state, DriveLink &link, PersonService &person, QObject *parent)
+    : QObject(parent), m_link(link), m_state(state), m_person(person)
 {
 }
 

@@ -33,7 +33,7 @@ public:
     static constexpr int SaveProgressTotal = 95;
     static constexpr int RecallProgressTotal = 127;
 
-    ParameterTransfer(DriveLink &link, PersonService &person, QObject *parent = nullptr);
+    ParameterTransfer(AppState &state, DriveLink &link, PersonService &person, QObject *parent = nullptr);
 
     // The date written on line 1; an invalid date (the default) means today.
     void setFileDate(const QDate &date) { m_fileDate = date; }

@@ -1,48 +1,17 @@
-#include "app/AppState.h"
-#include "app/PersonService.h"
+#include "core/PersonService.h"
+#include "core/Rounding.h"
 #include "link/DriveLink.h"
-#include "params/Catalogue.h"
-#include "params/ValueFormat.h"
-
-namespace
-{
-QString DriveDesignation(int lineVoltage)
-{
-    if (lineVoltage <= 230)
-        return QStringLiteral("type PA");
-    if (lineVoltage == 400)
-        return QStringLiteral("type PB");
-    if (lineVoltage == 480)
-        return QStringLiteral("type PC");
-    return QStringLiteral("type PX");
-}
-
-const int CurrentScaledByMaximum[] = {3, 4, 10};
-const int CurrentScaledByPeak[] = {67, 182, 183, 184, 185, 186, 187};
-}
 
 void DriveLink::ShowDriveOffline()
 {
-    DriveSession &session = m_state.session;
-    MainCaptions &captions = m_state.captions;
-    session.DriveOnline = false;
-    captions.DriveType = QStringLiteral("Drive Offline");
-    captions.Firmware.clear();
-    captions.BetaVisible = false;
-    captions.SoftwareEnableVisible = false;
-    captions.AxisPanel = QStringLiteral("Axis %1").arg(session.AxisNumber);
-    captions.TemperatureText.clear();
-    captions.TemperatureColour = Rgb{192, 192, 192};
-    captions.MotorType = QStringLiteral("Motor :");
-    captions.FeedbackType = QStringLiteral("Feedback :");
-    emit m_state.events.captionsChanged();
+    m_state.session.DriveOnline = false;
+    if (m_listener)
+        m_listener->driveOffline();
 }
 
 void DriveLink::ConnectDrive()
 {
     DriveSession &session = m_state.session;
-    MainCaptions &captions = m_state.captions;
-    ParameterCatalogue &catalogue = m_state.catalogue;
     const int axis = session.AxisNumber;
 
     session.DriveOnline = true;
@@ -52,9 +21,6 @@ void DriveLink::ConnectDrive()
         return;
     }
     session.FirmwareVersion = firmware.toInt();
-    // A drive coming back from offline always gets a fresh catalogue.
-    if (captions.DriveType.isEmpty() || captions.DriveType.contains(QLatin1String("Offline")))
-        session.CatalogueKey = -1;
 
     struct IdentityField
     {
@@ -80,63 +46,18 @@ void DriveLink::ConnectDrive()
         return;
     }
     session.SpeedLimitRpm = int(RoundHalfEven(double(float(speed.toInt()) * 0.925f)));
+    // The drive word: motor kind, feedback kind and pole pairs (decoded by the read).
     if (!ReadParameter(axis, 0).isValue()) {
         ShowDriveOffline();
         return;
     }
-
-    captions.AxisPanel = QStringLiteral("Axis %1").arg(axis);
-    QString current = QString::number(session.NominalDriveCurrent);
-    if (current.size() == 1)
-        current.prepend(QLatin1Char('0'));
-    captions.DriveType = QStringLiteral("Drive ") + DriveDesignation(session.LineVoltage) + current;
-
-    AdjustGroup &motorGroup = m_state.lists.AdjustGroupTable[1];
-    const int motorRows = session.MotorType == 1 ? 8 : 6;
-    if (motorGroup.count != motorRows) {
-        motorGroup.count = motorRows;
-        emit m_state.events.adjustGroupCountChanged(1);
-    }
-
-    const qint64 key = qint64(session.FirmwareVersion) + 65536LL * session.MotorType + 1048576LL * session.FeedbackType;
-    const bool identityChanged = key != session.CatalogueKey;
-    if (identityChanged)
-        LoadBaseCatalogue(m_state);
-
-    const float maximumScale = float(double(session.MaxDriveCurrent) / 32767.0);
-    const float peakScale = float(2.0 * 1.414 * double(session.MaxDriveCurrent) / 32767.0);
-    for (int n : CurrentScaledByMaximum)
-        catalogue.setScale(n, Scale::single(maximumScale));
-    for (int n : CurrentScaledByPeak)
-        catalogue.setScale(n, Scale::single(peakScale));
-
-    if (identityChanged) {
-        ApplyFirmwareCatalogue(m_state);
-        session.CatalogueKey = key;
-    }
-
-    const ReadResult controlMode = ReadParameter(axis, 26);
-    if (controlMode.isValue() && controlMode.toInt() == 1) {
-        const double peak = catalogue.scale(67).value;
-        catalogue.setScale(50, Scale::single(float(peak / 2.0)));
-        catalogue.setUnit(50, QStringLiteral("Apeak"));
-        catalogue.setScale(29, Scale::single(float(peak * 240.0 / 2.0)));
-        catalogue.setUnit(29, QStringLiteral("A/s"));
-    } else {
-        const bool fastSpeeds = controlMode.isValue() && (session.FirmwareAbilities & 0x2)
-            && qAbs(session.SpeedLimitRpm) > 6000;
-        session.DigitalCommandScale = fastSpeeds ? 0.4625f : 0.23125f;
-        catalogue.setScale(50, Scale::single(session.DigitalCommandScale));
-    }
-
-    if (session.FirmwareAbilities & (1 << 10))
-        catalogue.bits().setLabel(96, 10, QStringLiteral("Software Limits"));
     session.SetupToolsAvailable = (session.FirmwareAbilities & (1 << 14)) != 0;
-    if (session.SetupToolsAvailable) {
-        catalogue.bits().setLabel(64, 6, QStringLiteral("Setup mode"));
-        catalogue.bits().setLabel(96, 14, QStringLiteral("Setup tools"));
-    }
-    emit m_state.events.captionsChanged();
+
+    // The control mode decides the scale of the command; a failed read leaves the
+    // drive online.
+    const ReadResult controlMode = ReadParameter(axis, 26);
+    if (m_listener)
+        m_listener->driveIdentified(controlMode);
 }
 
 // ---- Drive commands ---------------------------------------------------------

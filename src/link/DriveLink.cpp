@@ -1,10 +1,9 @@
 #include "link/DriveLink.h"
 
-#include "app/AppState.h"
-#include "app/PersonService.h"
+#include "core/PersonService.h"
+#include "core/Rounding.h"
 #include "link/FrameCodec.h"
 #include "link/SerialTransport.h"
-#include "params/ValueFormat.h"
 
 namespace
 {
@@ -14,7 +13,7 @@ constexpr double AckTimeout = 0.5;
 constexpr int ReadReplyLength = 10;
 }
 
-DriveLink::DriveLink(AppState &state, Transport &transport, PersonService &person, QObject *parent)
+DriveLink::DriveLink(const DriveLinkState &state, Transport &transport, PersonService &person, QObject *parent)
     : QObject(parent), m_state(state), m_transport(transport), m_person(person)
 {
 }
@@ -26,12 +25,12 @@ int DriveLink::OpenSerialPort(int portNumber, const QString &settings)
     DriveSession &session = m_state.session;
     if (m_transport.isOpen())
         m_transport.close();
-    bool configured = true;
-    if (auto *serial = dynamic_cast<SerialTransport *>(&m_transport))
-        configured = serial->setSettings(settings);
-    if (!configured) {
+    // Settings that cannot be read give no usable port rather than one opened with
+    // whatever settings it had before.
+    if (!m_transport.configure(settings)) {
         session.PortUsable = false;
         m_transport.close();
+        return PortFailure;
     }
     const QString device = session.PortDevice.isEmpty() ? SerialDeviceForPort(portNumber) : session.PortDevice;
     if (m_transport.open(device)) {
@@ -238,7 +237,7 @@ void DriveLink::SendWriteRequest(int axis, int value, int parameter)
         SendFrame(BuildFrame(body));
     }
     if (!flags.QuietWrite) {
-        if (m_state.lists.ActiveAfterSaveList.contains(parameter)) {
+        if (m_state.activeAfterSave.contains(parameter)) {
             if (parameter != flags.LastWrittenParameter) {
                 showReminder(QStringLiteral("Activ only after save!"));
                 flags.UnsavedChanges = true;

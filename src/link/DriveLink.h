@@ -1,12 +1,13 @@
 #pragma once
 
+#include "link/DriveSession.h"
 #include "link/Transport.h"
 
 #include <QByteArray>
 #include <QObject>
+#include <QSet>
 #include <QVector>
 
-struct AppState;
 class PersonService;
 
 // Outcome of a parameter read: a value, or "error" (no valid reply), or
@@ -42,6 +43,29 @@ struct DownloadHandshake
     int DownloadStatus = 0;
 };
 
+// The process-wide state the drive link reads and changes.
+struct DriveLinkState
+{
+    DriveSession &session;
+    ProcessFlags &flags;
+    LastReadValues &lastRead;
+    // Parameters that take effect only after a store (their own save reminder).
+    const QSet<int> &activeAfterSave;
+};
+
+// What the layer above does when ConnectDrive has identified the drive or found it
+// offline: catalogue, scales and captions live there, not in the link.
+class DriveIdentityListener
+{
+public:
+    virtual ~DriveIdentityListener() = default;
+    // The drive answered every identity read (the session holds its identity);
+    // controlMode is the read of parameter 26 that followed.
+    virtual void driveIdentified(const ReadResult &controlMode) = 0;
+    // The drive is taken as offline (DriveOnline already clear).
+    virtual void driveOffline() = 0;
+};
+
 // The only code that talks to the drive: frames, parameter access, identification
 // and the drive commands. Blocking, on the caller's thread.
 class DriveLink : public QObject
@@ -50,10 +74,13 @@ class DriveLink : public QObject
 public:
     static constexpr int PortFailure = -1;
 
-    DriveLink(AppState &state, Transport &transport, PersonService &person, QObject *parent = nullptr);
+    DriveLink(const DriveLinkState &state, Transport &transport, PersonService &person, QObject *parent = nullptr);
 
-    AppState &state() { return m_state; }
+    DriveSession &session() { return m_state.session; }
+    ProcessFlags &flags() { return m_state.flags; }
     Transport &transport() { return m_transport; }
+    // The listener told of every identification; null for none.
+    void setIdentityListener(DriveIdentityListener *listener) { m_listener = listener; }
 
     // Frames and transport
     int OpenSerialPort(int portNumber, const QString &settings);
@@ -100,7 +127,8 @@ private:
     void showReminder(const QString &text);
     qint64 nowUs() { return m_transport.clock().nowUs(); }
 
-    AppState &m_state;
+    DriveLinkState m_state;
     Transport &m_transport;
     PersonService &m_person;
+    DriveIdentityListener *m_listener = nullptr;
 };

@@ -1,5 +1,7 @@
 #include "link/SerialTransport.h"
 
+#include "link/PortSettings.h"
+
 #include <QThread>
 
 void SteadyClock::sleepUs(qint64 us)
@@ -19,42 +21,16 @@ QString SerialDeviceForPort(int portNumber)
 
 SerialTransport::SerialTransport()
 {
-    setSettings(QStringLiteral("9600,n,8,1"));
+    (void)configure(QStringLiteral("9600,n,8,1"));
 }
 
-bool SerialTransport::setSettings(const QString &settings)
+bool SerialTransport::configure(const QString &settings)
 {
-    const QStringList parts = settings.split(QLatin1Char(','));
-    if (parts.size() != 4)
+    const std::optional<PortSettings> parsed = ParsePortSettings(settings);
+    if (!parsed)
         return false;
-    bool ok = false;
-    const int baud = parts[0].trimmed().toInt(&ok);
-    if (!ok || baud <= 0)
-        return false;
-    QSerialPort::Parity parity;
-    switch (parts[1].trimmed().toLower().at(0).toLatin1()) {
-    case 'n': parity = QSerialPort::NoParity; break;
-    case 'e': parity = QSerialPort::EvenParity; break;
-    case 'o': parity = QSerialPort::OddParity; break;
-    case 'm': parity = QSerialPort::MarkParity; break;
-    case 's': parity = QSerialPort::SpaceParity; break;
-    default: return false;
-    }
-    const int bits = parts[2].trimmed().toInt(&ok);
-    if (!ok || bits < 5 || bits > 8)
-        return false;
-    const QString stop = parts[3].trimmed();
-    QSerialPort::StopBits stopBits;
-    if (stop == QLatin1String("1"))
-        stopBits = QSerialPort::OneStop;
-    else if (stop == QLatin1String("1.5"))
-        stopBits = QSerialPort::OneAndHalfStop;
-    else if (stop == QLatin1String("2"))
-        stopBits = QSerialPort::TwoStop;
-    else
-        return false;
-    return m_port.setBaudRate(baud) && m_port.setParity(parity)
-        && m_port.setDataBits(QSerialPort::DataBits(bits)) && m_port.setStopBits(stopBits)
+    return m_port.setBaudRate(parsed->baudRate) && m_port.setParity(parsed->parity)
+        && m_port.setDataBits(parsed->dataBits) && m_port.setStopBits(parsed->stopBits)
         && m_port.setFlowControl(QSerialPort::NoFlowControl);
 }
 

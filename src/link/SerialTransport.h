@@ -25,9 +25,7 @@ class SerialTransport : public Transport
 public:
     SerialTransport();
 
-    // Applies a settings text such as "9600,n,8,1"; false when it cannot be read.
-    bool setSettings(const QString &settings);
-
+    bool configure(const QString &settings) override;
     bool open(const QString &device) override;
     void close() override;
     bool isOpen() const override { return m_port.isOpen(); }

@@ -21,6 +21,8 @@ class Transport
 public:
     virtual ~Transport() = default;
 
+    // Applies a port settings text such as "9600,n,8,1"; false when it cannot be read.
+    [[nodiscard]] virtual bool configure(const QString &settings) = 0;
     virtual bool open(const QString &device) = 0;
     virtual void close() = 0;
     virtual bool isOpen() const = 0;

@@ -1,9 +1,19 @@
 #include "params/Catalogue.h"
 
-#include "app/AppState.h"
+#include "params/FixedLists.h"
+#include "params/ParameterCatalogue.h"
 
 namespace
 {
+// What the adaptation changes, under the names the rules below use.
+struct CatalogueTarget
+{
+    ParameterCatalogue &catalogue;
+    FixedLists &lists;
+    const DriveSession &session;
+    MainCaptions &captions;
+};
+
 struct BaseEntry
 {
     int number;
@@ -237,7 +247,7 @@ void dropFromActiveAfterSave(FixedLists &lists)
         lists.ActiveAfterSaveList.remove(n);
 }
 
-void applyFirmwareFamily(AppState &state, int v, int w)
+void applyFirmwareFamily(const CatalogueTarget &state, int v, int w)
 {
     ParameterCatalogue &c = state.catalogue;
     MainCaptions &captions = state.captions;
@@ -322,7 +332,7 @@ void applyFirmwareFamily(AppState &state, int v, int w)
     renameWithUnit(c, 29, "Command slope", "RPM/s");
 }
 
-void applyMotorKind(AppState &state)
+void applyMotorKind(const CatalogueTarget &state)
 {
     ParameterCatalogue &c = state.catalogue;
     const bool online = state.session.DriveOnline;
@@ -346,7 +356,7 @@ void applyMotorKind(AppState &state)
 }
 
 // Hiperface and EnDat share everything but their texts.
-void applySinCosEncoder(AppState &state, bool endat)
+void applySinCosEncoder(const CatalogueTarget &state, bool endat)
 {
     ParameterCatalogue &c = state.catalogue;
     c.bits().setLabel(14, 0, QString());
@@ -408,7 +418,7 @@ void applySinCosEncoder(AppState &state, bool endat)
         c.setName(e.number, text(e.name).leftJustified(31, QLatin1Char(' ')));
 }
 
-void applyFeedbackKind(AppState &state)
+void applyFeedbackKind(const CatalogueTarget &state)
 {
     ParameterCatalogue &c = state.catalogue;
     QString &caption = state.captions.FeedbackType;
@@ -465,7 +475,7 @@ void applyFeedbackKind(AppState &state)
     }
 }
 
-void applyAbilities(AppState &state)
+void applyAbilities(const CatalogueTarget &state)
 {
     ParameterCatalogue &c = state.catalogue;
     const int abilities = state.session.FirmwareAbilities;
@@ -504,9 +514,8 @@ void applyAbilities(AppState &state)
 }
 } // namespace
 
-void LoadBaseCatalogue(AppState &state)
+void LoadBaseCatalogue(ParameterCatalogue &c)
 {
-    ParameterCatalogue &c = state.catalogue;
     c.reset();
 
     for (const BaseEntry &e : BaseEntries)
@@ -534,12 +543,12 @@ void LoadBaseCatalogue(AppState &state)
     // The alarm latch has one bit per alarm.
     for (int bit = 0; bit < 16; ++bit)
         c.bits().setLabel(33, bit, c.bitLabel(65, bit));
-
-    state.session.DigitalCommandScale = 0.23125f;
 }
 
-void ApplyFirmwareCatalogue(AppState &state)
+void ApplyFirmwareCatalogue(ParameterCatalogue &catalogue, FixedLists &lists, const DriveSession &session,
+                            MainCaptions &captions)
 {
+    const CatalogueTarget state{catalogue, lists, session, captions};
     const int v = state.session.FirmwareVersion;
     // Releases 1xxxx are numbered like their 0xxxx counterparts.
     const int w = (v >= 10000 && v < 20000) ? v - 10000 : v;
@@ -570,8 +579,4 @@ void ApplyFirmwareCatalogue(AppState &state)
         if (state.catalogue.isDefined(n))
             defined.append(n);
     }
-
-    state.flags.CatalogueChanged = true;
-    emit state.events.catalogueApplied();
-    emit state.events.captionsChanged();
 }

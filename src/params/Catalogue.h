@@ -1,12 +1,14 @@
 #pragma once
 
-struct AppState;
+#include "link/DriveSession.h"
 
-// Empties the catalogue and loads the base names, scales, units and bit labels;
-// DigitalCommandScale back to 0.23125.
-void LoadBaseCatalogue(AppState &state);
+class ParameterCatalogue;
+struct FixedLists;
+
+// Empties the catalogue and loads the base names, scales, units and bit labels.
+void LoadBaseCatalogue(ParameterCatalogue &catalogue);
 
 // Adapts the catalogue to the session's firmware, motor, feedback and abilities,
-// updates the identity captions, rebuilds DefinedParameterList and sets CatalogueChanged.
-// Emits AppEvents::catalogueApplied and captionsChanged.
-void ApplyFirmwareCatalogue(AppState &state);
+// updates the identity captions and rebuilds DefinedParameterList.
+void ApplyFirmwareCatalogue(ParameterCatalogue &catalogue, FixedLists &lists, const DriveSession &session,
+                            MainCaptions &captions);

@@ -107,22 +107,6 @@ bool isDecimalDigit(QChar c)
 }
 } // namespace
 
-qint64 RoundHalfEven(double x)
-{
-    if (std::isnan(x))
-        return 0;
-    constexpr double limit = 9.2e18; // just inside qint64
-    if (x >= limit)
-        return std::numeric_limits<qint64>::max();
-    if (x <= -limit)
-        return std::numeric_limits<qint64>::min();
-    const double lower = std::floor(x);
-    const double fraction = x - lower; // exact
-    qint64 result = qint64(lower);
-    if (fraction > 0.5 || (fraction == 0.5 && (result % 2) != 0))
-        ++result;
-    return result;
-}
 
 // Rounds on the 15-significant-digit decimal form, halves away from zero: a value
 // meant as a decimal tie (1.005, 166.5 from 3 × 55.5) rounds up as a person reading

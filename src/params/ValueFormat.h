@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/Rounding.h"
+
 #include <QString>
 #include <QVariant>
 
@@ -15,5 +17,3 @@ QString ToBinary16(int value);
 int ToSigned16(int u);
 QString LastWord(const QString &text);
 QString ToUpperUnderscore(const QString &text);
-// Nearest integer, halves to the even neighbour.
-qint64 RoundHalfEven(double x);

@@ -1,7 +1,7 @@
 #include "scope/ScopeSettings.h"
 
 #include "app/AppState.h"
-#include "app/PersonService.h"
+#include "core/PersonService.h"
 #include "params/ParameterCatalogue.h"
 #include "params/ValueFormat.h"
 

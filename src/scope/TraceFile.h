@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/PersonService.h"
+#include "core/PersonService.h"
 #include "scope/ScopeData.h"
 
 #include <QString>

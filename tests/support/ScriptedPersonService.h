@@ -1,9 +1,10 @@
 #pragma once
 
-#include "app/PersonService.h"
+#include "core/PersonService.h"
 
 #include <QList>
 #include <QQueue>
+#include <functional>
 
 // Records every message and dialog, and answers from a script (Ok / the first
 // button by default), so tests can check exact texts, titles and icons.
@@ -53,6 +54,19 @@ public:
 
     QString openFileName(const FileDialogRequest &request) override { return nextFile(request); }
     QString saveFileName(const FileDialogRequest &request) override { return nextFile(request); }
+
+    // A scripted printer set-up applies printerSetupResult (for example a PDF file
+    // name) and answers printerSetupAccepted.
+    std::function<void(QPrinter &)> printerSetupResult;
+    bool printerSetupAccepted = true;
+    int printerSetups = 0;
+    bool printerSetup(QPrinter &printer) override
+    {
+        ++printerSetups;
+        if (printerSetupResult)
+            printerSetupResult(printer);
+        return printerSetupAccepted;
+    }
 
     bool isCtrlDown() const override { return ctrlDown; }
     bool isShiftDown() const override { return shiftDown; }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "link/PortSettings.h"
 #include "link/Transport.h"
 
 #include <QList>
@@ -41,6 +42,7 @@ public:
         pending.append({virtualClock.now + afterUs, bytes});
     }
 
+    bool configure(const QString &settings) override { return ParsePortSettings(settings).has_value(); }
     bool open(const QString &) override { opened = !failing; return opened; }
     void close() override { opened = false; }
     bool isOpen() const override { return opened; }

@@ -3,7 +3,7 @@
 #include "ScriptedPersonService.h"
 #include "app/ui/VantorApplication.h"
 #include "app/ui/start.h"
-#include "model/LoopbackTransport.h"
+#include "LoopbackTransport.h"
 #include "model/SimLine.h"
 
 #include <QCoreApplication>

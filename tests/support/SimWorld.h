@@ -3,9 +3,10 @@
 #include "ScriptedPersonService.h"
 #include "TestShell.h"
 #include "app/AppState.h"
+#include "app/DriveIdentity.h"
 #include "link/DriveLink.h"
 #include "link/FrameCodec.h"
-#include "model/LoopbackTransport.h"
+#include "LoopbackTransport.h"
 #include "model/SimLine.h"
 
 #include <QDir>
@@ -26,7 +27,8 @@ struct BasicSimWorld
     LoopbackTransport transport{line};
     AppState state;
     Person person;
-    DriveLink link{state, transport, person};
+    DriveLink link{LinkStateOf(state), transport, person};
+    IdentityFollower identity{state, link};
 
     explicit BasicSimWorld(const SimConfig &config = {}, const QList<int> &axes = {1}) : line(axes, config)
     {

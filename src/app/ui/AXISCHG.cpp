@@ -142,7 +142,7 @@ void AXISCHG::OptAxisSelected_Click(int axis)
     if (axis < 1 || axis > AxisCount)
         return;
     m_options[axis - 1]->setChecked(true);
-    setIndicator(axis, SelectAxis(m_shell.link(), axis));
+    setIndicator(axis, SelectAxis(m_shell.state(), m_shell.link(), axis));
 }
 
 void AXISCHG::ButtonScan_Click()

@@ -3,7 +3,7 @@
 
 #include "app/AppState.h"
 #include "app/ConfigPort.h"
-#include "app/PersonService.h"
+#include "core/PersonService.h"
 #include "app/ui/Shell.h"
 #include "link/DriveLink.h"
 

@@ -139,7 +139,7 @@ DRVINFO::DRVINFO(Shell &shell, QWidget *parent) : QWidget(parent), m_shell(shell
 
 void DRVINFO::Form_Load()
 {
-    const DrvInfoContent content = BuildDrvInfoContent(m_shell.link());
+    const DrvInfoContent content = BuildDrvInfoContent(m_shell.state(), m_shell.link());
     findChild<QLabel *>(QStringLiteral("BoxSerialNumber"))->setText(content.serialNumber);
     findChild<QLabel *>(QStringLiteral("BoxFirmware"))->setText(content.firmware);
     findChild<QLabel *>(QStringLiteral("LblBeta"))->setVisible(content.betaVisible);

@@ -1,8 +1,7 @@
 #pragma once
 
-#include "app/PersonService.h"
+#include "core/PersonService.h"
 
-class QPrinter;
 class QWidget;
 
 // The person in front of the screen: Qt message boxes, input box and file dialogs,
@@ -18,8 +17,8 @@ public:
     bool isCtrlDown() const override;
     bool isShiftDown() const override;
 
-    // The printer set-up dialog (print dialog in set-up mode); false when cancelled.
-    bool printerSetup(QPrinter &printer);
+    // The print dialog in set-up mode.
+    bool printerSetup(QPrinter &printer) override;
 
     // "Parameter files (*.VRX)|*.VRX|All files (*.*)|*.*" → Qt name filters; each
     // "*.ext" pattern also matches the other letter case, as file names on Windows do.

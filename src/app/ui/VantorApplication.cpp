@@ -6,7 +6,7 @@
 #include "app/ui/start.h"
 #include "link/DriveLink.h"
 #include "link/SerialTransport.h"
-#include "params/Catalogue.h"
+#include "app/DriveIdentity.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -37,7 +37,8 @@ VantorApplication::VantorApplication(const Options &options) : m_options(options
         m_ownPerson = std::make_unique<QtPersonService>();
         m_person = m_ownPerson.get();
     }
-    m_link = std::make_unique<DriveLink>(*m_state, *m_transport, *m_person);
+    m_link = std::make_unique<DriveLink>(LinkStateOf(*m_state), *m_transport, *m_person);
+    m_identity = std::make_unique<IdentityFollower>(*m_state, *m_link);
     if (m_options.instanceName.isEmpty())
         m_options.instanceName = DefaultInstanceName();
     // The desktop session ends: the same exit sequence as closing the main window.
@@ -150,8 +151,7 @@ void VantorApplication::loadMainWindow(LOGON &splash)
     m_link->ConnectDrive();
     if (!session.DriveOnline) {
         // Offline work uses the catalogue of the drive last connected.
-        LoadBaseCatalogue(state);
-        ApplyFirmwareCatalogue(state);
+        LoadCatalogueForIdentity(state);
         session.CatalogueKey =
             qint64(session.FirmwareVersion) + 65536LL * session.MotorType + 1048576LL * session.FeedbackType;
     }

@@ -8,6 +8,7 @@
 
 struct AppState;
 class DriveLink;
+class IdentityFollower;
 class LOGON;
 class PersonService;
 class QLocalServer;
@@ -66,6 +67,7 @@ private:
     Transport *m_transport = nullptr;
     PersonService *m_person = nullptr;
     std::unique_ptr<DriveLink> m_link;
+    std::unique_ptr<IdentityFollower> m_identity;
     std::unique_ptr<start> m_main;
     QLocalServer *m_server = nullptr;
     MakerInfo m_maker;

@@ -10,7 +10,6 @@
 #include "app/ui/Pictures.h"
 #include "app/ui/PREFEREN.h"
 #include "app/ui/PROGRESS.h"
-#include "app/ui/QtPersonService.h"
 #include "app/ui/Twips.h"
 #include "diag/ui/Debug_var.h"
 #include "files/ui/EDITFILE.h"
@@ -220,11 +219,8 @@ void start::buildMenus()
                     closeWindow(WindowKind::ParameterFileEditor);
             });
     file->addSeparator();
-    connect(addItem(file, "MenuFile_PrinterSetup", QStringLiteral("&Printer setup...")), &QAction::triggered, this, [this] {
-        // Only the real person service has a printer dialog; a scripted one has no printer.
-        if (auto *qt = dynamic_cast<QtPersonService *>(&m_person))
-            qt->printerSetup(m_printer);
-    });
+    connect(addItem(file, "MenuFile_PrinterSetup", QStringLiteral("&Printer setup...")), &QAction::triggered, this,
+            [this] { m_person.printerSetup(m_printer); });
     file->addSeparator();
     connect(addItem(file, "MenuFile_Exit", QStringLiteral("&Exit"), QKeySequence(QStringLiteral("Ctrl+Q"))),
             &QAction::triggered, this, &QWidget::close);

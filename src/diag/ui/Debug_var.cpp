@@ -1,7 +1,7 @@
 #include "diag/ui/Debug_var.h"
 
 #include "app/AppState.h"
-#include "app/PersonService.h"
+#include "core/PersonService.h"
 #include "app/ui/ButtonRow.h"
 #include "app/ui/FormFrame.h"
 #include "app/ui/Shell.h"

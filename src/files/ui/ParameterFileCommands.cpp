@@ -1,7 +1,7 @@
 #include "files/ui/ParameterFileCommands.h"
 
 #include "app/AppState.h"
-#include "app/PersonService.h"
+#include "core/PersonService.h"
 #include "app/ui/Shell.h"
 #include "files/ParameterFileChoice.h"
 #include "files/ParameterTransfer.h"
@@ -20,7 +20,7 @@ void SaveParametersCommand(Shell &shell)
 {
     AppState &state = shell.state();
     PersonService &person = shell.person();
-    ParameterTransfer transfer(shell.link(), person);
+    ParameterTransfer transfer(shell.state(), shell.link(), person);
     if (!transfer.CanSaveParameters())
         return;
 
@@ -53,7 +53,7 @@ void RecallParametersCommand(Shell &shell)
 {
     AppState &state = shell.state();
     PersonService &person = shell.person();
-    ParameterTransfer transfer(shell.link(), person);
+    ParameterTransfer transfer(shell.state(), shell.link(), person);
     if (!transfer.CanRecallParameters())
         return;
 

@@ -1,7 +1,7 @@
 #include "params/ui/Param.h"
 
 #include "app/AppState.h"
-#include "app/PersonService.h"
+#include "core/PersonService.h"
 #include "app/ui/Shell.h"
 #include "link/DriveLink.h"
 #include "params/ParameterCatalogue.h"

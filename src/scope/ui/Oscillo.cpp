@@ -1,7 +1,7 @@
 #include "scope/ui/Oscillo.h"
 
 #include "app/AppState.h"
-#include "app/PersonService.h"
+#include "core/PersonService.h"
 #include "app/ui/FormFrame.h"
 #include "app/ui/Twips.h"
 #include "link/DriveLink.h"

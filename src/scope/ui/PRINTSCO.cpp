@@ -1,8 +1,7 @@
 #include "scope/ui/PRINTSCO.h"
 
 #include "app/AppState.h"
-#include "app/PersonService.h"
-#include "app/ui/QtPersonService.h"
+#include "core/PersonService.h"
 #include "app/ui/Shell.h"
 #include "app/ui/Twips.h"
 #include "params/ui/ParameterListPainter.h"
@@ -170,12 +169,8 @@ void PRINTSCO::ButtonCancel_Click()
 
 void PRINTSCO::ButtonPrinterSetup_Click()
 {
-    // Only the real person service has a printer dialog; a scripted one has no printer.
-    auto *qt = dynamic_cast<QtPersonService *>(&m_shell.person());
-    if (!qt)
-        return;
     m_inPrinterSetup = true;
-    qt->printerSetup(m_shell.printer());
+    m_shell.person().printerSetup(m_shell.printer());
     m_inPrinterSetup = false;
     activateWindow();
 }

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+class QPrinter;
+
 // Everything that waits on a person goes through this service, so tests can
 // see exactly what was shown and answer from a script.
 class PersonService
@@ -32,6 +34,9 @@ public:
     // Empty text when the person cancels.
     virtual QString openFileName(const FileDialogRequest &request) = 0;
     virtual QString saveFileName(const FileDialogRequest &request) = 0;
+
+    // The printer set-up dialog for the shared printer; false when cancelled.
+    virtual bool printerSetup(QPrinter &printer) = 0;
 
     virtual bool isCtrlDown() const = 0;
     virtual bool isShiftDown() const = 0;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "link/PortSettings.h"
 #include "link/Transport.h"
 
 #include <QByteArray>
@@ -29,6 +30,7 @@ class LoopbackTransport : public Transport
 public:
     explicit LoopbackTransport(SimLine &line, qint64 startUs = 0);
 
+    bool configure(const QString &settings) override { return ParsePortSettings(settings).has_value(); }
     bool open(const QString &device) override;
     void close() override;
     bool isOpen() const override { return open_; }

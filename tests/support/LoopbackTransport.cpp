@@ -1,6 +1,6 @@
 #include "LoopbackTransport.h"
 
-#include "SimLine.h"
+#include "model/SimLine.h"
 
 #include <algorithm>
 

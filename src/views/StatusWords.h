@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/ui/Shell.h"
 #include "link/DriveLink.h"
+#include "views/AlarmLight.h"
 #include "link/DriveSession.h"
 
 #include <QObject>

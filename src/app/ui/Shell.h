@@ -1,5 +1,7 @@
 #pragma once
 
+#include "views/AlarmLight.h"
+
 struct AppState;
 class DriveLink;
 class PersonService;
@@ -19,9 +21,6 @@ enum class WindowKind {
 
 // Menu items whose check mark follows a window.
 enum class ShellMenu { Status, Alarms, MotorState, ChangeAxis, Macro };
-
-// Pictures of the traffic-light button ButtonAlarmStatus.
-enum class AlarmLight { Red, Green, Orange };
 
 // What the main window offers every child window. Implemented by the main window
 // (and by a small test double in window tests).

@@ -433,7 +433,7 @@ void Views::layoutRestore()
 
     World w;
     w.state.flags.RestoringLayout = true;
-    auto *window = qobject_cast<ViewWindow *>(w.shell.openWindow(WindowKind(kind)));
+    auto *window = qobject_cast<ChildWindow *>(w.shell.openWindow(WindowKind(kind)));
     QVERIFY(window);
     const int startX = window->x();
     WindowLayoutRecord record;

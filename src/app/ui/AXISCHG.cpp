@@ -1,5 +1,4 @@
 #include "app/ui/AXISCHG.h"
-#include "app/ui/FormFrame.h"
 
 #include "app/AppState.h"
 #include "app/AxisScan.h"
@@ -7,10 +6,9 @@
 #include "app/ui/Twips.h"
 #include "link/DriveLink.h"
 
-#include <QCloseEvent>
+#include <QEvent>
 #include <QFrame>
 #include <QMdiArea>
-#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -35,7 +33,7 @@ QColor ToColor(const Rgb &rgb)
 }
 }
 
-AXISCHG::AXISCHG(Shell &shell, QWidget *parent) : QWidget(parent), m_shell(shell)
+AXISCHG::AXISCHG(Shell &shell, QWidget *parent) : ChildWindow(shell, {WindowCode, true}, parent)
 {
     setObjectName(QStringLiteral("AXISCHG"));
     setWindowTitle(QStringLiteral("Axis"));
@@ -95,18 +93,19 @@ void AXISCHG::Form_Load()
     }
 }
 
-QWidget *AXISCHG::frameWidget()
+int AXISCHG::leftForGap(int gapTwips) const
 {
-    if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()))
-        return sub;
-    return this;
+    return qMax(0, m_shell.mainWidthTwips() - PixelsToTwips(outerWindow()->width(), this) - gapTwips);
+}
+
+std::optional<int> AXISCHG::defaultLeftTwips() const
+{
+    return leftForGap(LoadGap);
 }
 
 void AXISCHG::placeTopRight(int gapTwips)
 {
-    QWidget *frame = frameWidget();
-    const int left = m_shell.mainWidthTwips() - PixelsToTwips(frame->width(), this) - gapTwips;
-    frame->move(qMax(0, TwipsToPixels(left, this)), 0);
+    outerWindow()->move(TwipsToPixels(leftForGap(gapTwips), this), 0);
 }
 
 void AXISCHG::dockTopRight()
@@ -119,7 +118,7 @@ void AXISCHG::applyLayoutRecord(const WindowLayoutRecord &record)
 {
     // The record's place is not used: the window docks at the top right.
     if (record.state == WindowState::Minimised)
-        frameWidget()->showMinimized();
+        outerWindow()->showMinimized();
     dockTopRight();
 }
 
@@ -170,55 +169,9 @@ void AXISCHG::Form_Activate()
         setIndicator(session.AxisNumber, session.DriveOnline);
 }
 
-bool AXISCHG::event(QEvent *event)
-{
-    FitFrame(this, event, {});
-    switch (event->type()) {
-    case QEvent::Show:
-        // Placed once its frame exists (the multi-document frame is added after construction).
-        if (!m_placed) {
-            m_placed = true;
-            placeTopRight(LoadGap);
-        }
-        // Inside the multi-document area the frame around the form is what gets activated.
-        if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()); sub && sub != m_watchedFrame) {
-            m_watchedFrame = sub;
-            connect(sub, &QMdiSubWindow::windowStateChanged, this,
-                    [this](Qt::WindowStates before, Qt::WindowStates now) {
-                        if (!(before & Qt::WindowActive) && (now & Qt::WindowActive))
-                            Form_Activate();
-                    });
-        }
-        break;
-    case QEvent::WindowActivate:
-        if (isWindow())
-            Form_Activate();
-        break;
-    default:
-        break;
-    }
-    return QWidget::event(event);
-}
-
 bool AXISCHG::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_shell.workspace() && event->type() == QEvent::Resize)
         dockTopRight();
-    return QWidget::eventFilter(watched, event);
-}
-
-void AXISCHG::closeEvent(QCloseEvent *event)
-{
-    AppState &state = m_shell.state();
-    if (state.flags.MainWindowClosing && state.settings.SaveWindowsWhenQuit) {
-        QWidget *frame = frameWidget();
-        if (frame->isMaximized())
-            frame->showNormal();
-        const QRect g = frame->geometry();
-        const auto tw = [this](int pixels) { return QString::number(PixelsToTwips(pixels, this)); };
-        state.settings.WindowLayoutList += QLatin1Char(',') + QString::number(WindowCode) + QLatin1Char(',')
-                                           + tw(g.x()) + QLatin1Char(',') + tw(g.y()) + QLatin1Char(',')
-                                           + tw(g.width()) + QLatin1Char(',') + tw(g.height());
-    }
-    event->accept();
+    return ChildWindow::eventFilter(watched, event);
 }

@@ -1,17 +1,14 @@
 #pragma once
 
-#include <QWidget>
+#include "app/ui/ChildWindow.h"
 
-class Shell;
 class QFrame;
-class QMdiSubWindow;
 class QPushButton;
 class QRadioButton;
-struct WindowLayoutRecord;
 
 // "Axis": chooses the axis of a multi-drop line that every request addresses and
 // scans the fifteen addresses for drives that answer.
-class AXISCHG : public QWidget
+class AXISCHG : public ChildWindow
 {
     Q_OBJECT
 public:
@@ -22,7 +19,7 @@ public:
 
     // Reopened from a saved layout: the window keeps its docked place, only the
     // minimised state is taken from the record.
-    void applyLayoutRecord(const WindowLayoutRecord &record);
+    void applyLayoutRecord(const WindowLayoutRecord &record) override;
     // While "Change drive axis" carries its check mark: top 0, at the right edge of
     // the main window. Also done by the window itself when the workspace is resized.
     void dockTopRight();
@@ -32,22 +29,19 @@ public slots:
     void ButtonScan_Click();
 
 protected:
-    bool event(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
-    void closeEvent(QCloseEvent *event) override;
+    std::optional<int> defaultLeftTwips() const override;
+    std::optional<int> defaultTopTwips() const override { return 0; }
+    void Form_Activate() override;
 
 private:
     void Form_Load();
-    void Form_Activate();
+    int leftForGap(int gapTwips) const;
     void setIndicator(int axis, bool answered);
     void setIndicatorColour(int axis, const QColor &colour);
-    QWidget *frameWidget();
     void placeTopRight(int gapTwips);
 
-    Shell &m_shell;
     QRadioButton *m_options[AxisCount] = {};
     QFrame *m_indicators[AxisCount] = {};
     QWidget *m_rows = nullptr;
-    QMdiSubWindow *m_watchedFrame = nullptr;
-    bool m_placed = false;
 };

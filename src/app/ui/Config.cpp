@@ -1,5 +1,4 @@
 #include "app/ui/Config.h"
-#include "app/ui/FormFrame.h"
 
 #include "app/AppState.h"
 #include "app/ConfigPort.h"
@@ -24,7 +23,7 @@ const QString SerialLinkSection = QStringLiteral("SERIAL LINK");
 const QString UnknownPortText = QStringLiteral("COM?");
 }
 
-Config::Config(Shell &shell, QWidget *parent) : QWidget(parent), m_shell(shell)
+Config::Config(Shell &shell, QWidget *parent) : ChildWindow(shell, {0, true, Qt::WindowMinimizeButtonHint}, parent)
 {
     setObjectName(QStringLiteral("Config"));
     setWindowTitle(QStringLiteral("Serial link"));
@@ -152,16 +151,11 @@ void Config::ButtonClose_Click()
                            PersonService::Icon::Exclamation);
 
     link.ConnectDrive();
-    CloseForm(this);
+    closeWindow();
 }
 
 void Config::ButtonCancel_Click()
 {
-    CloseForm(this);
+    closeWindow();
 }
 
-bool Config::event(QEvent *event)
-{
-    FitFrame(this, event, Qt::WindowMinimizeButtonHint);
-    return QWidget::event(event);
-}

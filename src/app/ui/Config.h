@@ -1,15 +1,14 @@
 #pragma once
 
-#include <QWidget>
+#include "app/ui/ChildWindow.h"
 
-class Shell;
 class QGroupBox;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
 
 // "Serial link": chooses the serial port, opens it at once and remembers it.
-class Config : public QWidget
+class Config : public ChildWindow
 {
     Q_OBJECT
 public:
@@ -19,13 +18,9 @@ public slots:
     void ButtonClose_Click();
     void ButtonCancel_Click();
 
-protected:
-    bool event(QEvent *event) override;
-
 private:
     void Form_Load();
 
-    Shell &m_shell;
     QRadioButton *m_options[8] = {};
     QRadioButton *m_optOther = nullptr;
     QLineEdit *m_txtComOther = nullptr;

@@ -1,5 +1,4 @@
 #include "app/ui/DRVINFO.h"
-#include "app/ui/FormFrame.h"
 
 #include "app/AppState.h"
 #include "app/DrvInfoContent.h"
@@ -35,7 +34,7 @@ QLabel#LblBeta { color: rgb(190, 40, 40); font-size: 13pt; font-weight: 700; }
 )";
 }
 
-DRVINFO::DRVINFO(Shell &shell, QWidget *parent) : QWidget(parent), m_shell(shell)
+DRVINFO::DRVINFO(Shell &shell, QWidget *parent) : ChildWindow(shell, {0, true}, parent)
 {
     setObjectName(QStringLiteral("DRVINFO"));
     setWindowTitle(QStringLiteral("Drive Informations"));
@@ -151,32 +150,18 @@ void DRVINFO::Form_Load()
         picture->setVisible(picture->housing() == content.housing);
 }
 
-QWidget *DRVINFO::frameWidget()
+std::optional<int> DRVINFO::defaultLeftTwips() const
 {
-    if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()))
-        return sub;
-    return this;
+    return WindowLeft;
 }
 
-void DRVINFO::showEvent(QShowEvent *event)
+std::optional<int> DRVINFO::defaultTopTwips() const
 {
-    QWidget::showEvent(event);
-    if (!m_placed) {
-        m_placed = true;
-        frameWidget()->move(TwipsToPixels(WindowLeft, this), TwipsToPixels(WindowTop, this));
-    }
-    if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()); sub && sub != m_watchedFrame) {
-        m_watchedFrame = sub;
-        connect(sub, &QMdiSubWindow::windowStateChanged, this, [this](Qt::WindowStates before, Qt::WindowStates now) {
-            if ((before & Qt::WindowActive) && !(now & Qt::WindowActive))
-                Form_Deactivate();
-        });
-    }
+    return WindowTop;
 }
 
 bool DRVINFO::event(QEvent *event)
 {
-    FitFrame(this, event, {});
     switch (event->type()) {
     case QEvent::Show:
         // A click anywhere else in the application (the main window's tool bar,
@@ -186,25 +171,21 @@ bool DRVINFO::event(QEvent *event)
     case QEvent::Hide:
         qApp->removeEventFilter(this);
         break;
-    case QEvent::WindowDeactivate:
-        if (isWindow())
-            Form_Deactivate();
-        break;
     default:
         break;
     }
-    return QWidget::event(event);
+    return ChildWindow::event(event);
 }
 
 bool DRVINFO::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::MouseButtonPress && watched->isWidgetType()) {
         auto *target = static_cast<QWidget *>(watched);
-        QWidget *frame = frameWidget();
+        QWidget *frame = outerWindow();
         if (target != frame && !frame->isAncestorOf(target))
             Form_Deactivate();
     }
-    return QWidget::eventFilter(watched, event);
+    return ChildWindow::eventFilter(watched, event);
 }
 
 void DRVINFO::Form_Deactivate()
@@ -215,5 +196,5 @@ void DRVINFO::Form_Deactivate()
 
 void DRVINFO::ButtonOK_Click()
 {
-    frameWidget()->close();
+    outerWindow()->close();
 }

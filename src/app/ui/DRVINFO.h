@@ -1,14 +1,12 @@
 #pragma once
 
-#include <QWidget>
+#include "app/ui/ChildWindow.h"
 
 class DriveHousingPicture;
-class Shell;
-class QMdiSubWindow;
 
 // "Drive Informations": identity of the connected drive with a picture of its
 // housing. Closes as soon as it loses the focus.
-class DRVINFO : public QWidget
+class DRVINFO : public ChildWindow
 {
     Q_OBJECT
 public:
@@ -20,15 +18,12 @@ public slots:
 protected:
     bool event(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
-    void showEvent(QShowEvent *event) override;
+    std::optional<int> defaultLeftTwips() const override;
+    std::optional<int> defaultTopTwips() const override;
+    void Form_Deactivate() override;
 
 private:
     void Form_Load();
-    void Form_Deactivate();
-    QWidget *frameWidget();
 
-    Shell &m_shell;
     DriveHousingPicture *m_pictures[5] = {};
-    QMdiSubWindow *m_watchedFrame = nullptr;
-    bool m_placed = false;
 };

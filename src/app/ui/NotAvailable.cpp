@@ -1,20 +1,15 @@
 #include "app/ui/NotAvailable.h"
 
-#include "app/AppState.h"
-#include "app/ui/FormFrame.h"
-#include "app/ui/Shell.h"
 #include "app/ui/Twips.h"
 
-#include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QStyle>
 #include <QVBoxLayout>
 
 NotAvailable::NotAvailable(Shell &shell, const QString &function, int layoutCode, QWidget *parent)
-    : QWidget(parent), m_shell(shell), m_function(function), m_layoutCode(layoutCode)
+    : ChildWindow(shell, {layoutCode}, parent), m_function(function)
 {
     setObjectName(QStringLiteral("NotAvailable"));
     setWindowTitle(function);
@@ -28,7 +23,7 @@ NotAvailable::NotAvailable(Shell &shell, const QString &function, int layoutCode
     text->setTextFormat(Qt::PlainText);
     auto *close = new QPushButton(QStringLiteral("&Close"), this);
     close->setObjectName(QStringLiteral("ButtonClose"));
-    connect(close, &QPushButton::clicked, this, [this] { frame()->close(); });
+    connect(close, &QPushButton::clicked, this, &ChildWindow::closeWindow);
 
     auto *row = new QHBoxLayout;
     row->setSpacing(12);
@@ -50,16 +45,9 @@ QString NotAvailable::Message(const QString &function)
     return QStringLiteral("\"%1\" is not available yet in this version of Vantor User.").arg(function);
 }
 
-QWidget *NotAvailable::frame()
-{
-    if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()))
-        return sub;
-    return this;
-}
-
 void NotAvailable::applyLayoutRecord(const WindowLayoutRecord &record)
 {
-    QWidget *outer = frame();
+    QWidget *outer = outerWindow();
     outer->move(TwipsToPixels(record.left, outer), TwipsToPixels(record.top, outer));
     if (qAbs(record.width) > 1000 || record.height > 1000)
         outer->resize(TwipsToPixels(qAbs(record.width), outer), TwipsToPixels(record.height, outer));
@@ -67,13 +55,4 @@ void NotAvailable::applyLayoutRecord(const WindowLayoutRecord &record)
         outer->showMinimized();
     else if (record.state == WindowState::Maximised)
         outer->showMaximized();
-}
-
-void NotAvailable::closeEvent(QCloseEvent *event)
-{
-    AppState &state = m_shell.state();
-    if (m_layoutCode > 0 && state.flags.MainWindowClosing && state.settings.SaveWindowsWhenQuit) {
-        state.settings.WindowLayoutList += LayoutRecordText(m_layoutCode, frame());
-    }
-    event->accept();
 }

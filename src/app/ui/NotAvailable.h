@@ -1,14 +1,12 @@
 #pragma once
 
-#include <QWidget>
+#include "app/ui/ChildWindow.h"
 
-class Shell;
-struct WindowLayoutRecord;
 
 // Stands for a window of a function this version does not have yet: a small child
 // window that says so. It keeps the saved-layout code of the window it stands for, so
 // a saved arrangement survives a run with this version.
-class NotAvailable : public QWidget
+class NotAvailable : public ChildWindow
 {
     Q_OBJECT
 public:
@@ -16,18 +14,10 @@ public:
     NotAvailable(Shell &shell, const QString &function, int layoutCode, QWidget *parent = nullptr);
 
     QString function() const { return m_function; }
-    int layoutCode() const { return m_layoutCode; }
-    void applyLayoutRecord(const WindowLayoutRecord &record);
+    void applyLayoutRecord(const WindowLayoutRecord &record) override;
 
     static QString Message(const QString &function);
 
-protected:
-    void closeEvent(QCloseEvent *event) override;
-
 private:
-    QWidget *frame();
-
-    Shell &m_shell;
     QString m_function;
-    int m_layoutCode;
 };

@@ -1,5 +1,4 @@
 #include "app/ui/PREFEREN.h"
-#include "app/ui/FormFrame.h"
 
 #include "app/AppState.h"
 #include "app/PreferenValues.h"
@@ -45,7 +44,7 @@ W *MakeControl(QGroupBox *panel, const QString &name, Args &&...args)
 }
 }
 
-PREFEREN::PREFEREN(Shell &shell, QWidget *parent) : QWidget(parent), m_shell(shell)
+PREFEREN::PREFEREN(Shell &shell, QWidget *parent) : ChildWindow(shell, {0, true, Qt::WindowMinimizeButtonHint}, parent)
 {
     setObjectName(QStringLiteral("PREFEREN"));
     setWindowTitle(QStringLiteral("Software Preferences"));
@@ -170,17 +169,6 @@ void PREFEREN::Form_Load()
     m_txtExtension->setText(values.extensionText);
 }
 
-bool PREFEREN::event(QEvent *event)
-{
-    FitFrame(this, event, Qt::WindowMinimizeButtonHint);
-    if (event->type() == QEvent::Show && !m_placed) {
-        m_placed = true;
-        QWidget *frame = qobject_cast<QMdiSubWindow *>(parentWidget()) ? parentWidget() : this;
-        frame->move(frame->x(), 0);
-    }
-    return QWidget::event(event);
-}
-
 bool PREFEREN::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::FocusIn) {
@@ -189,7 +177,7 @@ bool PREFEREN::eventFilter(QObject *watched, QEvent *event)
             QTimer::singleShot(0, box, &QLineEdit::selectAll);
         }
     }
-    return QWidget::eventFilter(watched, event);
+    return ChildWindow::eventFilter(watched, event);
 }
 
 void PREFEREN::TxtParameterFileExtension_Enter()
@@ -212,10 +200,10 @@ void PREFEREN::ButtonClose_Click()
     // The background shows or hides its pictures at once.
     if (ApplyPreferenValues(m_shell.state().settings, values))
         emit backgroundPicturesChanged();
-    CloseForm(this);
+    closeWindow();
 }
 
 void PREFEREN::ButtonCancel_Click()
 {
-    CloseForm(this);
+    closeWindow();
 }

@@ -1,15 +1,14 @@
 #pragma once
 
-#include <QWidget>
+#include "app/ui/ChildWindow.h"
 
-class Shell;
 class QCheckBox;
 class QLineEdit;
 class QRadioButton;
 
 // "Software Preferences": edits the user preferences; "&Close" applies them in
 // memory at once, the settings file receives them at exit.
-class PREFEREN : public QWidget
+class PREFEREN : public ChildWindow
 {
     Q_OBJECT
 public:
@@ -25,14 +24,13 @@ public slots:
     void ButtonCancel_Click();
 
 protected:
-    bool event(QEvent *event) override;
+    std::optional<int> defaultTopTwips() const override { return 0; }
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void Form_Load();
     void TxtParameterFileExtension_Enter();
 
-    Shell &m_shell;
     QCheckBox *m_optSaveConfig = nullptr;
     QCheckBox *m_optLogoBackground = nullptr;
     QCheckBox *m_optDriveBackground = nullptr;
@@ -44,5 +42,4 @@ private:
     QLineEdit *m_txtRows = nullptr;
     QRadioButton *m_optEditorLimited = nullptr;
     QRadioButton *m_optEditorFull = nullptr;
-    bool m_placed = false;
 };

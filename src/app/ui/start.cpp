@@ -1,28 +1,21 @@
 #include "app/ui/start.h"
 
 #include "app/AppState.h"
-#include "app/ui/AboutBox.h"
 #include "app/ui/AXISCHG.h"
 #include "app/ui/BackGRD.h"
-#include "app/ui/Config.h"
-#include "app/ui/DRVINFO.h"
-#include "app/ui/NotAvailable.h"
+#include "app/ui/ChildWindow.h"
 #include "app/ui/Pictures.h"
-#include "app/ui/PREFEREN.h"
 #include "app/ui/PROGRESS.h"
 #include "app/ui/Twips.h"
-#include "diag/ui/Debug_var.h"
+#include "app/ui/WindowTable.h"
 #include "files/ui/EDITFILE.h"
 #include "files/ui/ParameterFileCommands.h"
 #include "link/DriveLink.h"
-#include "params/ui/Param.h"
 #include "scope/ui/Oscillo.h"
-#include "views/StatusWords.h"
 #include "views/ui/Alarms.h"
-#include "views/ui/BITEDIT.h"
 #include "views/ui/Statemot.h"
 #include "views/ui/Status.h"
-#include "views/ui/ViewWindow.h"
+#include "views/StatusWords.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -123,15 +116,6 @@ const char *const ToolButtonStyle =
     "QToolButton:hover { background: #dce9f7; border-color: #a9c6e6; }"
     "QToolButton:pressed { background: #c4daf2; border-color: #7fa9d6; }";
 
-QString AdjustTitle(const AppState &state, int group)
-{
-    if (group >= 0 && group < int(state.lists.AdjustGroupTable.size())) {
-        const QString title = state.lists.AdjustGroupTable[group].title;
-        if (!title.isEmpty())
-            return QStringLiteral("Adjust: ") + title;
-    }
-    return QStringLiteral("Adjust: parameter group %1").arg(group);
-}
 }
 
 start::start(AppState &state, DriveLink &link, PersonService &person, const MakerInfo &maker, QWidget *parent)
@@ -525,35 +509,6 @@ void start::startSupervision()
     m_timer->start();
 }
 
-QWidget *start::openWindowOfCode(int code, int group)
-{
-    switch (code) {
-    case 1:
-        return openWindow(WindowKind::Alarms);
-    case 2:
-        return openWindow(WindowKind::AutomaticCommand);
-    case 4:
-        return openWindow(WindowKind::Scope);
-    case 5:
-        return openWindow(WindowKind::ParameterEditor);
-    case 6:
-        return openWindow(WindowKind::LoopDiagram);
-    case 7:
-        return openWindow(WindowKind::MotorState);
-    case 8:
-        return openWindow(WindowKind::Status);
-    case 9:
-        return openWindow(WindowKind::Axis);
-    case 10:
-        return openWindow(WindowKind::Macro);
-    default:
-        break;
-    }
-    if (group >= 0)
-        return openWindow(WindowKind::Adjust, group);
-    return nullptr;
-}
-
 void start::RestoreWindowLayout()
 {
     const QString text = Profile::ReadText(m_state.settingsFilePath, QStringLiteral("PREFERENCES"),
@@ -561,45 +516,19 @@ void start::RestoreWindowLayout()
     if (text.isEmpty())
         return;
     m_state.flags.RestoringLayout = true;
-    for (const WindowToOpen &entry : ParseWindowLayout(text, mainWidthTwips())) {
-        m_layoutRecord = entry.record;
-        const int group = entry.record.tag.isEmpty() ? -1 : entry.record.tag.toInt();
-        QWidget *window = openWindowOfCode(entry.code, group);
-        switch (entry.code) {
-        case 1:
-            setMenuChecked(ShellMenu::Alarms, true);
-            break;
-        case 7:
-            setMenuChecked(ShellMenu::MotorState, true);
-            break;
-        case 8:
-            setMenuChecked(ShellMenu::Status, true);
-            break;
-        case 9:
-            setMenuChecked(ShellMenu::ChangeAxis, true);
-            break;
-        case 10:
-            setMenuChecked(ShellMenu::Macro, true);
-            break;
-        default:
-            break;
-        }
-        if (window)
-            applyLayoutRecord(window, entry.record);
+    for (const WindowToOpen &item : ParseWindowLayout(text, mainWidthTwips())) {
+        m_layoutRecord = item.record;
+        const int group = item.record.tag.isEmpty() ? -1 : item.record.tag.toInt();
+        const WindowEntry *entry = group >= 0 ? &WindowEntryOf(WindowKind::Adjust) : WindowEntryForCode(item.code);
+        if (!entry)
+            continue;
+        QWidget *window = openWindow(entry->kind, group);
+        if (entry->checkItem)
+            setMenuChecked(*entry->checkItem, true);
+        if (auto *child = qobject_cast<ChildWindow *>(window))
+            child->applyLayoutRecord(item.record);
     }
     m_state.flags.RestoringLayout = false;
-}
-
-void start::applyLayoutRecord(QWidget *window, const WindowLayoutRecord &record)
-{
-    if (auto *view = qobject_cast<ViewWindow *>(window))
-        view->applyLayoutRecord(record);
-    else if (auto *axis = qobject_cast<AXISCHG *>(window))
-        axis->applyLayoutRecord(record);
-    else if (auto *placeholder = qobject_cast<NotAvailable *>(window))
-        placeholder->applyLayoutRecord(record);
-    else if (auto *scope = qobject_cast<Oscillo *>(window))
-        scope->applyLayoutRecord(record);
 }
 
 // ---------------------------------------------------------------------------
@@ -608,66 +537,6 @@ void start::applyLayoutRecord(QWidget *window, const WindowLayoutRecord &record)
 QMdiArea *start::workspace()
 {
     return m_workspace;
-}
-
-bool start::isFloating(WindowKind kind) const
-{
-    return kind == WindowKind::Download || kind == WindowKind::About;
-}
-
-QWidget *start::createWindow(WindowKind kind, int group)
-{
-    auto placeholder = [this](const QString &function, int code) -> QWidget * {
-        return new NotAvailable(*this, function, code);
-    };
-    switch (kind) {
-    case WindowKind::Alarms:
-        return new Alarms(*this);
-    case WindowKind::Status:
-        return new Status(*this);
-    case WindowKind::MotorState:
-        return new Statemot(*this);
-    case WindowKind::BitEditor:
-        return new BITEDIT(*this);
-    case WindowKind::SerialLink:
-        return new Config(*this);
-    case WindowKind::Axis:
-        return new AXISCHG(*this);
-    case WindowKind::Preferences: {
-        auto *preferences = new PREFEREN(*this);
-        connect(preferences, &PREFEREN::backgroundPicturesChanged, this, &start::applyBackgroundPreferences);
-        return preferences;
-    }
-    case WindowKind::DriveInformation:
-        return new DRVINFO(*this);
-    case WindowKind::About:
-        return new AboutBox(m_state.appFolder, m_maker, this);
-    case WindowKind::ParameterEditor:
-        return new Param(*this);
-    case WindowKind::ParameterFileEditor:
-        return new EDITFILE(*this);
-    case WindowKind::Scope:
-        return new Oscillo(*this);
-    case WindowKind::EightChannelScope:
-        return placeholder(QStringLiteral("Eight-channel scope"), 0);
-    case WindowKind::MotorSetup:
-        return placeholder(QStringLiteral("Motor type"), 0);
-    case WindowKind::LoopDiagram:
-        return placeholder(QStringLiteral("Loop diagram"), 6);
-    case WindowKind::Adjust:
-        return placeholder(AdjustTitle(m_state, group), 100 + group);
-    case WindowKind::AutomaticCommand:
-        return placeholder(QStringLiteral("Automatic command"), 2);
-    case WindowKind::Macro:
-        return placeholder(QStringLiteral("Macro"), 10);
-    case WindowKind::Download:
-        return placeholder(QStringLiteral("Download of programs"), 0);
-    case WindowKind::Debug:
-        return new Debug_var(*this);
-    case WindowKind::Calibration:
-        return placeholder(QStringLiteral("Calibration"), 0);
-    }
-    return nullptr;
 }
 
 QWidget *start::frameOf(QWidget *window) const
@@ -699,14 +568,13 @@ QWidget *start::openWindow(WindowKind kind, int group)
         bringToFront(open);
         return open;
     }
-    QWidget *window = createWindow(kind, group);
-    if (!window)
-        return nullptr;
+    const WindowEntry &entry = WindowEntryOf(kind);
+    QWidget *window = entry.create(*this, group);
     window->setAttribute(Qt::WA_DeleteOnClose);
     m_open[key(kind, group)] = window;
     connect(window, &QObject::destroyed, this, [this, kind] { windowGone(kind); });
 
-    if (isFloating(kind)) {
+    if (entry.frame == WindowFrame::Floating) {
         // A window of its own that stays with the main window.
         if (window->parentWidget() != this)
             window->setParent(this, window->windowFlags() | Qt::Window);
@@ -716,16 +584,15 @@ QWidget *start::openWindow(WindowKind kind, int group)
         return window;
     }
     Qt::WindowFlags flags = Qt::SubWindow | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
-    switch (kind) {
-    case WindowKind::Axis:
-    case WindowKind::DriveInformation:
-        flags |= Qt::CustomizeWindowHint; // fixed: neither minimise nor maximise
+    switch (entry.frame) {
+    case WindowFrame::Fixed:
+        flags |= Qt::CustomizeWindowHint;
         break;
-    case WindowKind::SerialLink:
-    case WindowKind::Preferences:
+    case WindowFrame::FixedMinimisable:
         flags |= Qt::CustomizeWindowHint | Qt::WindowMinimizeButtonHint;
         break;
-    default:
+    case WindowFrame::Sizable:
+    case WindowFrame::Floating:
         flags |= Qt::WindowMinMaxButtonsHint;
         break;
     }
@@ -752,22 +619,9 @@ QWidget *start::findWindow(WindowKind kind, int group) const
 void start::windowGone(WindowKind kind)
 {
     // Toggle windows keep their check mark in step with their open state.
-    switch (kind) {
-    case WindowKind::Alarms:
-        setMenuChecked(ShellMenu::Alarms, false);
-        break;
-    case WindowKind::Status:
-        setMenuChecked(ShellMenu::Status, false);
-        break;
-    case WindowKind::MotorState:
-        setMenuChecked(ShellMenu::MotorState, false);
-        break;
-    case WindowKind::Macro:
-        setMenuChecked(ShellMenu::Macro, false);
-        break;
-    default:
-        break;
-    }
+    const WindowEntry &entry = WindowEntryOf(kind);
+    if (entry.checkItem && !entry.docks)
+        setMenuChecked(*entry.checkItem, false);
 }
 
 void start::setMenuChecked(ShellMenu item, bool checked)

@@ -56,6 +56,7 @@ public:
     void startSupervision();
 
     Supervision &supervision() { return m_supervision; }
+    const MakerInfo &maker() const { return m_maker; }
     QTimer *supervisionTimer() const { return m_timer; }
     AlarmLight alarmLight() const { return m_alarmLight; }
     BackGRD *background() const { return m_background; }
@@ -102,7 +103,6 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    struct Placeholder;
 
     void buildMenus();
     void buildToolbar();
@@ -113,13 +113,9 @@ private:
     void connectSupervision();
     QAction *addItem(QMenu *menu, const char *name, const QString &caption, const QKeySequence &shortcut = {});
     QToolButton *addButton(const char *name, const QString &tip, const QIcon &icon, int left);
-    QWidget *createWindow(WindowKind kind, int group);
     void windowGone(WindowKind kind);
-    bool isFloating(WindowKind kind) const;
     void bringToFront(QWidget *window);
     QWidget *frameOf(QWidget *window) const;
-    void applyLayoutRecord(QWidget *window, const WindowLayoutRecord &record);
-    QWidget *openWindowOfCode(int code, int group);
     static int key(WindowKind kind, int group) { return int(kind) * 1000 + qMax(group, -1) + 1; }
 
     AppState &m_state;

@@ -3,7 +3,6 @@
 #include "app/AppState.h"
 #include "core/PersonService.h"
 #include "app/ui/ButtonRow.h"
-#include "app/ui/FormFrame.h"
 #include "app/ui/Shell.h"
 #include "app/ui/Twips.h"
 #include "diag/MemoryReadout.h"
@@ -44,7 +43,7 @@ QPlainTextEdit#Text1 { background: white; color: black; border: 1px solid rgb(15
 )";
 } // namespace
 
-Debug_var::Debug_var(Shell &shell, QWidget *parent) : QWidget(parent), m_shell(shell)
+Debug_var::Debug_var(Shell &shell, QWidget *parent) : ChildWindow(shell, {0, true, Qt::WindowMinimizeButtonHint}, parent)
 {
     setObjectName(QStringLiteral("Debug_var"));
     setWindowTitle(QStringLiteral("Debug_var"));
@@ -97,11 +96,6 @@ Debug_var::Debug_var(Shell &shell, QWidget *parent) : QWidget(parent), m_shell(s
     m_list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_list->setLineWrapMode(QPlainTextEdit::NoWrap);
     m_list->setGeometry(px(Margin), px(ListTop), px(WidthTwips - 2 * Margin), px(HeightTwips - ListTop - Margin));
-}
-
-int Debug_var::px(int twips) const
-{
-    return TwipsToPixels(twips, this);
 }
 
 QSize Debug_var::sizeHint() const
@@ -181,18 +175,12 @@ void Debug_var::ButtonSave_Click()
 
 void Debug_var::ButtonClose_Click()
 {
-    CloseForm(this);
+    closeWindow();
 }
 
-bool Debug_var::event(QEvent *event)
-{
-    FitFrame(this, event, Qt::WindowMinimizeButtonHint);
-    return QWidget::event(event);
-}
 
-void Debug_var::closeEvent(QCloseEvent *event)
+void Debug_var::Form_Unload()
 {
     // A read-out in progress ends at its next pause; the window does not wait for it.
     m_stop = true;
-    event->accept();
 }

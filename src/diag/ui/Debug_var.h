@@ -1,16 +1,15 @@
 #pragma once
 
-#include <QWidget>
+#include "app/ui/ChildWindow.h"
 
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
-class Shell;
 
 // "Debug_var": lists a range of words of the drive's internal memory, read one
 // address at a time through the register window (parameters 62/63), and saves the
 // list to a text file.
-class Debug_var : public QWidget
+class Debug_var : public ChildWindow
 {
     Q_OBJECT
 public:
@@ -28,14 +27,11 @@ public:
     QSize sizeHint() const override;
 
 protected:
-    bool event(QEvent *event) override;
-    void closeEvent(QCloseEvent *event) override;
+    void Form_Unload() override;
 
 private:
     void appendLine(const QString &line);
-    int px(int twips) const;
 
-    Shell &m_shell;
     bool m_stop = false;
     bool m_reading = false;
     QLineEdit *m_start = nullptr;

@@ -2,7 +2,6 @@
 
 #include "app/AppState.h"
 #include "app/ui/ButtonRow.h"
-#include "app/ui/FormFrame.h"
 #include "app/ui/Shell.h"
 #include "app/ui/Twips.h"
 #include "files/EditorText.h"
@@ -65,7 +64,7 @@ QString ExpandTabs(const QString &line)
 }
 } // namespace
 
-EDITFILE::EDITFILE(Shell &shell, QWidget *parent) : QWidget(parent), m_shell(shell)
+EDITFILE::EDITFILE(Shell &shell, QWidget *parent) : ChildWindow(shell, {0, true, Qt::WindowMinimizeButtonHint}, parent)
 {
     setObjectName(QStringLiteral("EDITFILE"));
     setWindowTitle(ParameterFileChoice::EditTitle);
@@ -108,11 +107,6 @@ EDITFILE::EDITFILE(Shell &shell, QWidget *parent) : QWidget(parent), m_shell(she
     // Form_Load: a report fills the editor itself; otherwise a file is asked for now.
     if (!m_shell.state().flags.FeedbackInfoMode)
         ButtonOpen_Click();
-}
-
-int EDITFILE::px(int twips) const
-{
-    return TwipsToPixels(twips, this);
 }
 
 QString EDITFILE::text() const
@@ -299,49 +293,31 @@ void EDITFILE::ButtonClose_Click()
     if (m_modified && askToSave(PersonService::Buttons::YesNo) == PersonService::Answer::Yes)
         ButtonSave_Click();
     m_closeAnswered = true;
-    CloseForm(this);
+    closeWindow();
 }
 
-void EDITFILE::closeEvent(QCloseEvent *event)
+bool EDITFILE::Form_QueryUnload(CloseReason reason)
 {
-    AppState &state = m_shell.state();
     // Closed by its frame or with the main window: the same question, and a way back
     // while the application goes on.
     if (!m_closeAnswered && m_modified) {
-        const bool mayStay = !state.flags.MainWindowClosing;
+        const bool mayStay = reason == CloseReason::Own;
         const auto answer = askToSave(mayStay ? PersonService::Buttons::YesNoCancel : PersonService::Buttons::YesNo);
-        if (answer == PersonService::Answer::Cancel && mayStay) {
-            event->ignore();
-            return;
-        }
+        if (answer == PersonService::Answer::Cancel && mayStay)
+            return false;
         if (answer == PersonService::Answer::Yes) {
             ButtonSave_Click();
-            if (m_modified && mayStay) {
-                event->ignore(); // not saved: the text stays on screen
-                return;
-            }
+            if (m_modified && mayStay)
+                return false; // not saved: the text stays on screen
         }
     }
     m_closeAnswered = true;
-    state.flags.FeedbackInfoMode = false;
-    event->accept();
+    return true;
 }
 
-void EDITFILE::showEvent(QShowEvent *event)
+void EDITFILE::Form_Unload()
 {
-    QWidget::showEvent(event);
-    if (m_shown)
-        return;
-    m_shown = true;
-    QWidget *outer = qobject_cast<QMdiSubWindow *>(parentWidget()) ? parentWidget() : this;
-    outer->move(outer->x(), 0);
-}
-
-bool EDITFILE::event(QEvent *event)
-{
-    // Fixed border, no maximise box.
-    FitFrame(this, event, Qt::WindowMinimizeButtonHint);
-    return QWidget::event(event);
+    m_shell.state().flags.FeedbackInfoMode = false;
 }
 
 QSize EDITFILE::sizeHint() const
@@ -351,7 +327,7 @@ QSize EDITFILE::sizeHint() const
 
 void EDITFILE::resizeEvent(QResizeEvent *event)
 {
-    QWidget::resizeEvent(event);
+    ChildWindow::resizeEvent(event);
     if (width() > px(SmallestResized) && height() > px(SmallestResized))
         m_box->resize(width() - px(BoxWidthLess), height() - px(BoxHeightLess));
 }

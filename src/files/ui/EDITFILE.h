@@ -1,19 +1,17 @@
 #pragma once
 
+#include "app/ui/ChildWindow.h"
 #include "core/PersonService.h"
-
-#include <QWidget>
 
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
-class Shell;
 
 // "Edit file parameters": a plain text editor for parameter files and other small
 // text files (open, save, save as, print). The motor setup also opens it, with
 // FeedbackInfoMode set, to show a feedback information report instead of a file.
 // The text is never interpreted: what the person types is saved as it stands.
-class EDITFILE : public QWidget
+class EDITFILE : public ChildWindow
 {
     Q_OBJECT
 public:
@@ -44,10 +42,10 @@ public:
     QSize sizeHint() const override;
 
 protected:
-    void showEvent(QShowEvent *event) override;
-    void closeEvent(QCloseEvent *event) override;
+    std::optional<int> defaultTopTwips() const override { return 0; }
+    bool Form_QueryUnload(CloseReason reason) override;
+    void Form_Unload() override;
     void resizeEvent(QResizeEvent *event) override;
-    bool event(QEvent *event) override;
 
 private:
     // Writes the text to the open file; reportFailure: tell the person when it fails.
@@ -56,15 +54,12 @@ private:
     void setBoxText(const QString &text);
     void printText();
     void showPrinterFault(const QString &description);
-    int px(int twips) const;
 
-    Shell &m_shell;
     QString m_fileName;
     QString m_fileTitle;
     QString m_loadedText;
     bool m_modified = false;
     bool m_closeAnswered = false;
-    bool m_shown = false;
 
     QPushButton *m_open = nullptr;
     QPushButton *m_save = nullptr;

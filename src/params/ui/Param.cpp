@@ -124,7 +124,7 @@ void SetTextIfChanged(QLineEdit *box, const QString &text)
 }
 
 Param::Param(Shell &shell, QWidget *parent)
-    : ViewWindow(shell, LayoutCode, parent)
+    : ChildWindow(shell, {LayoutCode, false, {}, true}, parent)
 {
     setObjectName(QStringLiteral("Param"));
     setWindowTitle(QStringLiteral("Parameters Values"));
@@ -387,7 +387,7 @@ void Param::goToTop()
 
 void Param::showEvent(QShowEvent *event)
 {
-    ViewWindow::showEvent(event);
+    ChildWindow::showEvent(event);
     if (m_shownOnce)
         return;
     m_shownOnce = true;
@@ -403,7 +403,7 @@ void Param::showEvent(QShowEvent *event)
 
 void Param::changeEvent(QEvent *event)
 {
-    ViewWindow::changeEvent(event);
+    ChildWindow::changeEvent(event);
     if (event->type() == QEvent::ActivationChange && isWindow())
         followActivation();
 }
@@ -768,7 +768,7 @@ bool Param::eventFilter(QObject *watched, QEvent *event)
     default:
         break;
     }
-    return ViewWindow::eventFilter(watched, event);
+    return ChildWindow::eventFilter(watched, event);
 }
 
 bool Param::TxtParameter_MouseDown(const BoxPlace &place, QMouseEvent *event)

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "params/ParameterEditorModel.h"
-#include "views/ui/ViewWindow.h"
+#include "app/ui/ChildWindow.h"
 
 #include <QVector>
 #include <optional>
@@ -21,7 +21,7 @@ class QToolButton;
 // from the drive every 50 ms while the window is active. Any value column can be
 // edited (Enter writes), stepped with the spin buttons or Page Up/Down, and the arrow
 // keys move between rows and scroll. Parameters 64 and above are read-only.
-class Param : public ViewWindow
+class Param : public ChildWindow
 {
     Q_OBJECT
 public:

@@ -25,7 +25,7 @@ constexpr int BoxHeight = 225;
 }
 
 Alarms::Alarms(Shell &shell, QWidget *parent)
-    : ViewWindow(shell, LayoutCode, parent)
+    : ChildWindow(shell, {LayoutCode, false, {}, true}, parent)
 {
     setObjectName(QStringLiteral("Alarms"));
     setWindowTitle(QStringLiteral("Alarms"));
@@ -136,7 +136,7 @@ void RefreshAlarms(Shell &shell)
     const AlarmPoll poll = PollAlarms(shell.state(), shell.link());
     if (poll.light)
         shell.setAlarmLight(*poll.light);
-    Alarms *window = FindViewWindow<Alarms>(shell, WindowKind::Alarms);
+    Alarms *window = FindChildWindow<Alarms>(shell, WindowKind::Alarms);
     if (!window)
         return;
     if (poll.outcome == AlarmPoll::Outcome::Changed)
@@ -150,7 +150,7 @@ void ShowFeedbackAlarmDetail(Shell &shell)
     RefreshAlarms(shell);
     AppState &state = shell.state();
     bool feedbackFault = false;
-    if (Alarms *window = FindViewWindow<Alarms>(shell, WindowKind::Alarms))
+    if (Alarms *window = FindChildWindow<Alarms>(shell, WindowKind::Alarms))
         feedbackFault = window->bitShown(ViewParameter::FeedbackFaultBit);
     else if (const std::optional<quint16> word = ViewState(state).alarmWord)
         feedbackFault = WordBit(*word, ViewParameter::FeedbackFaultBit);

@@ -1,13 +1,14 @@
 #pragma once
 
 #include "views/StatusWords.h"
-#include "views/ui/ViewWindow.h"
+#include "app/ui/ChildWindow.h"
+#include "views/ui/BitBoxes.h"
 
 class QLabel;
 class QToolButton;
 
 // The drive's alarm word, bit by bit, with the first alarm on a panel at the top.
-class Alarms : public ViewWindow
+class Alarms : public ChildWindow
 {
     Q_OBJECT
 public:

@@ -34,7 +34,7 @@ const BitLook NoParameterLook{BitColour::NoParameter, QString()};
 }
 
 BITEDIT::BITEDIT(Shell &shell, QWidget *parent)
-    : ViewWindow(shell, 0, parent)
+    : ChildWindow(shell, {0, false, {}, true}, parent)
 {
     setObjectName(QStringLiteral("BITEDIT"));
     setWindowTitle(QStringLiteral("Bit editor"));
@@ -209,7 +209,7 @@ void BITEDIT::keyPressEvent(QKeyEvent *event)
         ButtonCancel_Click();
         return;
     }
-    ViewWindow::keyPressEvent(event);
+    ChildWindow::keyPressEvent(event);
 }
 
 bool BITEDIT::eventFilter(QObject *watched, QEvent *event)
@@ -223,7 +223,7 @@ bool BITEDIT::eventFilter(QObject *watched, QEvent *event)
             }
         }
     }
-    return ViewWindow::eventFilter(watched, event);
+    return ChildWindow::eventFilter(watched, event);
 }
 
 namespace

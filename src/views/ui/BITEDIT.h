@@ -1,7 +1,8 @@
 #pragma once
 
 #include "views/BitEditorModel.h"
-#include "views/ui/ViewWindow.h"
+#include "app/ui/ChildWindow.h"
+#include "views/ui/BitBoxes.h"
 
 class QLabel;
 class QPushButton;
@@ -10,7 +11,7 @@ class QTimer;
 // One 16-bit parameter as sixteen named bits. Setting parameters (below 64) can be
 // edited and written; the others are a live view refreshed every 500 ms. It can also
 // show a word recorded by the eight-channel scope.
-class BITEDIT : public ViewWindow
+class BITEDIT : public ChildWindow
 {
     Q_OBJECT
 public:

@@ -118,7 +118,7 @@ constexpr int DialSide = 1860;
 }
 
 Statemot::Statemot(Shell &shell, QWidget *parent)
-    : ViewWindow(shell, LayoutCode, parent)
+    : ChildWindow(shell, {LayoutCode, false, {}, true}, parent)
 {
     setObjectName(QStringLiteral("Statemot"));
     setWindowTitle(QStringLiteral("Motor State"));
@@ -189,7 +189,7 @@ void Statemot::Form_Unload()
 
 void RefreshMotorState(Shell &shell)
 {
-    Statemot *window = FindViewWindow<Statemot>(shell, WindowKind::MotorState);
+    Statemot *window = FindChildWindow<Statemot>(shell, WindowKind::MotorState);
     if (!window)
         return;
     const std::optional<MotorStateTexts> texts = PollMotorState(shell.state(), shell.link());

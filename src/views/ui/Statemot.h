@@ -1,7 +1,8 @@
 #pragma once
 
 #include "views/MotorStateModel.h"
-#include "views/ui/ViewWindow.h"
+#include "app/ui/ChildWindow.h"
+#include "views/ui/BitBoxes.h"
 
 #include <QPointF>
 
@@ -9,7 +10,7 @@ class QLabel;
 class MotorDial;
 
 // Revolution counter, speed and resolver position, with a dial turning with the resolver.
-class Statemot : public ViewWindow
+class Statemot : public ChildWindow
 {
     Q_OBJECT
 public:

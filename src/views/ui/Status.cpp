@@ -20,7 +20,7 @@ constexpr int BoxHeight = 225;
 }
 
 Status::Status(Shell &shell, QWidget *parent)
-    : ViewWindow(shell, LayoutCode, parent)
+    : ChildWindow(shell, {LayoutCode, false, {}, true}, parent)
 {
     setObjectName(QStringLiteral("Status"));
     setWindowTitle(QStringLiteral("Status"));
@@ -74,7 +74,7 @@ void Status::Form_Unload()
 void RefreshStatus(Shell &shell)
 {
     const StatusPoll poll = PollStatus(shell.state(), shell.link());
-    Status *window = FindViewWindow<Status>(shell, WindowKind::Status);
+    Status *window = FindChildWindow<Status>(shell, WindowKind::Status);
     if (!window)
         return;
     if (poll.outcome == StatusPoll::Outcome::Changed)

@@ -1,12 +1,13 @@
 #pragma once
 
 #include "views/StatusWords.h"
-#include "views/ui/ViewWindow.h"
+#include "app/ui/ChildWindow.h"
+#include "views/ui/BitBoxes.h"
 
 class QLabel;
 
 // The drive's status word, bit by bit.
-class Status : public ViewWindow
+class Status : public ChildWindow
 {
     Q_OBJECT
 public:

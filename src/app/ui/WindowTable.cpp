@@ -1,0 +1,146 @@
+#include "app/ui/WindowTable.h"
+
+#include "app/AppState.h"
+#include "app/ui/AboutBox.h"
+#include "app/ui/AXISCHG.h"
+#include "app/ui/Config.h"
+#include "app/ui/DRVINFO.h"
+#include "app/ui/NotAvailable.h"
+#include "app/ui/PREFEREN.h"
+#include "app/ui/start.h"
+#include "diag/ui/Debug_var.h"
+#include "files/ui/EDITFILE.h"
+#include "params/ui/Param.h"
+#include "scope/ui/Oscillo.h"
+#include "views/ui/Alarms.h"
+#include "views/ui/BITEDIT.h"
+#include "views/ui/Statemot.h"
+#include "views/ui/Status.h"
+
+#include <array>
+
+namespace
+{
+constexpr int AdjustCodeBase = 100;
+
+template<typename Window>
+QWidget *Create(start &main, int)
+{
+    return new Window(main);
+}
+
+QString AdjustTitle(const AppState &state, int group)
+{
+    if (group >= 0 && group < int(state.lists.AdjustGroupTable.size())) {
+        const QString title = state.lists.AdjustGroupTable[group].title;
+        if (!title.isEmpty())
+            return QStringLiteral("Adjust: ") + title;
+    }
+    return QStringLiteral("Adjust: parameter group %1").arg(group);
+}
+
+QWidget *CreatePreferences(start &main, int)
+{
+    auto *preferences = new PREFEREN(main);
+    QObject::connect(preferences, &PREFEREN::backgroundPicturesChanged, &main, &start::applyBackgroundPreferences);
+    return preferences;
+}
+
+QWidget *CreateAbout(start &main, int)
+{
+    return new AboutBox(main.state().appFolder, main.maker(), &main);
+}
+
+// A function this version does not have yet: a window that says so, keeping the
+// layout code of the window it stands for.
+QWidget *NotAvailableWindow(start &main, const QString &function, WindowKind kind, int group)
+{
+    return new NotAvailable(main, function, WindowLayoutCode(kind, group));
+}
+
+QWidget *CreateEightChannelScope(start &main, int group)
+{
+    return NotAvailableWindow(main, QStringLiteral("Eight-channel scope"), WindowKind::EightChannelScope, group);
+}
+QWidget *CreateMotorSetup(start &main, int group)
+{
+    return NotAvailableWindow(main, QStringLiteral("Motor type"), WindowKind::MotorSetup, group);
+}
+QWidget *CreateLoopDiagram(start &main, int group)
+{
+    return NotAvailableWindow(main, QStringLiteral("Loop diagram"), WindowKind::LoopDiagram, group);
+}
+QWidget *CreateAdjust(start &main, int group)
+{
+    return NotAvailableWindow(main, AdjustTitle(main.state(), group), WindowKind::Adjust, group);
+}
+QWidget *CreateAutomaticCommand(start &main, int group)
+{
+    return NotAvailableWindow(main, QStringLiteral("Automatic command"), WindowKind::AutomaticCommand, group);
+}
+QWidget *CreateMacro(start &main, int group)
+{
+    return NotAvailableWindow(main, QStringLiteral("Macro"), WindowKind::Macro, group);
+}
+QWidget *CreateDownload(start &main, int group)
+{
+    return NotAvailableWindow(main, QStringLiteral("Download of programs"), WindowKind::Download, group);
+}
+QWidget *CreateCalibration(start &main, int group)
+{
+    return NotAvailableWindow(main, QStringLiteral("Calibration"), WindowKind::Calibration, group);
+}
+
+using Frame = WindowFrame;
+const std::array<WindowEntry, 21> Table{{
+    // kind                         code  check mark             frame                    docks  create
+    {WindowKind::Alarms,              1, ShellMenu::Alarms,      Frame::Sizable,          false, Create<Alarms>},
+    {WindowKind::Status,              8, ShellMenu::Status,      Frame::Sizable,          false, Create<Status>},
+    {WindowKind::MotorState,          7, ShellMenu::MotorState,  Frame::Sizable,          false, Create<Statemot>},
+    {WindowKind::BitEditor,           0, std::nullopt,           Frame::Sizable,          false, Create<BITEDIT>},
+    {WindowKind::SerialLink,          0, std::nullopt,           Frame::FixedMinimisable, false, Create<Config>},
+    {WindowKind::Axis,                9, ShellMenu::ChangeAxis,  Frame::Fixed,            true,  Create<AXISCHG>},
+    {WindowKind::Preferences,         0, std::nullopt,           Frame::FixedMinimisable, false, CreatePreferences},
+    {WindowKind::DriveInformation,    0, std::nullopt,           Frame::Fixed,            false, Create<DRVINFO>},
+    {WindowKind::About,               0, std::nullopt,           Frame::Floating,         false, CreateAbout},
+    {WindowKind::ParameterEditor,     5, std::nullopt,           Frame::Sizable,          false, Create<Param>},
+    {WindowKind::ParameterFileEditor, 0, std::nullopt,           Frame::Sizable,          false, Create<EDITFILE>},
+    {WindowKind::Scope,               4, std::nullopt,           Frame::Sizable,          false, Create<Oscillo>},
+    {WindowKind::EightChannelScope,   0, std::nullopt,           Frame::Sizable,          false, CreateEightChannelScope},
+    {WindowKind::MotorSetup,          0, std::nullopt,           Frame::Sizable,          false, CreateMotorSetup},
+    {WindowKind::LoopDiagram,         6, std::nullopt,           Frame::Sizable,          false, CreateLoopDiagram},
+    {WindowKind::Adjust, AdjustCodeBase, std::nullopt,           Frame::Sizable,          false, CreateAdjust},
+    {WindowKind::AutomaticCommand,    2, std::nullopt,           Frame::Sizable,          false, CreateAutomaticCommand},
+    {WindowKind::Macro,              10, ShellMenu::Macro,       Frame::Sizable,          false, CreateMacro},
+    {WindowKind::Download,            0, std::nullopt,           Frame::Floating,         false, CreateDownload},
+    {WindowKind::Debug,               0, std::nullopt,           Frame::Sizable,          false, Create<Debug_var>},
+    {WindowKind::Calibration,         0, std::nullopt,           Frame::Sizable,          false, CreateCalibration},
+}};
+} // namespace
+
+const WindowEntry &WindowEntryOf(WindowKind kind)
+{
+    for (const WindowEntry &entry : Table) {
+        if (entry.kind == kind)
+            return entry;
+    }
+    Q_UNREACHABLE();
+}
+
+const WindowEntry *WindowEntryForCode(int code)
+{
+    // Code 3 is the loop adjust window of older layouts.
+    if (code == 3 || code >= AdjustCodeBase)
+        return &WindowEntryOf(WindowKind::Adjust);
+    for (const WindowEntry &entry : Table) {
+        if (code > 0 && entry.layoutCode == code)
+            return &entry;
+    }
+    return nullptr;
+}
+
+int WindowLayoutCode(WindowKind kind, int group)
+{
+    const int code = WindowEntryOf(kind).layoutCode;
+    return kind == WindowKind::Adjust ? code + group : code;
+}

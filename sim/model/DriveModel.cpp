@@ -212,11 +212,19 @@ bool DriveModel::writeParameter(int number, qint16 value, qint64 nowUs)
         else
             recorder_.stop();
     } else if (number == SimMotor::CommandParameter) {
-        commandInput_.digitalWritten(value, nowUs);
+        motor_.setCommand(value);
     }
+    commandWritten(number, value, nowUs);
+    return true;
+}
+
+// The command input decides what the motor follows (SimCommandInput.h).
+void DriveModel::commandWritten(int number, qint16 value, qint64 nowUs)
+{
+    if (number == SimCommandInput::DigitalParameter)
+        commandInput_.digitalWritten(value, nowUs);
     if (SimCommandInput::affects(number))
         updateCommand();
-    return true;
 }
 
 void DriveModel::updateCommand()

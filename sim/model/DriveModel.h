@@ -128,6 +128,7 @@ public:
 private:
     void buildMemories();
     void runTicks(qint64 targetTick);
+    void commandWritten(int number, qint16 value, qint64 nowUs);
     void updateCommand();
 
     int axisNumber_;

@@ -35,7 +35,9 @@ int main(int argc, char *argv[])
     parser.setApplicationDescription(QStringLiteral(
         "Simulated Vantor drive on a pseudo-terminal. Prints \"PTY <device>\" and answers the drive "
         "protocol there. Commands on standard input, one a line: drop N, corrupt N, garbage N, "
-        "delay MS, silent on|off, vanish MS, clear, set AXIS PARAM VALUE, get AXIS PARAM, help, quit. "
+        "delay MS, silent on|off, vanish MS, noack [N], corrupt-block B, loader-silent on|off, clear, "
+        "set AXIS PARAM VALUE, get AXIS PARAM, analog AXIS VOLTS|off, history AXIS, peek AXIS ADDRESS COUNT, "
+        "loader AXIS, help, quit. "
         "Ends on \"quit\", SIGTERM or SIGINT; the end of standard input ends it only with --quit-on-eof."));
     parser.addHelpOption();
     const SimConfig defaults;
@@ -49,7 +51,8 @@ int main(int argc, char *argv[])
         {QStringLiteral("nominal-current"), QStringLiteral("Nominal drive current in A (default %1).").arg(defaults.nominalCurrent), QStringLiteral("n")},
         {QStringLiteral("voltage"), QStringLiteral("Line voltage in V (default %1).").arg(defaults.lineVoltage), QStringLiteral("n")},
         {QStringLiteral("paced"), QStringLiteral("Time every byte as at 9600 baud.")},
-        {QStringLiteral("fault"), QStringLiteral("Fault from the start, repeatable: drop=N, corrupt=N, garbage=N, delay=MS, silent, vanish=MS."), QStringLiteral("name[=arg]")},
+        {QStringLiteral("fault"), QStringLiteral("Fault from the start, repeatable: drop=N, corrupt=N, garbage=N, delay=MS, silent, vanish=MS, "
+                                                    "noack=N, corrupt-block=B, loader-silent."), QStringLiteral("name[=arg]")},
         {QStringLiteral("link"), QStringLiteral("Keep a symbolic link to the current pseudo-terminal here."), QStringLiteral("path")},
         {QStringLiteral("quit-on-eof"), QStringLiteral("End when standard input ends (for a parent process).")},
     };

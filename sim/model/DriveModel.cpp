@@ -214,7 +214,29 @@ bool DriveModel::writeParameter(int number, qint16 value, qint64 nowUs)
     } else if (number == SimMotor::CommandParameter) {
         motor_.setCommand(value);
     }
+    commandWritten(number, value, nowUs);
     return true;
+}
+
+// The command input decides what the motor follows (SimCommandInput.h).
+void DriveModel::commandWritten(int number, qint16 value, qint64 nowUs)
+{
+    if (number == SimCommandInput::DigitalParameter)
+        commandInput_.digitalWritten(value, nowUs);
+    if (SimCommandInput::affects(number))
+        updateCommand();
+}
+
+void DriveModel::updateCommand()
+{
+    const double peak = std::max(config_.maxCurrent, 0) * 1.414;
+    motor_.setCommand(commandInput_.command(parameters_, motor_.commandScale(parameters_), peak));
+}
+
+void DriveModel::applyAnalogVoltage(std::optional<double> volts)
+{
+    commandInput_.applyAnalogVoltage(volts);
+    updateCommand();
 }
 
 qint16 DriveModel::storedParameter(int number) const
@@ -238,6 +260,8 @@ void DriveModel::restart(qint64 nowUs)
     // The recorder's set-up is volatile too: a running record is lost.
     recorder_.stop();
     motor_.reset();
+    commandInput_.reset();
+    loader_.leave();
 }
 
 quint16 DriveModel::memoryWord(quint16 address) const
@@ -296,6 +320,11 @@ QByteArray DriveModel::blockReply(int block) const
 QByteArray DriveModel::handleRequest(const QByteArray &request, qint64 nowUs)
 {
     advanceTo(nowUs);
+    replyDelayUs_ = 0;
+    if (const auto loaderReply = loader_.handle(*this, request, nowUs)) {
+        replyDelayUs_ = loaderReply->delayUs;
+        return loaderReply->bytes;
+    }
     if (!responsive(nowUs) || request.isEmpty())
         return {};
 

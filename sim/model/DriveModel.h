@@ -1,12 +1,15 @@
 #pragma once
 
+#include "SimCommandInput.h"
 #include "SimConfig.h"
+#include "SimLoader.h"
 #include "SimMotor.h"
 #include "SimRecorder.h"
 
 #include <QByteArray>
 #include <QtGlobal>
 #include <array>
+#include <optional>
 #include <vector>
 
 // One simulated drive (one axis): its 208 parameters, the non-volatile copy
@@ -66,6 +69,18 @@ public:
     const SimMotor &motor() const { return motor_; }
     const SimRecorder &recorder() const { return recorder_; }
 
+    // The program loader (SimLoader.h): entered by "kvKV" during a restart.
+    SimLoader &loader() { return loader_; }
+    const SimLoader &loader() const { return loader_; }
+    // Where the motor's command comes from (27) and the history of writes of 50.
+    const SimCommandInput &commandInput() const { return commandInput_; }
+    void clearCommandHistory() { commandInput_.clearHistory(); }
+    // Volts at the analog command input; nullopt: nothing wired.
+    void applyAnalogVoltage(std::optional<double> volts);
+    // How long after its request the reply of the last request leaves (a
+    // download frame's programming time); 0 for every other reply.
+    qint64 replyDelayUs() const { return replyDelayUs_; }
+
     // False while the control unit restarts after "CH".
     bool responsive(qint64 nowUs) const { return nowUs >= restartEndUs_; }
     qint64 restartEndUs() const { return restartEndUs_; }
@@ -104,12 +119,17 @@ protected:
     virtual QByteArray handleCommand(const QByteArray &letters, qint64 nowUs);
 
     QByteArray parameterReply(int number, qint64 nowUs);
-    QByteArray blockReply(int block) const;
     char axisChar() const { return char(axisNumber_ + 48); }
+
+public:
+    // The 264-byte reply to a block read (also the loader's).
+    QByteArray blockReply(int block) const;
 
 private:
     void buildMemories();
     void runTicks(qint64 targetTick);
+    void commandWritten(int number, qint16 value, qint64 nowUs);
+    void updateCommand();
 
     int axisNumber_;
     SimConfig config_;
@@ -123,4 +143,7 @@ private:
     ParameterTable stored_;
     std::vector<quint16> ram_;
     QByteArray program_;
+    SimLoader loader_;
+    SimCommandInput commandInput_;
+    qint64 replyDelayUs_ = 0;
 };

@@ -4,6 +4,8 @@
 
 #include <QRegularExpression>
 #include <QStringList>
+#include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -22,6 +24,73 @@ bool toNumber(const QString &text, int minimum, int maximum, int *value)
     return true;
 }
 
+// The commands of the command input, the write history and the program memory.
+std::optional<ControlResult> runLoaderCommand(SimLine &line, const QString &verb, const QStringList &words,
+                                              qint64 nowUs)
+{
+    struct Usage
+    {
+        const char *verb;
+        int words;
+        const char *text;
+    };
+    static const Usage usages[] = {
+        {"analog", 3, "usage: analog AXIS VOLTS|off"},
+        {"history", 2, "usage: history AXIS"},
+        {"peek", 4, "usage: peek AXIS ADDRESS COUNT"},
+        {"loader", 2, "usage: loader AXIS"},
+    };
+    const Usage *usage = nullptr;
+    for (const Usage &u : usages)
+        if (verb == QLatin1String(u.verb))
+            usage = &u;
+    if (!usage)
+        return std::nullopt;
+    if (words.size() != usage->words)
+        return error(QString::fromLatin1(usage->text));
+    int axisNumber = 0;
+    if (!toNumber(words[1], 1, 15, &axisNumber) || !line.axis(axisNumber))
+        return error(QStringLiteral("no axis %1 on the line").arg(words[1]));
+    line.advanceTo(nowUs);
+    DriveModel &drive = *line.axis(axisNumber);
+
+    if (verb == QLatin1String("analog")) {
+        if (words[2].toLower() == QLatin1String("off")) {
+            drive.applyAnalogVoltage(std::nullopt);
+            return ControlResult{true, false, QStringLiteral("OK analog %1 off").arg(axisNumber)};
+        }
+        bool ok = false;
+        const double volts = words[2].toDouble(&ok);
+        if (!ok || volts < -10.0 || volts > 10.0)
+            return error(QStringLiteral("bad voltage %1").arg(words[2]));
+        drive.applyAnalogVoltage(volts);
+        return ControlResult{true, false, QStringLiteral("OK analog %1 %2").arg(axisNumber).arg(volts)};
+    }
+    if (verb == QLatin1String("history")) {
+        QString text = QStringLiteral("HISTORY %1").arg(axisNumber);
+        for (const SimCommandInput::Write &w : drive.commandInput().history())
+            text += QStringLiteral(" %1:%2").arg(w.timeUs).arg(w.value);
+        return ControlResult{true, false, text};
+    }
+    if (verb == QLatin1String("peek")) {
+        int address = 0;
+        int count = 0;
+        const int size = int(drive.programMemory().size());
+        if (!toNumber(words[2], 0, std::max(size - 1, 0), &address) || size == 0)
+            return error(QStringLiteral("bad address %1").arg(words[2]));
+        if (!toNumber(words[3], 1, std::min(256, size - address), &count))
+            return error(QStringLiteral("bad count %1").arg(words[3]));
+        return ControlResult{true, false, QStringLiteral("PROGRAM %1 %2 %3")
+                                              .arg(axisNumber)
+                                              .arg(address)
+                                              .arg(QString::fromLatin1(drive.programMemory().mid(address, count).toHex().toUpper()))};
+    }
+    return ControlResult{true, false, QStringLiteral("LOADER %1 %2 FRAMES %3")
+                                          .arg(axisNumber)
+                                          .arg(drive.loader().active() ? QStringLiteral("on") : QStringLiteral("off"))
+                                          .arg(drive.loader().framesProgrammed())};
+}
+
 } // namespace
 
 ControlResult runControlCommand(SimLine &line, const QString &command, qint64 nowUs)
@@ -37,7 +106,9 @@ ControlResult runControlCommand(SimLine &line, const QString &command, qint64 no
 
     if (verb == QLatin1String("help"))
         return {true, false, QStringLiteral("OK commands: drop N, corrupt N, garbage N, delay MS, silent on|off, "
-                                            "vanish MS, clear, set AXIS PARAM VALUE, get AXIS PARAM, quit")};
+                                            "vanish MS, noack [N], corrupt-block B, loader-silent on|off, clear, "
+                                            "set AXIS PARAM VALUE, get AXIS PARAM, analog AXIS VOLTS|off, history AXIS, "
+                                            "peek AXIS ADDRESS COUNT, loader AXIS, quit")};
 
     if (verb == QLatin1String("clear") && words.size() == 1) {
         line.clearFaults();
@@ -66,9 +137,14 @@ ControlResult runControlCommand(SimLine &line, const QString &command, qint64 no
         return {true, false, QStringLiteral("OK set %1 %2 %3").arg(axisNumber).arg(number).arg(model->parameter(number))};
     }
 
-    static const QStringList faultNames = {QStringLiteral("drop"), QStringLiteral("corrupt"),
+    if (const auto loaderReply = runLoaderCommand(line, verb, words, nowUs))
+        return *loaderReply;
+
+    static const QStringList faultNames = {QStringLiteral("drop"),    QStringLiteral("corrupt"),
                                            QStringLiteral("garbage"), QStringLiteral("delay"),
-                                           QStringLiteral("silent"), QStringLiteral("vanish")};
+                                           QStringLiteral("silent"),  QStringLiteral("vanish"),
+                                           QStringLiteral("noack"),   QStringLiteral("corrupt-block"),
+                                           QStringLiteral("loader-silent")};
     if (!faultNames.contains(verb))
         return error(QStringLiteral("unknown command: %1").arg(words[0]));
 
@@ -78,7 +154,7 @@ ControlResult runControlCommand(SimLine &line, const QString &command, qint64 no
         return error(message);
     line.injectFault(*fault, nowUs);
     QString text = QStringLiteral("OK ") + SimLine::faultName(fault->kind);
-    if (fault->kind == SimLine::FaultKind::Silent)
+    if (fault->kind == SimLine::FaultKind::Silent || fault->kind == SimLine::FaultKind::LoaderSilent)
         text += fault->argument ? QStringLiteral(" on") : QStringLiteral(" off");
     else
         text += QLatin1Char(' ') + QString::number(fault->argument);

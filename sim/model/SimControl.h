@@ -8,9 +8,14 @@ class SimLine;
 // The simulator's control channel: one command a line, for scripts, tests and
 // people. Commands:
 //   drop N | corrupt N | garbage N | delay MS | silent on|off | vanish MS
+//   noack [N] | corrupt-block B | loader-silent on|off   faults of the program loader
 //   clear                     end every fault
 //   set AXIS PARAM VALUE      set a parameter directly (no effect of a write)
 //   get AXIS PARAM            answered "VALUE AXIS PARAM V"
+//   analog AXIS VOLTS|off     voltage at the analog command input (off: nothing wired)
+//   history AXIS              answered "HISTORY AXIS T:V ..." (writes of 50, T in µs)
+//   peek AXIS ADDRESS COUNT   answered "PROGRAM AXIS ADDRESS HEX" (program memory, COUNT <= 256)
+//   loader AXIS               answered "LOADER AXIS on|off FRAMES N"
 //   help | quit
 // Every other answer starts with "OK" or "ERR".
 struct ControlResult

@@ -134,7 +134,7 @@ void SimLine::dispatch(const QByteArray &frame, qint64 timeUs)
     advanceAxes(timeUs);
     const QByteArray reply = model->handleRequest(body.mid(1), timeUs);
     if (!reply.isEmpty())
-        queueReply(reply, timeUs);
+        queueReply(reply, timeUs + model->replyDelayUs());
 }
 
 void SimLine::queueReply(QByteArray reply, qint64 completeUs)
@@ -235,6 +235,18 @@ void SimLine::injectFault(FaultKind kind, qint64 argument, qint64 nowUs)
         outChannel_ = {};
         lastOutputUs_ = nowUs_;
         break;
+    case FaultKind::NoAck:
+        for (auto &a : axes_)
+            a->loader().refuseAck(count);
+        break;
+    case FaultKind::CorruptBlock:
+        for (auto &a : axes_)
+            SimLoader::corruptBlock(*a, count);
+        break;
+    case FaultKind::LoaderSilent:
+        for (auto &a : axes_)
+            a->loader().setSilent(argument != 0);
+        break;
     }
 }
 
@@ -243,6 +255,8 @@ void SimLine::clearFaults()
     dropCount_ = corruptCount_ = garbageCount_ = 0;
     delayUs_ = 0;
     silent_ = false;
+    for (auto &a : axes_)
+        a->loader().clearFaults();
 }
 
 QString SimLine::faultName(FaultKind kind)
@@ -254,6 +268,9 @@ QString SimLine::faultName(FaultKind kind)
     case FaultKind::Garbage: return QStringLiteral("garbage");
     case FaultKind::Silent: return QStringLiteral("silent");
     case FaultKind::Vanish: return QStringLiteral("vanish");
+    case FaultKind::NoAck: return QStringLiteral("noack");
+    case FaultKind::CorruptBlock: return QStringLiteral("corrupt-block");
+    case FaultKind::LoaderSilent: return QStringLiteral("loader-silent");
     }
     return {};
 }
@@ -275,8 +292,9 @@ std::optional<SimLine::Fault> SimLine::parseFault(const QString &text, QString *
     const QString name = parts[0].toLower();
     const QString arg = parts.size() > 1 ? parts[1].toLower() : QString();
 
-    static const FaultKind kinds[] = {FaultKind::Drop, FaultKind::Corrupt, FaultKind::Delay,
-                                      FaultKind::Garbage, FaultKind::Silent, FaultKind::Vanish};
+    static const FaultKind kinds[] = {FaultKind::Drop,    FaultKind::Corrupt,      FaultKind::Delay,
+                                      FaultKind::Garbage, FaultKind::Silent,       FaultKind::Vanish,
+                                      FaultKind::NoAck,   FaultKind::CorruptBlock, FaultKind::LoaderSilent};
     std::optional<FaultKind> kind;
     for (FaultKind k : kinds)
         if (faultName(k) == name)
@@ -284,18 +302,20 @@ std::optional<SimLine::Fault> SimLine::parseFault(const QString &text, QString *
     if (!kind)
         return fail(QStringLiteral("unknown fault: %1").arg(parts[0]));
 
-    if (*kind == FaultKind::Silent) {
+    if (*kind == FaultKind::Silent || *kind == FaultKind::LoaderSilent) {
         if (arg.isEmpty() || arg == QLatin1String("on") || arg == QLatin1String("1"))
             return Fault{*kind, 1};
         if (arg == QLatin1String("off") || arg == QLatin1String("0"))
             return Fault{*kind, 0};
-        return fail(QStringLiteral("silent takes on or off"));
+        return fail(QStringLiteral("%1 takes on or off").arg(name));
     }
 
     const bool timed = *kind == FaultKind::Delay || *kind == FaultKind::Vanish;
     if (arg.isEmpty()) {
         if (timed)
             return fail(QStringLiteral("%1 needs a time in ms").arg(name));
+        if (*kind == FaultKind::CorruptBlock)
+            return fail(QStringLiteral("corrupt-block needs a block number"));
         return Fault{*kind, 1};
     }
     bool ok = false;

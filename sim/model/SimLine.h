@@ -36,6 +36,10 @@ public:
         Garbage, // the next N replies are replaced by noise of the same length
         Silent,  // 1: the axes neither act on requests nor answer; 0: back to normal
         Vanish,  // the line is gone for T ms (a port whose device disappeared)
+        // Faults of the drives' program loader (SimLoader), on every axis:
+        NoAck,        // the N-th download frame from now is neither programmed nor acknowledged (0 ends it)
+        CorruptBlock, // one byte of program block B changes at once
+        LoaderSilent, // 1: the loader neither catches "kvKV" nor answers; 0: back to normal
     };
     struct Fault
     {
@@ -73,9 +77,10 @@ public:
 
     void injectFault(FaultKind kind, qint64 argument, qint64 nowUs);
     void injectFault(const Fault &fault, qint64 nowUs) { injectFault(fault.kind, fault.argument, nowUs); }
-    // Ends every fault except a running vanish.
+    // Ends every fault except a running vanish (and a block already corrupted).
     void clearFaults();
-    // Parses "drop=3", "drop 3", "silent", "silent off", "delay=100", "vanish=1500", ...
+    // Parses "drop=3", "drop 3", "silent", "silent off", "delay=100", "vanish=1500",
+    // "noack", "noack=2", "corrupt-block=64", "loader-silent", "loader-silent off", ...
     static std::optional<Fault> parseFault(const QString &text, QString *error = nullptr);
     static QString faultName(FaultKind kind);
 

@@ -23,6 +23,9 @@ void SimRecorder::start(const ParameterTable &table, qint64 nowTick)
     setup_.trigger = table[44];
     setup_.afterTrigger = std::max<int>(table[45], 0);
     setup_.saturation = (quint16(table[46]) & 0x8000) == 0;
+    setup_.eightChannel = table[OptionsParameter] == EightChannelOptions;
+    if (setup_.eightChannel)
+        setup_.afterTrigger = std::min(setup_.afterTrigger, EightChannelSamples - 1);
 
     running_ = setup_.period != 0;
     nextTick_ = nowTick + 1;
@@ -39,7 +42,7 @@ qint64 SimRecorder::endTick() const
     if (!running_)
         return -1;
     if (triggerDirection(setup_.trigger) == 0)
-        return nextTick_ + (RingSize - count_ - 1) * qint64(setup_.period);
+        return nextTick_ + (recordSamples() - count_ - 1) * qint64(setup_.period);
     if (triggered_)
         return nextTick_ + (remaining_ - 1) * qint64(setup_.period);
     return -1;
@@ -70,22 +73,17 @@ void SimRecorder::sample(ParameterTable &table, const Reader &read)
 {
     if (!running_)
         return;
-    const qint8 first = sampleOf(read(setup_.parameters[0]), setup_.shifts[0], setup_.saturation);
-    const qint8 second = sampleOf(read(setup_.parameters[1]), setup_.shifts[1], setup_.saturation);
-    const qint16 word = qint16(quint16((quint16(quint8(first)) << 8) | quint8(second)));
-    const int index = int(count_ % RingSize);
-    ring_[size_t(index)] = word;
-    table[size_t(RingFirst + index)] = word;
+    const qint8 first = store(table, read);
     const qint64 before = count_; // samples taken before this one
     ++count_;
     nextTick_ += setup_.period;
 
     if (triggerDirection(setup_.trigger) == 0) {
-        if (count_ >= RingSize)
+        if (count_ >= recordSamples())
             finish(table);
     } else if (!triggered_) {
         // Armed once a whole record's worth of samples lies before the trigger.
-        const qint64 needed = std::max<qint64>(1, RingSize - 1 - setup_.afterTrigger);
+        const qint64 needed = std::max<qint64>(1, recordSamples() - 1 - setup_.afterTrigger);
         if (before >= needed && crosses(setup_.trigger, previous_, first)) {
             triggered_ = true;
             triggerSample_ = before;
@@ -99,20 +97,57 @@ void SimRecorder::sample(ParameterTable &table, const Reader &read)
     previous_ = first;
 }
 
+qint8 SimRecorder::store(ParameterTable &table, const Reader &read)
+{
+    const qint8 first = sampleOf(read(setup_.parameters[0]), setup_.shifts[0], setup_.saturation);
+    if (setup_.eightChannel) {
+        for (int c = 0; c < EightChannelCount; ++c) {
+            const int index = slot_ * EightChannelCount + c;
+            ring_[size_t(index)] = read(EightChannelParameters[size_t(c)]);
+            table[size_t(RingFirst + index)] = ring_[size_t(index)];
+        }
+        slot_ = (slot_ + 1) % EightChannelSamples;
+        return first;
+    }
+    const qint8 second = sampleOf(read(setup_.parameters[1]), setup_.shifts[1], setup_.saturation);
+    const qint16 word = qint16(quint16((quint16(quint8(first)) << 8) | quint8(second)));
+    const int index = int(count_ % RingSize);
+    ring_[size_t(index)] = word;
+    table[size_t(RingFirst + index)] = word;
+    return first;
+}
+
 // 41 back to 0; 45's high byte places the oldest sample for the tool's
-// decoding (first parameter = high + (low mod 80) + 1).
+// decoding (first parameter = high + (low mod 80) + 1; for an eight-channel
+// record high + 8).
 void SimRecorder::finish(ParameterTable &table)
 {
     running_ = false;
-    const int oldest = int(count_ % RingSize);
     const int low = quint16(table[PositionParameter]) & 0xFF;
-    const int high = RingFirst - 1 + oldest - low % RingSize;
     table[PeriodParameter] = 0;
+    if (setup_.eightChannel) {
+        // The ring is full: the next slot to write holds the oldest sample.
+        const int high = RingFirst - EightChannelCount + EightChannelCount * slot_;
+        table[PositionParameter] = qint16(quint16((high << 8) | low));
+        return;
+    }
+    const int oldest = int(count_ % RingSize);
+    const int high = RingFirst - 1 + oldest - low % RingSize;
     table[PositionParameter] = qint16(quint16((high << 8) | low));
 }
 
 QVector<qint16> SimRecorder::recordWords() const
 {
+    if (setup_.eightChannel) {
+        const int samples = int(std::min<qint64>(count_, EightChannelSamples));
+        const int firstSlot = (slot_ - samples + EightChannelSamples) % EightChannelSamples;
+        QVector<qint16> words;
+        words.reserve(samples * EightChannelCount);
+        for (int k = 0; k < samples; ++k)
+            for (int c = 0; c < EightChannelCount; ++c)
+                words.append(ring_[size_t(((firstSlot + k) % EightChannelSamples) * EightChannelCount + c)]);
+        return words;
+    }
     const int n = int(std::min<qint64>(count_, RingSize));
     const int start = count_ >= RingSize ? int(count_ % RingSize) : 0;
     QVector<qint16> words;
@@ -126,7 +161,7 @@ int SimRecorder::triggerIndex() const
 {
     if (triggerSample_ < 0)
         return -1;
-    const qint64 first = count_ - std::min<qint64>(count_, RingSize);
+    const qint64 first = count_ - std::min<qint64>(count_, recordSamples());
     const qint64 index = triggerSample_ - first;
     return index >= 0 ? int(index) : -1;
 }

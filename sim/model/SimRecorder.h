@@ -28,6 +28,17 @@
 // The words go into the ring 100..179 from 100 on. At the end 41 reads 0 and
 // 45 keeps its low byte; its high byte is set so that high byte + (low byte
 // mod 80) + 1 is the parameter holding the oldest sample.
+//
+// Eight-channel record: when 46 holds 16484 (0x4064) as 41 is written, a
+// sample is the eight quantities 65, 64, 68, 67, 185, 186, 69, 80 as whole
+// words, written to the eight words 100 + 8s .. 107 + 8s of ring slot s
+// (0..9). The record is ten samples: 45 (0..9) of them after the trigger
+// sample; 41..44 and the trigger keep their meaning (the trigger compares the
+// 42 channel's sample as above). The write position runs on from record to
+// record (after power-on it stands at slot PowerOnSlot), so the oldest sample
+// seldom lies in slot 0. At the end 41 reads 0 and 45's high byte is
+// 92 + 8 × the oldest slot: the tool's first word, high byte + 8, is then
+// 100 + 8 × that slot (92 gives 100).
 class SimRecorder
 {
 public:
@@ -39,6 +50,12 @@ public:
     static constexpr int PositionParameter = 45;
     static constexpr int RingFirst = 100;
     static constexpr int RingSize = 80;
+    static constexpr int OptionsParameter = 46;
+    static constexpr qint16 EightChannelOptions = 16484;
+    static constexpr int EightChannelSamples = 10;
+    static constexpr int EightChannelCount = 8;
+    static constexpr std::array<int, EightChannelCount> EightChannelParameters{65, 64, 68, 67, 185, 186, 69, 80};
+    static constexpr int PowerOnSlot = 3;
 
     struct Setup
     {
@@ -48,6 +65,7 @@ public:
         qint16 trigger = 0;
         int afterTrigger = 0;
         bool saturation = true;
+        bool eightChannel = false;
     };
 
     // Starts a record at tick nowTick with the set-up in the table.
@@ -66,10 +84,15 @@ public:
 
     const Setup &setup() const { return setup_; }
 
-    // The last record's sample words, oldest first (80 once complete).
+    // The last record's sample words, oldest first (80 once complete); for an
+    // eight-channel record word 8k + c is sample k of channel c.
     QVector<qint16> recordWords() const;
-    // Index in recordWords() of the trigger sample; -1 without a trigger.
+    // Index of the trigger sample in the record (a word of recordWords(), or
+    // for an eight-channel record a sample k); -1 without a trigger.
     int triggerIndex() const;
+    // Eight-channel record: the ring slot the next sample goes to (after a
+    // complete record the slot of its oldest sample).
+    int eightChannelSlot() const { return slot_; }
     // Samples taken in this record.
     qint64 sampleCount() const { return count_; }
     bool triggered() const { return triggered_; }
@@ -81,6 +104,10 @@ public:
 
 private:
     void finish(ParameterTable &table);
+    // Samples a complete record holds.
+    int recordSamples() const { return setup_.eightChannel ? EightChannelSamples : RingSize; }
+    // Writes one sample into the ring; returns the trigger channel's sample.
+    qint8 store(ParameterTable &table, const Reader &read);
 
     Setup setup_;
     bool running_ = false;
@@ -91,4 +118,5 @@ private:
     qint8 previous_ = 0;
     qint64 remaining_ = 0;      // samples still to take after the trigger
     std::array<qint16, RingSize> ring_{};
+    int slot_ = PowerOnSlot;    // eight-channel write position, kept between records
 };

@@ -3,6 +3,7 @@
 #include "SimConfig.h"
 #include "SimMotor.h"
 #include "SimRecorder.h"
+#include "SimSetupTools.h"
 
 #include <QByteArray>
 #include <QtGlobal>
@@ -22,6 +23,10 @@
 // in ticks of 1/7500 s on the caller's clock: tick n begins at n × 400/3 µs.
 // Both act on writes over the line (50 commands the motor, 41 starts and stops
 // a record); values set directly change nothing but the table.
+//
+// The motor and feedback set-up (SimSetupTools) acts on writes over the line
+// (48 command words, 57), on time, on "ST" (a stored drive word with other
+// kinds reconfigures the drive) and on "CH".
 class DriveModel
 {
 public:
@@ -65,6 +70,8 @@ public:
     SimMotor &motor() { return motor_; }
     const SimMotor &motor() const { return motor_; }
     const SimRecorder &recorder() const { return recorder_; }
+    SimSetupTools &setupTools() { return setup_; }
+    const SimSetupTools &setupTools() const { return setup_; }
 
     // False while the control unit restarts after "CH".
     bool responsive(qint64 nowUs) const { return nowUs >= restartEndUs_; }
@@ -123,4 +130,5 @@ private:
     ParameterTable stored_;
     std::vector<quint16> ram_;
     QByteArray program_;
+    SimSetupTools setup_{config_, parameters_};
 };

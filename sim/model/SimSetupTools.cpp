@@ -140,7 +140,7 @@ std::array<qint16, 48> SimSetupTools::enDatBlock(int typeCode, int serialNumber)
     set(140, 0x4B12);
     set(141, 0x2103);
     set(144, 12000);                           // maximum speed, RPM
-    set(145, 0x0040);
+    set(145, 0x1040);
     set(147, 0x00F3);                          // alarms supported
     set(148, 0x0007);                          // warnings supported
     set(150, 0x0180);

@@ -117,7 +117,7 @@ public:
     bool fault(Fault fault) const;
     void clearFaults();
     // "endat-checksum", "endat-checksum off", "calibration-fail=1", ...
-    static std::optional<std::pair<Fault, bool>> parseFault(const QString &text, QString *error = nullptr);
+    [[nodiscard]] static std::optional<std::pair<Fault, bool>> parseFault(const QString &text, QString *error = nullptr);
     static QString faultName(Fault fault);
     static bool isFaultName(const QString &text);
 
@@ -125,7 +125,7 @@ public:
     // its checksum word correct.
     static std::array<qint16, 48> enDatBlock(int typeCode, int serialNumber);
     // Low 16 bits of the sum of 116..158 taken as signed words (Part 7.1).
-    static quint16 enDatChecksum(const ParameterTable &table);
+    [[nodiscard]] static quint16 enDatChecksum(const ParameterTable &table);
     // Pole pairs of a drive word as the tool decodes it (0 counts as 16).
     static int polePairs(qint16 driveWord);
     // Sine periods in one turn for a feedback kind and its type code.

@@ -66,6 +66,9 @@ private slots:
     void faultsFromCommandLineAndControl();
     void pacedExchange();
     void vanishesAndComesBackOnTheLink();
+    void calibrationOverThePort();
+    void feedbackIdentityAndSetupFaults();
+    void zeroSearchWithTheEnableCommand();
     void refusesBadArguments_data();
     void refusesBadArguments();
 };
@@ -158,6 +161,88 @@ void TestSimPty::vanishesAndComesBackOnTheLink()
     QCOMPARE(replyValue(exchange(port, HandReadFrame(1, 24), 10), 24), 3);
 }
 
+void TestSimPty::calibrationOverThePort()
+{
+    SimProcess sim({QStringLiteral("--firmware"), QStringLiteral("2999")});
+    QVERIFY(sim.start());
+    QSerialPort port;
+    QVERIFY(openPort(port, sim.devicePath()));
+
+    // "START" of the calibration window: 12 and 57 to 0, then 0xAD05 twice to 48.
+    QCOMPARE(exchange(port, writeFrame(1, 12, 0), 1), QByteArray(1, '\x06'));
+    QCOMPARE(exchange(port, writeFrame(1, 57, 0), 1), QByteArray(1, '\x06'));
+    QCOMPARE(exchange(port, writeFrame(1, 48, 0xAD05), 1), QByteArray(1, '\x06'));
+    QCOMPARE(exchange(port, writeFrame(1, 48, 0xAD05), 1), QByteArray(1, '\x06'));
+
+    // 57 polled as the supervision does, a little faster: every step is seen.
+    QList<int> steps;
+    QDeadlineTimer deadline(15000);
+    while (!deadline.hasExpired()) {
+        const int step = replyValue(exchange(port, HandReadFrame(1, 57), 10), 57);
+        if (step >= 0 && (steps.isEmpty() || steps.last() != step))
+            steps << step;
+        if (step == 0)
+            break;
+        QTest::qWait(150);
+    }
+    QCOMPARE(steps, (QList<int>{8, 7, 6, 5, 1, 0}));
+    QCOMPARE(replyValue(exchange(port, HandReadFrame(1, 12), 10), 12), 0x1234);
+}
+
+void TestSimPty::feedbackIdentityAndSetupFaults()
+{
+    SimProcess sim({QStringLiteral("--feedback"), QStringLiteral("4"), QStringLiteral("--encoder-type"),
+                    QStringLiteral("0xE400"), QStringLiteral("--pole-pairs"), QStringLiteral("8"),
+                    QStringLiteral("--fault"), QStringLiteral("endat-checksum")});
+    QVERIFY2(sim.start(), qPrintable(sim.errorOutput()));
+    QSerialPort port;
+    QVERIFY(openPort(port, sim.devicePath()));
+    auto read = [&port](int number) { return replyValue(exchange(port, HandReadFrame(1, number), 10), number); };
+    auto checksumOk = [&read] {
+        int sum = 0;
+        for (int n = 116; n <= 158; ++n)
+            sum += read(n);
+        return quint16(sum & 0xFFFF) == quint16(read(159));
+    };
+
+    QCOMPARE(quint16(read(0)), quint16(0x8408)); // extended word: 8 pole pairs, EnDat
+    QCOMPARE(quint16(read(14)), quint16(0xE400));
+    QVERIFY(read(96) & (1 << 13)); // EnDat firmware without --abilities
+    QVERIFY(!checksumOk());
+    QCOMPARE(sim.command(QStringLiteral("endat-checksum off")), QStringLiteral("OK endat-checksum off"));
+    QVERIFY(checksumOk());
+    QCOMPARE(sim.command(QStringLiteral("endat-checksum on")), QStringLiteral("OK endat-checksum on"));
+    QVERIFY(!checksumOk());
+    QCOMPARE(sim.command(QStringLiteral("clear")), QStringLiteral("OK clear"));
+    QVERIFY(checksumOk());
+
+    // A stored drive word with Hiperface feedback: the drive reconfigures itself.
+    QCOMPARE(exchange(port, writeFrame(1, 0, 0x8208), 1), QByteArray(1, '\x06'));
+    QCOMPARE(exchange(port, HandFrame("1ST"), 1, 300), QByteArray());
+    QCOMPARE(read(14), 39);
+    QCOMPARE(read(159), 0);
+}
+
+void TestSimPty::zeroSearchWithTheEnableCommand()
+{
+    SimProcess sim({QStringLiteral("--pole-pairs"), QStringLiteral("4")});
+    QVERIFY(sim.start());
+    QSerialPort port;
+    QVERIFY(openPort(port, sim.devicePath()));
+    QVERIFY(sim.setParameter(1, 69, 5000));
+    QCOMPARE(exchange(port, writeFrame(1, 48, 0xCA1E), 1), QByteArray(1, '\x06'));
+    QCOMPARE(sim.parameter(1, 64).value_or(0) & 0x0040, 0x0040); // setup mode
+    QCOMPARE(sim.command(QStringLiteral("enable 1 on")), QStringLiteral("OK enable 1 on"));
+    QTest::qWait(600);
+    const int x = sim.parameter(1, 69).value_or(-1);
+    QVERIFY(x != 5000);
+    // The rotor's electric angle is 0 there (offset 0x2AAA by default).
+    const int electric = int((qint64(quint16(x)) * 4 + 0x2AAA) % 65536);
+    QVERIFY2(std::min(electric, 65536 - electric) <= 4, qPrintable(QString::number(x)));
+    QCOMPARE(sim.command(QStringLiteral("enable 1 off")), QStringLiteral("OK enable 1 off"));
+    QCOMPARE(quint16(sim.parameter(1, 64).value_or(0)) & 0x8000, 0x8000); // torque off
+}
+
 void TestSimPty::refusesBadArguments_data()
 {
     QTest::addColumn<QStringList>("arguments");
@@ -166,6 +251,8 @@ void TestSimPty::refusesBadArguments_data()
     QTest::newRow("unknown fault") << QStringList{QStringLiteral("--fault"), QStringLiteral("melt=3")};
     QTest::newRow("delay without time") << QStringList{QStringLiteral("--fault"), QStringLiteral("delay")};
     QTest::newRow("firmware not a number") << QStringList{QStringLiteral("--firmware"), QStringLiteral("x")};
+    QTest::newRow("setup fault argument") << QStringList{QStringLiteral("--fault"), QStringLiteral("endat-checksum=maybe")};
+    QTest::newRow("pole pairs 33") << QStringList{QStringLiteral("--pole-pairs"), QStringLiteral("33")};
 }
 
 void TestSimPty::refusesBadArguments()

@@ -43,7 +43,8 @@ int HighByte(qint16 word)
 // A drive driven over its parameters on a clock the test moves.
 struct Drive
 {
-    DriveModel model{1};
+    SimConfig config;
+    DriveModel model{1, config};
     qint64 now = 0;
 
     void write(int number, int value) { QVERIFY(model.writeParameter(number, qint16(value), now)); }

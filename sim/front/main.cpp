@@ -35,7 +35,7 @@ int main(int argc, char *argv[])
     parser.setApplicationDescription(QStringLiteral(
         "Simulated Vantor drive on a pseudo-terminal. Prints \"PTY <device>\" and answers the drive "
         "protocol there. Commands on standard input, one a line: drop N, corrupt N, garbage N, "
-        "delay MS, silent on|off, vanish MS, noack [N], corrupt-block B, loader-silent on|off, clear, "
+        "delay MS, silent on|off, vanish MS, noack [N], corrupt-block B, loader-silent on|off, endat-checksum on|off, calibration-fail on|off, clear, enable AXIS on|off, "
         "set AXIS PARAM VALUE, get AXIS PARAM, analog AXIS VOLTS|off, history AXIS, peek AXIS ADDRESS COUNT, "
         "loader AXIS, help, quit. "
         "Ends on \"quit\", SIGTERM or SIGINT; the end of standard input ends it only with --quit-on-eof."));
@@ -46,13 +46,15 @@ int main(int argc, char *argv[])
         {QStringLiteral("firmware"), QStringLiteral("Firmware version (default %1).").arg(defaults.firmwareVersion), QStringLiteral("n")},
         {QStringLiteral("motor"), QStringLiteral("Motor kind: 0 brushless, 1 asynchronous (default 0)."), QStringLiteral("n")},
         {QStringLiteral("feedback"), QStringLiteral("Feedback kind: 0 resolver, 1 encoder, 2 Hiperface, 3 ABZ+UVW, 4 EnDat, 5 REXROTH (default 0)."), QStringLiteral("n")},
-        {QStringLiteral("abilities"), QStringLiteral("Firmware abilities bits (default %1).").arg(defaults.abilities), QStringLiteral("n")},
+        {QStringLiteral("pole-pairs"), QStringLiteral("Motor pole pairs, 1..32 (default %1).").arg(defaults.polePairs), QStringLiteral("n")},
+        {QStringLiteral("encoder-type"), QStringLiteral("Encoder type code in parameter 14 with Hiperface (default 39, SRM 1024) or EnDat feedback (default 0xE800, multiturn 2048)."), QStringLiteral("n")},
+        {QStringLiteral("abilities"), QStringLiteral("Firmware abilities bits (default %1, with bit 11 for Hiperface and bit 13 for EnDat feedback).").arg(defaults.abilities), QStringLiteral("n")},
         {QStringLiteral("max-current"), QStringLiteral("Maximum drive current in A (default %1).").arg(defaults.maxCurrent), QStringLiteral("n")},
         {QStringLiteral("nominal-current"), QStringLiteral("Nominal drive current in A (default %1).").arg(defaults.nominalCurrent), QStringLiteral("n")},
         {QStringLiteral("voltage"), QStringLiteral("Line voltage in V (default %1).").arg(defaults.lineVoltage), QStringLiteral("n")},
         {QStringLiteral("paced"), QStringLiteral("Time every byte as at 9600 baud.")},
         {QStringLiteral("fault"), QStringLiteral("Fault from the start, repeatable: drop=N, corrupt=N, garbage=N, delay=MS, silent, vanish=MS, "
-                                                    "noack=N, corrupt-block=B, loader-silent."), QStringLiteral("name[=arg]")},
+                                                    "noack=N, corrupt-block=B, loader-silent, endat-checksum, calibration-fail."), QStringLiteral("name[=arg]")},
         {QStringLiteral("link"), QStringLiteral("Keep a symbolic link to the current pseudo-terminal here."), QStringLiteral("path")},
         {QStringLiteral("quit-on-eof"), QStringLiteral("End when standard input ends (for a parent process).")},
     };
@@ -78,6 +80,13 @@ int main(int argc, char *argv[])
     c.firmwareVersion = intOption(parser, QStringLiteral("firmware"), -32768, 65535, c.firmwareVersion);
     c.motorType = intOption(parser, QStringLiteral("motor"), 0, 15, c.motorType);
     c.feedbackType = intOption(parser, QStringLiteral("feedback"), 0, 15, c.feedbackType);
+    c.polePairs = intOption(parser, QStringLiteral("pole-pairs"), 1, 32, c.polePairs);
+    c.encoderType = intOption(parser, QStringLiteral("encoder-type"), 0, 65535, c.encoderType);
+    // A drive with a serial-protocol feedback has the firmware for it.
+    if (c.feedbackType == SimSetupTools::HiperfaceFeedback)
+        c.abilities |= 1 << 11;
+    else if (c.feedbackType == SimSetupTools::EnDatFeedback)
+        c.abilities |= 1 << 13;
     c.abilities = intOption(parser, QStringLiteral("abilities"), -32768, 65535, c.abilities);
     c.maxCurrent = intOption(parser, QStringLiteral("max-current"), 0, 32767, c.maxCurrent);
     c.nominalCurrent = intOption(parser, QStringLiteral("nominal-current"), 0, 32767, c.nominalCurrent);
@@ -85,6 +94,16 @@ int main(int argc, char *argv[])
     o.paced = parser.isSet(QStringLiteral("paced"));
     for (const QString &text : parser.values(QStringLiteral("fault"))) {
         QString error;
+        if (SimSetupTools::isFaultName(text)) {
+            const auto setupFault = SimSetupTools::parseFault(text, &error);
+            if (!setupFault)
+                usageError(QStringLiteral("--fault: %1").arg(error));
+            if (setupFault->first == SimSetupTools::Fault::EnDatChecksum)
+                c.endatChecksumFault = setupFault->second;
+            else
+                c.calibrationFault = setupFault->second;
+            continue;
+        }
         const auto fault = SimLine::parseFault(text, &error);
         if (!fault)
             usageError(QStringLiteral("--fault: %1").arg(error));

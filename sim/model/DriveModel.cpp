@@ -108,6 +108,7 @@ DriveModel::ParameterTable DriveModel::defaultParameters(int axisNumber, const S
     set(189, 16384);
     set(190, 16384);
     set(192, 25000);                            // I2t threshold
+    SimSetupTools::powerOnValues(t, c);         // motor and feedback kinds
     return t;
 }
 
@@ -148,6 +149,7 @@ void DriveModel::advanceTo(qint64 nowUs)
 {
     nowUs_ = std::max(nowUs_, nowUs);
     runTicks(tickAt(nowUs_));
+    setup_.advanceTo(nowUs_);
 }
 
 // A resting motor changes nothing, so the model jumps straight to the next
@@ -163,6 +165,7 @@ void DriveModel::runTicks(qint64 targetTick)
             tick_ = next;
         } else {
             motor_.step(parameters_);
+            setup_.afterMotorStep();
             ++tick_;
         }
         if (recorder_.running() && tick_ == recorder_.nextSampleTick())
@@ -215,6 +218,7 @@ bool DriveModel::writeParameter(int number, qint16 value, qint64 nowUs)
         motor_.setCommand(value);
     }
     commandWritten(number, value, nowUs);
+    setup_.written(number, value, nowUs_);
     return true;
 }
 
@@ -248,6 +252,7 @@ qint16 DriveModel::storedParameter(int number) const
 
 void DriveModel::storeParameters()
 {
+    setup_.beforeStore();
     stored_ = parameters_;
 }
 
@@ -255,6 +260,7 @@ void DriveModel::restart(qint64 nowUs)
 {
     advanceTo(nowUs);
     restartEndUs_ = nowUs + config_.restartSilenceUs;
+    const ParameterTable before = parameters_;
     for (int n = 0; n < ParameterCount; ++n)
         parameters_[n] = isVolatile(n) ? factory_[n] : stored_[n];
     // The recorder's set-up is volatile too: a running record is lost.
@@ -262,6 +268,7 @@ void DriveModel::restart(qint64 nowUs)
     motor_.reset();
     commandInput_.reset();
     loader_.leave();
+    setup_.afterRestart(before, nowUs);
 }
 
 quint16 DriveModel::memoryWord(quint16 address) const

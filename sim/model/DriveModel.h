@@ -5,6 +5,7 @@
 #include "SimLoader.h"
 #include "SimMotor.h"
 #include "SimRecorder.h"
+#include "SimSetupTools.h"
 
 #include <QByteArray>
 #include <QtGlobal>
@@ -25,6 +26,10 @@
 // in ticks of 1/7500 s on the caller's clock: tick n begins at n × 400/3 µs.
 // Both act on writes over the line (50 commands the motor, 41 starts and stops
 // a record); values set directly change nothing but the table.
+//
+// The motor and feedback set-up (SimSetupTools) acts on writes over the line
+// (48 command words, 57), on time, on "ST" (a stored drive word with other
+// kinds reconfigures the drive) and on "CH".
 class DriveModel
 {
 public:
@@ -68,6 +73,8 @@ public:
     SimMotor &motor() { return motor_; }
     const SimMotor &motor() const { return motor_; }
     const SimRecorder &recorder() const { return recorder_; }
+    SimSetupTools &setupTools() { return setup_; }
+    const SimSetupTools &setupTools() const { return setup_; }
 
     // The program loader (SimLoader.h): entered by "kvKV" during a restart.
     SimLoader &loader() { return loader_; }
@@ -146,4 +153,5 @@ private:
     SimLoader loader_;
     SimCommandInput commandInput_;
     qint64 replyDelayUs_ = 0;
+    SimSetupTools setup_{config_, parameters_};
 };

@@ -21,4 +21,10 @@ struct SimConfig
     int heatsinkTemperature = 35;    // parameter 66, °C
     qint64 restartSilenceUs = 1000000; // "CH": the drive answers nothing for this long
     int programMemoryBytes = 0x40000; // program memory behind the block read (128-byte blocks)
+
+    // Motor and feedback set-up (SimSetupTools).
+    int encoderType = -1;            // 14 with Hiperface or EnDat; -1: SRM 1024 (39) or EnDat 0xE800
+    int electricOffset = 0x2AAA;     // electric angle at feedback position 0, 65536 a period
+    bool endatChecksumFault = false; // 159 does not match the EnDat data block
+    bool calibrationFault = false;   // the calibration sequence fails
 };

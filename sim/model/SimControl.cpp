@@ -106,13 +106,41 @@ ControlResult runControlCommand(SimLine &line, const QString &command, qint64 no
 
     if (verb == QLatin1String("help"))
         return {true, false, QStringLiteral("OK commands: drop N, corrupt N, garbage N, delay MS, silent on|off, "
-                                            "vanish MS, noack [N], corrupt-block B, loader-silent on|off, clear, "
+                                            "vanish MS, noack [N], corrupt-block B, loader-silent on|off, "
+                                            "endat-checksum on|off, calibration-fail on|off, clear, enable AXIS on|off, "
                                             "set AXIS PARAM VALUE, get AXIS PARAM, analog AXIS VOLTS|off, history AXIS, "
                                             "peek AXIS ADDRESS COUNT, loader AXIS, quit")};
 
     if (verb == QLatin1String("clear") && words.size() == 1) {
+        line.advanceTo(nowUs);
         line.clearFaults();
+        for (int a : line.axisNumbers())
+            line.axis(a)->setupTools().clearFaults();
         return {true, false, QStringLiteral("OK clear")};
+    }
+
+    if (SimSetupTools::isFaultName(command)) {
+        QString message;
+        const auto fault = SimSetupTools::parseFault(command, &message);
+        if (!fault)
+            return error(message);
+        line.advanceTo(nowUs);
+        for (int a : line.axisNumbers())
+            line.axis(a)->setupTools().setFault(fault->first, fault->second);
+        return {true, false, QStringLiteral("OK %1 %2").arg(SimSetupTools::faultName(fault->first),
+                                                            fault->second ? QStringLiteral("on") : QStringLiteral("off"))};
+    }
+
+    if (verb == QLatin1String("enable")) {
+        int axisNumber = 0;
+        const QString state = words.size() == 3 ? words[2].toLower() : QString();
+        if (words.size() != 3 || (state != QLatin1String("on") && state != QLatin1String("off")))
+            return error(QStringLiteral("usage: enable AXIS on|off"));
+        if (!toNumber(words[1], 1, 15, &axisNumber) || !line.axis(axisNumber))
+            return error(QStringLiteral("no axis %1 on the line").arg(words[1]));
+        line.advanceTo(nowUs);
+        line.axis(axisNumber)->setupTools().setEnabled(state == QLatin1String("on"));
+        return {true, false, QStringLiteral("OK enable %1 %2").arg(axisNumber).arg(state)};
     }
 
     if (verb == QLatin1String("set") || verb == QLatin1String("get")) {

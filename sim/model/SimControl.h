@@ -9,7 +9,10 @@ class SimLine;
 // people. Commands:
 //   drop N | corrupt N | garbage N | delay MS | silent on|off | vanish MS
 //   noack [N] | corrupt-block B | loader-silent on|off   faults of the program loader
+//   endat-checksum on|off     every axis: a wrong EnDat checksum in 159
+//   calibration-fail on|off   every axis: the calibration sequence fails
 //   clear                     end every fault
+//   enable AXIS on|off        the drive's enable input (80 bit 2, 64 bit 15)
 //   set AXIS PARAM VALUE      set a parameter directly (no effect of a write)
 //   get AXIS PARAM            answered "VALUE AXIS PARAM V"
 //   analog AXIS VOLTS|off     voltage at the analog command input (off: nothing wired)

@@ -46,6 +46,18 @@ struct BasicSimWorld
     qint64 now() { return transport.virtualClock().nowUs(); }
     // A fault of the simulated line from now on.
     void fault(SimLine::FaultKind kind, qint64 argument = 0) { line.injectFault(kind, argument, now()); }
+    // A fault of the drive's set-up (axis 1) from now on, or its end.
+    void setupFault(SimSetupTools::Fault kind, bool on = true)
+    {
+        line.advanceTo(now());
+        drive().setupTools().setFault(kind, on);
+    }
+    // The enable input of axis 1 (80 bit 2; torque enabled while on).
+    void enable(bool on)
+    {
+        line.advanceTo(now());
+        drive().setupTools().setEnabled(on);
+    }
     // A file in the application folder, as the file dialogs return it.
     QString path(const QString &name) const { return QDir::toNativeSeparators(folder.filePath(name)); }
     QStringList files() const { return QDir(folder.path()).entryList(QDir::Files | QDir::Hidden); }

@@ -1,4 +1,4 @@
-// The simulated drive's command input for the automatic command (Part 8.1):
+// The simulated drive's command input for the automatic command:
 // the command mode 27, the slope 29, and the timed history of writes of 50.
 #include "SimWorld.h"
 #include "model/DriveModel.h"

@@ -1,4 +1,4 @@
-// The simulated drive's program loader (Part 9.1 of the tool): caught by
+// The simulated drive's program loader: caught by
 // "kvKV" during the restart after "CH", its version, block reads, download
 // frames programmed into memory, leaving by "CH"; its faults; and the same
 // end to end over the pseudo-terminal.
@@ -83,7 +83,7 @@ bool enterLoader(SimWorld &w)
     return false;
 }
 
-// A transfer with the tool's handshake (Part 1.1): the acknowledge of each
+// A transfer with the tool's handshake: the acknowledge of each
 // frame is awaited just before the next, that of the last one at once.
 int transfer(SimWorld &w, const QList<QPair<int, QByteArray>> &blocks)
 {

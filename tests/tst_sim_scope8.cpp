@@ -1,6 +1,6 @@
 // The simulated recorder's eight-channel record (options word 16484 in 46):
 // ten samples of 65, 64, 68, 67, 185, 186, 69, 80 in the ring 100..179, its
-// rotation, and 45's high byte as the eight-channel window (Part 5.7) turns
+// rotation, and 45's high byte as the eight-channel window turns
 // it into the first word; and the record fetched by the tool's link.
 #include "SimWorld.h"
 #include "model/DriveModel.h"
@@ -16,7 +16,7 @@ constexpr qint64 Ms = 1000;
 constexpr int Options8 = 16484;
 constexpr int Channels[8] = {65, 64, 68, 67, 185, 186, 69, 80};
 
-// Part 5.7, reading step 8: the first word from 45's high byte h.
+// As the window reads it: the first word from 45's high byte h.
 int FirstWordOfTheWindow(int high)
 {
     const int s = high + 8;
@@ -115,8 +115,8 @@ void TestSimScope8::windowRule_data()
 {
     QTest::addColumn<int>("high");
     QTest::addColumn<int>("first");
-    QTest::newRow("Part 5.7: 171") << 171 << 179;
-    QTest::newRow("Part 5.7: 172") << 172 << 100;
+    QTest::newRow("171") << 171 << 179;
+    QTest::newRow("172") << 172 << 100;
     for (int slot = 0; slot < 10; ++slot)
         QTest::addRow("slot %d", slot) << 92 + 8 * slot << 100 + 8 * slot;
 }

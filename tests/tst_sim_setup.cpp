@@ -3,7 +3,7 @@
 // block 112..159, the command words of 48 (zero search, Hiperface zero,
 // calibration), the feedback signals 180/181, the set-up faults. Mostly driven
 // by the tool's own link over the loopback line, the way the set-up windows
-// of Parts 7.1 and 7.4 drive it.
+// of the motor and feedback set-up windows drive it.
 #include "HandFrame.h"
 #include "SimWorld.h"
 #include "link/QuietWrite.h"
@@ -39,7 +39,7 @@ int Read(SimWorld &w, int parameter)
     return r.isValue() ? r.toInt() : 0x7FFFFFFF;
 }
 
-// The feedback report's check (Part 7.1): the sum of 116..158 as signed words,
+// The feedback report's check: the sum of 116..158 as signed words,
 // its low 16 bits compared as a pattern with 159. Read over the line, as the report does.
 bool ReportChecksumOk(SimWorld &w, quint16 *sum = nullptr)
 {
@@ -59,7 +59,7 @@ int CircularDistance(qint64 a)
     return std::min(m, 65536 - m);
 }
 
-// The shift the setup tool's "Store" writes (Part 7.4 step 3), reduced to 16 bits.
+// The shift the setup tool's "Store" writes, reduced to 16 bits.
 int NewShift(int feedback, int oldShift, int position, int polePairs)
 {
     const qint64 x = position;
@@ -67,7 +67,7 @@ int NewShift(int feedback, int oldShift, int position, int polePairs)
     return qint16(quint16(shift & 0xFFFF));
 }
 
-// Changes the drive's kinds as the motor setup window applies them (Part 7.1).
+// Changes the drive's kinds as the motor setup window applies them.
 void ApplyKinds(SimWorld &w, int motor, int feedback)
 {
     const ReadResult p = w.link.ReadParameter(1, 0);
@@ -93,7 +93,7 @@ QList<int> PollCalibration(SimWorld &w, int ticks = 30)
     return seen;
 }
 
-// "START" of the calibration window (Part 7.4).
+// "START" of the calibration window.
 void StartCalibration(SimWorld &w)
 {
     QuietWriteScope quiet(w.state.flags);
@@ -110,7 +110,7 @@ qint64 TimerTickUs(int i)
     return 50 * Ms + (qint64(i) * 7919) % (10 * Ms);
 }
 
-// The sine/cosine factor tool's measurement (Part 7.4): 180/181 every 50 ms,
+// The sine/cosine factor tool's measurement: 180/181 every 50 ms,
 // one maximum updated a tick.
 struct FactorTool
 {
@@ -499,7 +499,7 @@ void TestSimSetup::shiftKeptThroughStoreAndRestart_data()
     QTest::addColumn<int>("feedback");
     QTest::addColumn<int>("shift");
 
-    // Part 7.4's examples, reduced modulo 65536.
+    // The documented examples, reduced modulo 65536.
     QTest::newRow("resolver -20000") << 0 << -20000;
     QTest::newRow("resolver 25536") << 0 << 25536;
     QTest::newRow("UVW 30536") << 3 << 30536;

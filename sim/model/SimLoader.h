@@ -7,7 +7,7 @@
 
 class DriveModel;
 
-// The drive's program loader (the "monitor"), as Part 9.1 of the tool talks to it.
+// The drive's program loader (the "monitor"), as the download window talks to it.
 //
 // Entering: after "CH" the control unit restarts (DriveModel::restart, a silence
 // of SimConfig::restartSilenceUs). The loader wakes BootDelayUs into that

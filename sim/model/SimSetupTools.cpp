@@ -23,7 +23,7 @@ int feedbackKindOf(qint16 driveWord) { return (quint16(driveWord) >> 8) & 15; }
 constexpr int AsynchronousSlip = 983;
 constexpr int AsynchronousCosPhi = 27852;
 
-// Hiperface encoders whose position the drive may clear (Part 7.1's table).
+// Hiperface encoders whose position the drive may clear (the motor window's table).
 bool hiperfaceClearable(int typeCode)
 {
     switch (typeCode) {

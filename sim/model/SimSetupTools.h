@@ -7,7 +7,7 @@
 #include <array>
 #include <optional>
 
-// The drive side of the motor and feedback set-up (Parts 7.1 and 7.4): what
+// The drive side of the motor and feedback set-up: what
 // the drive word's motor and feedback kinds make of the other parameters, the
 // command words written to 48, the calibration sequence in 57, the encoder's
 // identity in 14 and its data block in 112..159, the feedback signals in
@@ -18,7 +18,7 @@
 // The feedback kind the drive runs with (the active kind) changes only when a
 // drive word with other kinds is stored ("ST"): the drive then reconfigures
 // itself (14, 112..159, 9 and 11 follow), as the recall of a parameter file
-// expects (Part 4.3). A drive word written but not stored changes nothing but 0.
+// expects on a recall. A drive word written but not stored changes nothing but 0.
 //
 // Command words (48):
 //   0xCA1E  electric zero search: status 64 bit 6 (setup mode) is set until the
@@ -124,7 +124,7 @@ public:
     // The EnDat data block 112..159 of an encoder (index 0 is parameter 112),
     // its checksum word correct.
     static std::array<qint16, 48> enDatBlock(int typeCode, int serialNumber);
-    // Low 16 bits of the sum of 116..158 taken as signed words (Part 7.1).
+    // Low 16 bits of the sum of 116..158 taken as signed words.
     [[nodiscard]] static quint16 enDatChecksum(const ParameterTable &table);
     // Pole pairs of a drive word as the tool decodes it (0 counts as 16).
     static int polePairs(qint16 driveWord);

@@ -705,4 +705,4 @@ private slots:
 };
 
 QTEST_MAIN(TestShell)
-#include "tst_shell.moc"
+#include "tst_app_shell.moc"

@@ -281,4 +281,4 @@ void tst_debug_window::utilitiesMenuOpensWindow()
 }
 
 QTEST_MAIN(tst_debug_window)
-#include "tst_debug_window.moc"
+#include "tst_diag_window.moc"

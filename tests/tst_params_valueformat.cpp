@@ -353,4 +353,4 @@ void ValueFormat::toUpperUnderscore()
 }
 
 QTEST_GUILESS_MAIN(ValueFormat)
-#include "tst_valueformat.moc"
+#include "tst_params_valueformat.moc"

@@ -665,4 +665,4 @@ void tst_param_editor::layoutRecordOnMainClose()
 }
 
 QTEST_MAIN(tst_param_editor)
-#include "tst_param_editor.moc"
+#include "tst_params_editor.moc"

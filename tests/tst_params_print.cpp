@@ -270,4 +270,4 @@ void tst_param_print::printerFault()
 }
 
 QTEST_MAIN(tst_param_print)
-#include "tst_param_print.moc"
+#include "tst_params_print.moc"

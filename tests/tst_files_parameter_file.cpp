@@ -931,4 +931,4 @@ void ParameterFileTest::badFiles()
 }
 
 QTEST_GUILESS_MAIN(ParameterFileTest)
-#include "tst_parameter_file.moc"
+#include "tst_files_parameter_file.moc"

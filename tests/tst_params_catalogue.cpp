@@ -693,4 +693,4 @@ void CatalogueTest::adaptationAnnouncesItself()
 }
 
 QTEST_GUILESS_MAIN(CatalogueTest)
-#include "tst_catalogue.moc"
+#include "tst_params_catalogue.moc"

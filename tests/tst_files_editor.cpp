@@ -527,4 +527,4 @@ void tst_editfile::fileMenuKeepsEditorOnlyWithFile()
 }
 
 QTEST_MAIN(tst_editfile)
-#include "tst_editfile.moc"
+#include "tst_files_editor.moc"

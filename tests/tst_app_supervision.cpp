@@ -309,4 +309,4 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(TestSupervision)
-#include "tst_supervision.moc"
+#include "tst_app_supervision.moc"

@@ -627,4 +627,4 @@ void Views::bitEditorNoParameter()
 }
 
 QTEST_MAIN(Views)
-#include "tst_views.moc"
+#include "tst_views_windows.moc"

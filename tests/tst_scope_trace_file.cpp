@@ -530,4 +530,4 @@ void TraceFileTest::cancelledOrRelativeChoiceDoesNothing()
 }
 
 QTEST_GUILESS_MAIN(TraceFileTest)
-#include "tst_trace_file.moc"
+#include "tst_scope_trace_file.moc"

@@ -831,4 +831,4 @@ void tst_Settings::parseWindowLayoutAlwaysEnds()
 }
 
 QTEST_GUILESS_MAIN(tst_Settings)
-#include "tst_settings.moc"
+#include "tst_app_settings.moc"

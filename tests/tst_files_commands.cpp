@@ -425,4 +425,4 @@ void tst_file_commands::mainWindowRunsTheCommands()
 }
 
 QTEST_MAIN(tst_file_commands)
-#include "tst_file_commands.moc"
+#include "tst_files_commands.moc"

@@ -51,44 +51,37 @@ QWidget *CreateAbout(start &main, int)
     return new AboutBox(main.state().appFolder, main.maker(), &main);
 }
 
-// A function this version does not have yet: a window that says so, keeping the
-// layout code of the window it stands for.
-QWidget *NotAvailableWindow(start &main, const QString &function, WindowKind kind, int group)
+// The function a not-yet-built window stands for, as its caption names it.
+QString FunctionTitle(start &main, WindowKind kind, int group)
 {
-    return new NotAvailable(main, function, WindowLayoutCode(kind, group));
+    switch (kind) {
+    case WindowKind::EightChannelScope:
+        return QStringLiteral("Eight-channel scope");
+    case WindowKind::MotorSetup:
+        return QStringLiteral("Motor type");
+    case WindowKind::LoopDiagram:
+        return QStringLiteral("Loop diagram");
+    case WindowKind::Adjust:
+        return AdjustTitle(main.state(), group);
+    case WindowKind::AutomaticCommand:
+        return QStringLiteral("Automatic command");
+    case WindowKind::Macro:
+        return QStringLiteral("Macro");
+    case WindowKind::Download:
+        return QStringLiteral("Download of programs");
+    case WindowKind::Calibration:
+        return QStringLiteral("Calibration");
+    default:
+        return QString();
+    }
 }
 
-QWidget *CreateEightChannelScope(start &main, int group)
+// A function this version does not have yet: a window that says so, keeping the
+// layout code of the window it stands for.
+template<WindowKind Kind>
+QWidget *NotYet(start &main, int group)
 {
-    return NotAvailableWindow(main, QStringLiteral("Eight-channel scope"), WindowKind::EightChannelScope, group);
-}
-QWidget *CreateMotorSetup(start &main, int group)
-{
-    return NotAvailableWindow(main, QStringLiteral("Motor type"), WindowKind::MotorSetup, group);
-}
-QWidget *CreateLoopDiagram(start &main, int group)
-{
-    return NotAvailableWindow(main, QStringLiteral("Loop diagram"), WindowKind::LoopDiagram, group);
-}
-QWidget *CreateAdjust(start &main, int group)
-{
-    return NotAvailableWindow(main, AdjustTitle(main.state(), group), WindowKind::Adjust, group);
-}
-QWidget *CreateAutomaticCommand(start &main, int group)
-{
-    return NotAvailableWindow(main, QStringLiteral("Automatic command"), WindowKind::AutomaticCommand, group);
-}
-QWidget *CreateMacro(start &main, int group)
-{
-    return NotAvailableWindow(main, QStringLiteral("Macro"), WindowKind::Macro, group);
-}
-QWidget *CreateDownload(start &main, int group)
-{
-    return NotAvailableWindow(main, QStringLiteral("Download of programs"), WindowKind::Download, group);
-}
-QWidget *CreateCalibration(start &main, int group)
-{
-    return NotAvailableWindow(main, QStringLiteral("Calibration"), WindowKind::Calibration, group);
+    return new NotAvailable(main, FunctionTitle(main, Kind, group), WindowLayoutCode(Kind, group));
 }
 
 using Frame = WindowFrame;
@@ -106,15 +99,15 @@ const std::array<WindowEntry, 21> Table{{
     {WindowKind::ParameterEditor,     5, std::nullopt,           Frame::Sizable,          false, Create<Param>},
     {WindowKind::ParameterFileEditor, 0, std::nullopt,           Frame::Sizable,          false, Create<EDITFILE>},
     {WindowKind::Scope,               4, std::nullopt,           Frame::Sizable,          false, Create<Oscillo>},
-    {WindowKind::EightChannelScope,   0, std::nullopt,           Frame::Sizable,          false, CreateEightChannelScope},
-    {WindowKind::MotorSetup,          0, std::nullopt,           Frame::Sizable,          false, CreateMotorSetup},
-    {WindowKind::LoopDiagram,         6, std::nullopt,           Frame::Sizable,          false, CreateLoopDiagram},
-    {WindowKind::Adjust, AdjustCodeBase, std::nullopt,           Frame::Sizable,          false, CreateAdjust},
-    {WindowKind::AutomaticCommand,    2, std::nullopt,           Frame::Sizable,          false, CreateAutomaticCommand},
-    {WindowKind::Macro,              10, ShellMenu::Macro,       Frame::Sizable,          false, CreateMacro},
-    {WindowKind::Download,            0, std::nullopt,           Frame::Floating,         false, CreateDownload},
+    {WindowKind::EightChannelScope,   0, std::nullopt,           Frame::Sizable,          false, NotYet<WindowKind::EightChannelScope>},
+    {WindowKind::MotorSetup,          0, std::nullopt,           Frame::Sizable,          false, NotYet<WindowKind::MotorSetup>},
+    {WindowKind::LoopDiagram,         6, std::nullopt,           Frame::Sizable,          false, NotYet<WindowKind::LoopDiagram>},
+    {WindowKind::Adjust, AdjustCodeBase, std::nullopt,           Frame::Sizable,          false, NotYet<WindowKind::Adjust>},
+    {WindowKind::AutomaticCommand,    2, std::nullopt,           Frame::Sizable,          false, NotYet<WindowKind::AutomaticCommand>},
+    {WindowKind::Macro,              10, ShellMenu::Macro,       Frame::Sizable,          false, NotYet<WindowKind::Macro>},
+    {WindowKind::Download,            0, std::nullopt,           Frame::Floating,         false, NotYet<WindowKind::Download>},
     {WindowKind::Debug,               0, std::nullopt,           Frame::Sizable,          false, Create<Debug_var>},
-    {WindowKind::Calibration,         0, std::nullopt,           Frame::Sizable,          false, CreateCalibration},
+    {WindowKind::Calibration,         0, std::nullopt,           Frame::Sizable,          false, NotYet<WindowKind::Calibration>},
 }};
 } // namespace
 

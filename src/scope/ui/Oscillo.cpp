@@ -17,13 +17,11 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QMdiSubWindow>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
@@ -115,16 +113,11 @@ void SelectWhole(QLineEdit *box)
 }
 } // namespace
 
-Oscillo::Oscillo(Shell &shell, QWidget *parent) : QWidget(parent), m_shell(shell)
+Oscillo::Oscillo(Shell &shell, QWidget *parent) : ChildWindow(shell, {LayoutCode, false, {}, true}, parent)
 {
     setObjectName(QStringLiteral("Oscillo"));
     setWindowTitle(QStringLiteral("Scope"));
     setMouseTracking(true);
-    QFont compact = font();
-    if (compact.pointSizeF() > 8.0) {
-        compact.setPointSizeF(8.0);
-        setFont(compact);
-    }
 
     AppState &state = shell.state();
     m_settings = new ScopeSettings(state, this);
@@ -160,32 +153,9 @@ Oscillo::~Oscillo() = default;
 // ---------------------------------------------------------------------------
 // Geometry helpers
 
-int Oscillo::px(int twips) const
-{
-    return TwipsToPixels(twips, this);
-}
-
 int Oscillo::twips(int pixels) const
 {
     return PixelsToTwips(pixels, this);
-}
-
-void Oscillo::setGeometryTwips(QWidget *child, int left, int top, int width, int height) const
-{
-    child->setGeometry(px(left), px(top), px(width), px(height));
-}
-
-QWidget *Oscillo::outerWindow() const
-{
-    if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()))
-        return sub;
-    return const_cast<Oscillo *>(this);
-}
-
-void Oscillo::resizeOuterTwips(int width, int height)
-{
-    QWidget *outer = outerWindow();
-    outer->resize(TwipsToPixels(width, outer), TwipsToPixels(height, outer));
 }
 
 int Oscillo::outerWidthTwips() const
@@ -646,54 +616,45 @@ void Oscillo::Form_Load()
     m_timeBase->setFocus();
 }
 
+QSize Oscillo::designSizeTwips() const
+{
+    return {LoadWidth, LoadHeight};
+}
+
 void Oscillo::showEvent(QShowEvent *event)
 {
-    QWidget::showEvent(event);
-    m_closing = false;
+    ChildWindow::showEvent(event);
     if (m_shown)
         return;
+    // The first layout fits the graph to the size the frame took.
     m_shown = true;
-    if (!m_placed) {
-        m_placed = true;
-        QWidget *outer = outerWindow();
-        outer->move(0, 0);
-        resizeOuterTwips(LoadWidth, LoadHeight);
-    }
-    if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget())) {
-        connect(sub, &QMdiSubWindow::windowStateChanged, this, [this](Qt::WindowStates before, Qt::WindowStates now) {
-            if (!(before & Qt::WindowActive) && (now & Qt::WindowActive))
-                Form_Activate();
-        });
-    }
     Form_Resize();
     m_timeBase->setFocus();
 }
 
+// A negative width brings the analysis panel back; a window saved maximised or
+// minimised comes back at the smallest width.
 void Oscillo::applyLayoutRecord(const WindowLayoutRecord &record)
 {
-    m_placed = true;
-    QWidget *outer = outerWindow();
     if (record.width < 0 && !m_advanced->isChecked()) {
         m_advanced->setChecked(true);
         setAnalysisShown(true);
     }
-    if (record.state != WindowState::Normal) {
-        outer->move(0, 0);
-        resizeOuterTwips(MinWidth, LoadHeight);
-        if (record.state == WindowState::Maximised)
-            outer->showMaximized();
-        else
-            outer->showMinimized();
-    } else {
-        outer->move(TwipsToPixels(record.left, outer), TwipsToPixels(record.top, outer));
+    if (record.state == WindowState::Normal) {
+        ChildWindow::applyLayoutRecord(record);
         resizeOuterTwips(std::abs(record.width), record.height);
+    } else {
+        resizeOuterTwips(MinWidth, LoadHeight);
+        ChildWindow::applyLayoutRecord(record);
+        if (record.state == WindowState::Maximised)
+            outerWindow()->showMaximized();
     }
     Form_Resize();
 }
 
 void Oscillo::resizeEvent(QResizeEvent *event)
 {
-    QWidget::resizeEvent(event);
+    ChildWindow::resizeEvent(event);
     if (m_shown)
         Form_Resize();
 }
@@ -774,13 +735,6 @@ void Oscillo::Form_Resize()
     m_lastGraphSize = size;
 }
 
-void Oscillo::changeEvent(QEvent *event)
-{
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange && isWindow() && isActiveWindow())
-        Form_Activate();
-}
-
 // The lists follow the catalogue and the list preference.
 void Oscillo::Form_Activate()
 {
@@ -788,25 +742,22 @@ void Oscillo::Form_Activate()
         fillLists();
 }
 
-void Oscillo::closeEvent(QCloseEvent *event)
+// A close during a start is deferred: the start closes the window when it returns.
+// The main window's close is never held up (the acquisition knows it from the flags).
+bool Oscillo::Form_QueryUnload(CloseReason)
 {
-    if (m_closing) {
-        event->accept();
-        return;
-    }
-    if (!m_acquisition->QueryUnload()) {
-        // The start under way closes the window when it returns.
-        event->ignore();
-        return;
-    }
-    AppState &state = m_shell.state();
-    if (state.flags.MainWindowClosing && state.settings.SaveWindowsWhenQuit) {
-        ScopeConfig::Save(state.settingsFilePath, *m_settings);
-        state.settings.WindowLayoutList += LayoutRecordText(LayoutCode, outerWindow(), analysisShown());
-    }
-    m_closing = true;
-    Form_Unload();
-    event->accept();
+    return m_acquisition->QueryUnload();
+}
+
+void Oscillo::saveWithLayout()
+{
+    ScopeConfig::Save(m_shell.state().settingsFilePath, *m_settings);
+}
+
+// The width is negative while the analysis panel is shown.
+QString Oscillo::layoutRecordText() const
+{
+    return LayoutRecordText(layoutCode(), outerWindow(), analysisShown());
 }
 
 void Oscillo::Form_Unload()
@@ -815,11 +766,6 @@ void Oscillo::Form_Unload()
     // The print dialog goes with the window.
     for (PRINTSCO *dialog : findChildren<PRINTSCO *>(QString(), Qt::FindDirectChildrenOnly))
         dialog->deleteLater();
-}
-
-void Oscillo::closeWindow()
-{
-    outerWindow()->close();
 }
 
 // ---------------------------------------------------------------------------
@@ -1244,7 +1190,7 @@ void Oscillo::pointerOverBackground(QObject *watched)
 void Oscillo::mouseMoveEvent(QMouseEvent *event)
 {
     pointerOverBackground(this);
-    QWidget::mouseMoveEvent(event);
+    ChildWindow::mouseMoveEvent(event);
 }
 
 void Oscillo::keyPressEvent(QKeyEvent *event)
@@ -1254,7 +1200,7 @@ void Oscillo::keyPressEvent(QKeyEvent *event)
         m_graph->setFocus();
         return;
     }
-    QWidget::keyPressEvent(event);
+    ChildWindow::keyPressEvent(event);
 }
 
 bool Oscillo::eventFilter(QObject *watched, QEvent *event)
@@ -1324,5 +1270,5 @@ bool Oscillo::eventFilter(QObject *watched, QEvent *event)
     default:
         break;
     }
-    return QWidget::eventFilter(watched, event);
+    return ChildWindow::eventFilter(watched, event);
 }

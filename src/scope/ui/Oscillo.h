@@ -1,11 +1,9 @@
 #pragma once
 
-#include "app/AppSettings.h"
-#include "app/ui/Shell.h"
+#include "app/ui/ChildWindow.h"
 #include "scope/ScopeData.h"
 
 #include <QElapsedTimer>
-#include <QWidget>
 #include <array>
 
 class QCheckBox;
@@ -29,7 +27,7 @@ struct ScopePicture;
 // settings on the left, the graph with its zero strip, the acquisition gauge and
 // the command buttons below, the analysis panel on the right. A thin view over
 // ScopeSettings, ScopeAcquisition and ScopeDisplay.
-class Oscillo : public QWidget
+class Oscillo : public ChildWindow
 {
     Q_OBJECT
 public:
@@ -47,9 +45,7 @@ public:
     // Collects the finished record (the supervision found the recorder stopped).
     void StartMeasure_suite();
     // Place, size and analysis panel of a window reopened from the saved layout.
-    void applyLayoutRecord(const WindowLayoutRecord &record);
-    // The frame the window lives in: its multi-document sub-window, or itself.
-    QWidget *outerWindow() const;
+    void applyLayoutRecord(const WindowLayoutRecord &record) override;
     bool analysisShown() const;
     // What the printed page and the exported picture show.
     ScopePicture picture() const;
@@ -73,10 +69,17 @@ public:
     void PictZeroPictReturn_DblClick();
 
 protected:
+    QSize designSizeTwips() const override;
+    std::optional<int> defaultLeftTwips() const override { return 0; }
+    std::optional<int> defaultTopTwips() const override { return 0; }
+    void Form_Activate() override;
+    bool Form_QueryUnload(CloseReason reason) override;
+    void Form_Unload() override;
+    QString layoutRecordText() const override;
+    void saveWithLayout() override;
+
     void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
-    void closeEvent(QCloseEvent *event) override;
-    void changeEvent(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -114,8 +117,6 @@ private:
     void connectModels();
     void Form_Load();
     void Form_Resize();
-    void Form_Activate();
-    void Form_Unload();
 
     // Model → controls.
     void showSettings();
@@ -139,16 +140,11 @@ private:
 
     void setAnalysisShown(bool shown);
     void textEnter(QLineEdit *box);
-    void closeWindow();
 
-    int px(int twips) const;
     int twips(int pixels) const;
-    void setGeometryTwips(QWidget *child, int left, int top, int width, int height) const;
-    void resizeOuterTwips(int width, int height);
     int outerWidthTwips() const;
     int outerHeightTwips() const;
 
-    Shell &m_shell;
     TraceStore m_traces;
     MeasurementInfo m_info;
     ScopeSettings *m_settings = nullptr;
@@ -211,6 +207,4 @@ private:
     bool m_firstLayout = true;
     bool m_inLayout = false;
     bool m_shown = false;
-    bool m_placed = false;
-    bool m_closing = false;
 };

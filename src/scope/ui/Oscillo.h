@@ -3,30 +3,27 @@
 #include "app/ui/ChildWindow.h"
 #include "scope/ScopeData.h"
 
-#include <QElapsedTimer>
 #include <array>
 
-class QCheckBox;
 class QFrame;
 class QLabel;
-class QLineEdit;
-class QListWidget;
 class QPushButton;
 class QRadioButton;
-class QToolButton;
 class FloodGauge;
 class ScopeAcquisition;
+class ScopeAnalysisPanel;
+class ScopeChannelPanel;
 class ScopeDisplay;
 class ScopeGraphView;
 class ScopeSettings;
-class SlideSwitch;
 class ZeroStripView;
 struct ScopePicture;
 
-// The two-channel scope window (caption "Scope"): channel, time base and trigger
-// settings on the left, the graph with its zero strip, the acquisition gauge and
-// the command buttons below, the analysis panel on the right. A thin view over
-// ScopeSettings, ScopeAcquisition and ScopeDisplay.
+// The two-channel scope window (caption "Scope"): the channel, time base and
+// trigger column on the left (ScopeChannelPanel), the graph with its zero strip,
+// the acquisition gauge and the command buttons below, the analysis panel on the
+// right (ScopeAnalysisPanel). A thin view over ScopeSettings, ScopeAcquisition and
+// ScopeDisplay.
 class Oscillo : public ChildWindow
 {
     Q_OBJECT
@@ -85,34 +82,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    struct ChannelControls
-    {
-        QFrame *box = nullptr;
-        QLabel *label = nullptr;
-        QLineEdit *text = nullptr;
-        QToolButton *listDown = nullptr;
-        QListWidget *list = nullptr;
-        QLabel *units = nullptr;
-        QToolButton *invert = nullptr;
-        QFrame *scaleBar = nullptr;
-        std::array<QLabel *, 16> bar{};
-        QToolButton *spinUp = nullptr;
-        QToolButton *spinDown = nullptr;
-        QElapsedTimer listFocusLost;
-    };
-    struct StatisticsBox
-    {
-        QFrame *box = nullptr;
-        std::array<QLabel *, 5> values{}; // mean, min, max, s.dev., resolution
-        QLabel *readout = nullptr;
-    };
-
-    void buildChannel(int c, int top);
-    void buildTimeBase(int top);
-    void buildTrigger(int top);
     void buildGraph();
     void buildBitTrigger();
-    void buildAnalysisPanel();
     void buildButtons();
     void connectModels();
     void Form_Load();
@@ -120,12 +91,9 @@ private:
 
     // Model → controls.
     void showSettings();
-    void showChannel(int c);
     void showBitDialog();
     void showGauge();
     void showZeroMarkers();
-    void showStatistics();
-    void fillLists();
     void tracesCollected();
 
     // Mouse on the picture.
@@ -139,7 +107,6 @@ private:
     void pointerOverBackground(QObject *watched);
 
     void setAnalysisShown(bool shown);
-    void textEnter(QLineEdit *box);
 
     int twips(int pixels) const;
     int outerWidthTwips() const;
@@ -151,30 +118,8 @@ private:
     ScopeAcquisition *m_acquisition = nullptr;
     ScopeDisplay *m_display = nullptr;
 
-    std::array<ChannelControls, 2> m_channels;
-    QFrame *m_boxTimeBase = nullptr;
-    QLineEdit *m_timeBase = nullptr;
-    QFrame *m_boxTrigger = nullptr;
-    QFrame *m_boxTrigChannel = nullptr;
-    SlideSwitch *m_triggerSwitch = nullptr;
-    QLabel *m_lblTrigOn = nullptr;
-    QLabel *m_lblTrigOff = nullptr;
-    QRadioButton *m_optTrigger[2] = {};
-    QToolButton *m_edgePos = nullptr;
-    QToolButton *m_edgeNeg = nullptr;
-    QLabel *m_lblLevel = nullptr;
-    QLineEdit *m_level = nullptr;
-    QToolButton *m_levelUp = nullptr;
-    QToolButton *m_levelDown = nullptr;
-    QLabel *m_lineTrigLevel = nullptr;
-    QLabel *m_lblPosition = nullptr;
-    QLineEdit *m_position = nullptr;
-    QToolButton *m_positionLeft = nullptr;
-    QToolButton *m_positionRight = nullptr;
-    QLabel *m_lineTrigPos = nullptr;
-    QCheckBox *m_saturation = nullptr;
+    ScopeChannelPanel *m_channelPanel = nullptr;
     QPushButton *m_enterDefault = nullptr;
-    QLineEdit *m_lastText = nullptr;
 
     ZeroStripView *m_strip = nullptr;
     QWidget *m_zeroLine[3] = {};  // black, red, blue
@@ -187,8 +132,7 @@ private:
     QLabel *m_bitCaption = nullptr;
     std::array<QRadioButton *, 16> m_bitOptions{};
 
-    QFrame *m_panel = nullptr;
-    std::array<StatisticsBox, 2> m_statistics;
+    ScopeAnalysisPanel *m_panel = nullptr;
 
     FloodGauge *m_gauge = nullptr;
     QLabel *m_waitPrint = nullptr;

@@ -1,35 +1,30 @@
 #pragma once
 
-#include "app/AppSettings.h"
-#include "app/ui/Shell.h"
+#include "app/ui/ChildWindow.h"
 #include "scope/ScopeData.h"
 
-#include <QElapsedTimer>
-#include <QWidget>
 #include <array>
 
-class QCheckBox;
 class QFrame;
 class QLabel;
-class QLineEdit;
-class QListWidget;
 class QPushButton;
 class QRadioButton;
-class QToolButton;
 class FloodGauge;
 class ScopeAcquisition;
+class ScopeAnalysisPanel;
+class ScopeChannelPanel;
 class ScopeDisplay;
 class ScopeGraphView;
 class ScopeSettings;
-class SlideSwitch;
 class ZeroStripView;
 struct ScopePicture;
 
-// The two-channel scope window (caption "Scope"): channel, time base and trigger
-// settings on the left, the graph with its zero strip, the acquisition gauge and
-// the command buttons below, the analysis panel on the right. A thin view over
-// ScopeSettings, ScopeAcquisition and ScopeDisplay.
-class Oscillo : public QWidget
+// The two-channel scope window (caption "Scope"): the channel, time base and
+// trigger column on the left (ScopeChannelPanel), the graph with its zero strip,
+// the acquisition gauge and the command buttons below, the analysis panel on the
+// right (ScopeAnalysisPanel). A thin view over ScopeSettings, ScopeAcquisition and
+// ScopeDisplay.
+class Oscillo : public ChildWindow
 {
     Q_OBJECT
 public:
@@ -47,9 +42,7 @@ public:
     // Collects the finished record (the supervision found the recorder stopped).
     void StartMeasure_suite();
     // Place, size and analysis panel of a window reopened from the saved layout.
-    void applyLayoutRecord(const WindowLayoutRecord &record);
-    // The frame the window lives in: its multi-document sub-window, or itself.
-    QWidget *outerWindow() const;
+    void applyLayoutRecord(const WindowLayoutRecord &record) override;
     bool analysisShown() const;
     // What the printed page and the exported picture show.
     ScopePicture picture() const;
@@ -73,58 +66,34 @@ public:
     void PictZeroPictReturn_DblClick();
 
 protected:
+    QSize designSizeTwips() const override;
+    std::optional<int> defaultLeftTwips() const override { return 0; }
+    std::optional<int> defaultTopTwips() const override { return 0; }
+    void Form_Activate() override;
+    bool Form_QueryUnload(CloseReason reason) override;
+    void Form_Unload() override;
+    QString layoutRecordText() const override;
+    void saveWithLayout() override;
+
     void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
-    void closeEvent(QCloseEvent *event) override;
-    void changeEvent(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    struct ChannelControls
-    {
-        QFrame *box = nullptr;
-        QLabel *label = nullptr;
-        QLineEdit *text = nullptr;
-        QToolButton *listDown = nullptr;
-        QListWidget *list = nullptr;
-        QLabel *units = nullptr;
-        QToolButton *invert = nullptr;
-        QFrame *scaleBar = nullptr;
-        std::array<QLabel *, 16> bar{};
-        QToolButton *spinUp = nullptr;
-        QToolButton *spinDown = nullptr;
-        QElapsedTimer listFocusLost;
-    };
-    struct StatisticsBox
-    {
-        QFrame *box = nullptr;
-        std::array<QLabel *, 5> values{}; // mean, min, max, s.dev., resolution
-        QLabel *readout = nullptr;
-    };
-
-    void buildChannel(int c, int top);
-    void buildTimeBase(int top);
-    void buildTrigger(int top);
     void buildGraph();
     void buildBitTrigger();
-    void buildAnalysisPanel();
     void buildButtons();
     void connectModels();
     void Form_Load();
     void Form_Resize();
-    void Form_Activate();
-    void Form_Unload();
 
     // Model → controls.
     void showSettings();
-    void showChannel(int c);
     void showBitDialog();
     void showGauge();
     void showZeroMarkers();
-    void showStatistics();
-    void fillLists();
     void tracesCollected();
 
     // Mouse on the picture.
@@ -138,47 +107,19 @@ private:
     void pointerOverBackground(QObject *watched);
 
     void setAnalysisShown(bool shown);
-    void textEnter(QLineEdit *box);
-    void closeWindow();
 
-    int px(int twips) const;
     int twips(int pixels) const;
-    void setGeometryTwips(QWidget *child, int left, int top, int width, int height) const;
-    void resizeOuterTwips(int width, int height);
     int outerWidthTwips() const;
     int outerHeightTwips() const;
 
-    Shell &m_shell;
     TraceStore m_traces;
     MeasurementInfo m_info;
     ScopeSettings *m_settings = nullptr;
     ScopeAcquisition *m_acquisition = nullptr;
     ScopeDisplay *m_display = nullptr;
 
-    std::array<ChannelControls, 2> m_channels;
-    QFrame *m_boxTimeBase = nullptr;
-    QLineEdit *m_timeBase = nullptr;
-    QFrame *m_boxTrigger = nullptr;
-    QFrame *m_boxTrigChannel = nullptr;
-    SlideSwitch *m_triggerSwitch = nullptr;
-    QLabel *m_lblTrigOn = nullptr;
-    QLabel *m_lblTrigOff = nullptr;
-    QRadioButton *m_optTrigger[2] = {};
-    QToolButton *m_edgePos = nullptr;
-    QToolButton *m_edgeNeg = nullptr;
-    QLabel *m_lblLevel = nullptr;
-    QLineEdit *m_level = nullptr;
-    QToolButton *m_levelUp = nullptr;
-    QToolButton *m_levelDown = nullptr;
-    QLabel *m_lineTrigLevel = nullptr;
-    QLabel *m_lblPosition = nullptr;
-    QLineEdit *m_position = nullptr;
-    QToolButton *m_positionLeft = nullptr;
-    QToolButton *m_positionRight = nullptr;
-    QLabel *m_lineTrigPos = nullptr;
-    QCheckBox *m_saturation = nullptr;
+    ScopeChannelPanel *m_channelPanel = nullptr;
     QPushButton *m_enterDefault = nullptr;
-    QLineEdit *m_lastText = nullptr;
 
     ZeroStripView *m_strip = nullptr;
     QWidget *m_zeroLine[3] = {};  // black, red, blue
@@ -191,8 +132,7 @@ private:
     QLabel *m_bitCaption = nullptr;
     std::array<QRadioButton *, 16> m_bitOptions{};
 
-    QFrame *m_panel = nullptr;
-    std::array<StatisticsBox, 2> m_statistics;
+    ScopeAnalysisPanel *m_panel = nullptr;
 
     FloodGauge *m_gauge = nullptr;
     QLabel *m_waitPrint = nullptr;
@@ -211,6 +151,4 @@ private:
     bool m_firstLayout = true;
     bool m_inLayout = false;
     bool m_shown = false;
-    bool m_placed = false;
-    bool m_closing = false;
 };

@@ -5,6 +5,7 @@
 #include "scope/ScopeDisplay.h"
 #include "scope/ScopeSettings.h"
 
+#include <QFrame>
 #include <QIcon>
 #include <QMouseEvent>
 #include <QPainter>
@@ -34,6 +35,28 @@ QPixmap TransparentPixmap(int width, int height, qreal ratio)
 double PixelsPerTwip(const QWidget *widget)
 {
     return TwipsToPixels(144000, widget) / 144000.0;
+}
+
+void SetGeometryTwips(QWidget *widget, int left, int top, int width, int height)
+{
+    widget->setGeometry(TwipsToPixels(left, widget), TwipsToPixels(top, widget), TwipsToPixels(width, widget),
+                        TwipsToPixels(height, widget));
+}
+
+QFrame *ScopeGroupBox(QWidget *parent, const QString &name)
+{
+    auto *frame = new QFrame(parent);
+    frame->setObjectName(name);
+    frame->setStyleSheet(
+        QStringLiteral("QFrame#%1 { background: #f6f7f9; border: 1px solid #d3d8df; border-radius: 6px; }").arg(name));
+    frame->setMouseTracking(true);
+    return frame;
+}
+
+QString ColourChipStyle(const QColor &background)
+{
+    return QStringLiteral("QLabel { background: %1; color: white; font-weight: bold; border-radius: 3px; }")
+        .arg(background.name());
 }
 
 QColor PaletteQColor(int index)

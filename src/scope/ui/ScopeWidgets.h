@@ -5,6 +5,7 @@
 #include <QWidget>
 #include <functional>
 
+class QFrame;
 class QMouseEvent;
 class ScopeAcquisition;
 class ScopeDisplay;
@@ -13,6 +14,13 @@ class ScopeSettings;
 // Pixels per 1/1440 inch on the widget's screen.
 double PixelsPerTwip(const QWidget *widget);
 QColor PaletteQColor(int index);
+// Places a widget in its parent, in 1/1440 inch.
+void SetGeometryTwips(QWidget *widget, int left, int top, int width, int height);
+
+// The light rounded box that groups the scope window's controls, named name.
+QFrame *ScopeGroupBox(QWidget *parent, const QString &name);
+// Style of a label in a channel's colour with white bold text.
+QString ColourChipStyle(const QColor &background);
 
 // A widget that hands its mouse moves, presses and releases to the window that
 // placed it (each callback optional).

@@ -585,7 +585,7 @@ void Param::Form_Unload()
 
 void Param::TimerRefresh_Timer()
 {
-    if (m_busy)
+    if (m_busy || m_shell.link().busy())
         return;
     AppState &state = m_shell.state();
     if (state.flags.DownloadInProgress)

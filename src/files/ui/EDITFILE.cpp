@@ -7,6 +7,7 @@
 #include "app/ui/Twips.h"
 #include "files/EditorText.h"
 #include "files/ParameterFileChoice.h"
+#include "params/ui/ParameterListPainter.h"
 
 #include <QCloseEvent>
 #include <QFile>
@@ -250,7 +251,7 @@ void EDITFILE::printText()
 {
     QPrinter &printer = m_shell.printer();
     QPainter painter;
-    if (!painter.begin(&printer)) {
+    if (!ParameterListPainter::BeginPrinting(painter, printer)) {
         showPrinterFault(QStringLiteral("Printer error: no printer is ready. Choose one with File / Printer setup..."));
         return;
     }

@@ -1014,7 +1014,7 @@ void Param::PrintParameterList()
 
     QPrinter &printer = m_shell.printer();
     QPainter painter;
-    if (!painter.begin(&printer)) {
+    if (!ParameterListPainter::BeginPrinting(painter, printer)) {
         person.showMessage(ParameterListPainter::PrinterFaultText(printer), QStringLiteral("Warning"),
                            PersonService::Icon::Exclamation);
         m_boxWaitPrint->hide();

@@ -6,12 +6,14 @@
 #include "app/Supervision.h"
 #include "link/DriveLink.h"
 #include "LoopbackTransport.h"
+#include "model/DriveModel.h"
 #include "model/SimLine.h"
 
 #include "ScriptedPersonService.h"
 
 #include <QTemporaryDir>
 #include <QTest>
+#include <memory>
 
 namespace
 {
@@ -228,6 +230,62 @@ private slots:
         QVERIFY(!w.state.captions.SoftwareEnableVisible);
         // The tick ends there: no motor state refresh.
         QVERIFY(!w.calls.contains(QStringLiteral("motor")));
+    }
+
+    // software_enable (firmware 9000..9999) and Calibration (2999) belong to the drive
+    // identified last: moving to another axis without going offline in between, or
+    // the line going silent, must take them away.
+    void firmwareMenuItemsFollowTheDrive()
+    {
+        World w;
+        const auto drive = [](int axis, int firmware) {
+            SimConfig config;
+            config.firmwareVersion = firmware;
+            return std::make_unique<DriveModel>(axis, config);
+        };
+        w.line.addAxis(drive(1, 9100));
+        w.line.addAxis(drive(2, 2999));
+        w.line.addAxis(drive(3, 3100));
+        w.line.addAxis(drive(4, 19500)); // the 10000 series counts as its 0 series
+        const MainCaptions &c = w.state.captions;
+        const auto checkOnAxis = [&w](int axis) {
+            w.state.session.AxisNumber = axis;
+            w.ticks(4); // one connection check
+            return w.state.session.DriveOnline;
+        };
+
+        QVERIFY(checkOnAxis(1));
+        QCOMPARE(c.Firmware, QStringLiteral("Burn 9100"));
+        QVERIFY(c.SoftwareEnableVisible);
+        QVERIFY(!c.CalibrationMenuVisible);
+
+        QVERIFY(checkOnAxis(2));
+        QCOMPARE(c.Firmware, QStringLiteral("Vector 2999"));
+        QVERIFY(!c.SoftwareEnableVisible);
+        QVERIFY(c.CalibrationMenuVisible);
+
+        QVERIFY(checkOnAxis(3));
+        QVERIFY(!c.SoftwareEnableVisible);
+        QVERIFY(!c.CalibrationMenuVisible);
+
+        QVERIFY(checkOnAxis(4));
+        QVERIFY(c.SoftwareEnableVisible);
+
+        // The same firmware again (catalogue kept): shown again.
+        QVERIFY(checkOnAxis(1));
+        QVERIFY(c.SoftwareEnableVisible);
+
+        // A line gone silent: the connection check itself fails (not the temperature read).
+        w.line.injectFault(SimLine::FaultKind::Silent, 1, w.now());
+        QVERIFY(!checkOnAxis(1));
+        QVERIFY(!c.SoftwareEnableVisible);
+        w.line.injectFault(SimLine::FaultKind::Silent, 0, w.now());
+        QVERIFY(checkOnAxis(2));
+        QVERIFY(c.CalibrationMenuVisible);
+        w.line.injectFault(SimLine::FaultKind::Silent, 1, w.now());
+        QVERIFY(!checkOnAxis(2));
+        QVERIFY(!c.CalibrationMenuVisible);
+        QCOMPARE(c.DriveType, QStringLiteral("Drive Offline"));
     }
 
     void flashButtonBlinksWhileUnsaved()

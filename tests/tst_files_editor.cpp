@@ -22,6 +22,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QProcess>
+#include <QPrinter>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -120,6 +121,7 @@ private slots:
     void failedWrite();
     void printsPages();
     void printerFault();
+    void printsToFileAfterNoPrinter();
     void fileMenuKeepsEditorOnlyWithFile();
 };
 
@@ -491,6 +493,33 @@ void tst_editfile::printerFault()
     QCOMPARE(w.person.messages[0].icon, PersonService::Icon::Exclamation);
     QVERIFY(!editor->findChild<QLabel *>(QStringLiteral("BoxPrinting"))->isVisible());
     QVERIFY(!QFile::exists(w.folder.filePath(QStringLiteral("missing/print.pdf"))));
+}
+
+// No printer installed and none chosen: refused with the fault; the printer set-up's
+// "Print to File (PDF)" then works.
+void tst_editfile::printsToFileAfterNoPrinter()
+{
+    World w;
+    const QString path = w.path(QStringLiteral("SET.VRX"));
+    WriteBytes(path, "Param.1=5\r\n");
+    EDITFILE *editor = w.open(path);
+    w.shell.printer().setOutputFormat(QPrinter::PdfFormat);
+    w.shell.printer().setOutputFileName(QString());
+    Click(editor, "ButtonPrint");
+    QCOMPARE(w.person.messages.size(), 1);
+    QVERIFY(w.person.messages[0].text.startsWith(u"Printer error"_s));
+
+    const QString pdf = w.folder.filePath(QStringLiteral("print.pdf"));
+    w.person.printerSetupResult = [pdf](QPrinter &printer) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+    };
+    QVERIFY(w.person.printerSetup(w.shell.printer()));
+    Click(editor, "ButtonPrint");
+    QCOMPARE(w.person.messages.size(), 1);
+    QFile file(pdf);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(file.readAll().startsWith("%PDF"));
 }
 
 // The real main window: "Edi&t a parameter file" keeps the editor only when a file was chosen.

@@ -11,6 +11,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <functional>
 #include <map>
 
 namespace
@@ -48,6 +49,22 @@ struct FakeDrive
     }
 };
 
+// A person who, while a message is up, lets something else happen (as a modal box
+// lets window events run).
+struct ReentrantPerson : ScriptedPersonService
+{
+    std::function<void()> whileShown;
+    Answer showMessage(const QString &text, const QString &title, Icon icon, Buttons buttons) override
+    {
+        const Answer answer = ScriptedPersonService::showMessage(text, title, icon, buttons);
+        if (whileShown)
+            whileShown();
+        return answer;
+    }
+};
+
+enum class Reentry { Read, ListRead, Identification, Write, TorqueCheck, Store, Restart, Command };
+
 SimConfig Drive(int voltage, int nominal)
 {
     SimConfig config;
@@ -56,6 +73,8 @@ SimConfig Drive(int voltage, int nominal)
     return config;
 }
 }
+
+Q_DECLARE_METATYPE(Reentry)
 
 class LinkDrive : public QObject
 {
@@ -80,6 +99,8 @@ private slots:
     void listSkippedDuringDownload();
 
     void writeReachesDrive();
+    void exchangeRefusedWhileReminderIsUp_data();
+    void exchangeRefusedWhileReminderIsUp();
     void storeAndRestart();
     void torqueCheck_data();
     void torqueCheck();
@@ -351,6 +372,83 @@ void LinkDrive::writeReachesDrive()
     QCOMPARE(w.link.ReadParameter(1, 20), ReadResult::value(-1234));
     QVERIFY(w.state.session.DriveOnline);
     QCOMPARE(w.person.texts(), QStringList{QStringLiteral("Save to fix changes!")});
+}
+
+void LinkDrive::exchangeRefusedWhileReminderIsUp_data()
+{
+    QTest::addColumn<Reentry>("operation");
+    QTest::newRow("read") << Reentry::Read;
+    QTest::newRow("list read") << Reentry::ListRead;
+    QTest::newRow("identification") << Reentry::Identification;
+    QTest::newRow("write") << Reentry::Write;
+    QTest::newRow("torque check") << Reentry::TorqueCheck;
+    QTest::newRow("store") << Reentry::Store;
+    QTest::newRow("restart") << Reentry::Restart;
+    QTest::newRow("command") << Reentry::Command;
+}
+
+// A save reminder is up between a write frame and its acknowledge: whatever starts on
+// the link meanwhile is refused without touching the line, so the write keeps its
+// acknowledge and nobody reconnects.
+void LinkDrive::exchangeRefusedWhileReminderIsUp()
+{
+    QFETCH(Reentry, operation);
+    BasicSimWorld<ReentrantPerson> w;
+    w.link.ConnectDrive();
+    w.set(64, 0x8000); // torque off: the commands would run if they were let through
+    w.set(21, 11);
+    const QString driveType = w.state.captions.DriveType;
+    w.transport.clearWritten();
+
+    bool ran = false;
+    w.person.whileShown = [&] {
+        ran = true;
+        QVERIFY(w.link.busy());
+        const QByteArray before = w.transport.written();
+        const int refused = w.link.refusedExchanges();
+        switch (operation) {
+        case Reentry::Read:
+            QCOMPARE(w.link.ReadParameter(1, 21), ReadResult::error());
+            break;
+        case Reentry::ListRead:
+            QVERIFY(!w.link.ReadParameterList(1, {21, 22}, 1));
+            break;
+        case Reentry::Identification:
+            w.link.ConnectDrive();
+            break;
+        case Reentry::Write:
+            w.link.WriteParameter(1, 99, 21);
+            break;
+        case Reentry::TorqueCheck:
+            QVERIFY(w.link.IsTorqueEnabled());
+            break;
+        case Reentry::Store:
+            w.link.StoreParametersInDrive();
+            break;
+        case Reentry::Restart:
+            w.link.RestartDrive();
+            break;
+        case Reentry::Command:
+            w.link.SendCommand(1, QByteArrayLiteral("ST"));
+            break;
+        }
+        QCOMPARE(w.transport.written(), before);
+        QVERIFY(w.link.refusedExchanges() > refused);
+        QVERIFY(w.state.session.DriveOnline);
+        QCOMPARE(w.state.captions.DriveType, driveType);
+    };
+    w.link.WriteParameter(1, 1234, 20);
+    QVERIFY(ran);
+    QVERIFY(!w.link.busy());
+
+    QCOMPARE(w.drive().parameter(20), qint16(1234));
+    QCOMPARE(w.drive().parameter(21), qint16(11));
+    QCOMPARE(w.readsOf(73), 0); // the acknowledge was not lost: no identification
+    QCOMPARE(w.stores(), 0);
+    QVERIFY(w.state.session.DriveOnline);
+    QCOMPARE(w.person.texts(), QStringList{QStringLiteral("Save to fix changes!")});
+    // Afterwards the link serves again.
+    QCOMPARE(w.link.ReadParameter(1, 21), ReadResult::value(11));
 }
 
 void LinkDrive::storeAndRestart()

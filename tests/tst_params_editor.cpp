@@ -4,6 +4,7 @@
 #include "Controls.h"
 #include "SimWorld.h"
 #include "app/AppState.h"
+#include "app/Supervision.h"
 #include "app/ui/Twips.h"
 #include "link/DriveLink.h"
 #include "params/ParameterEditorModel.h"
@@ -14,6 +15,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
@@ -21,6 +23,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <functional>
 
 using namespace Qt::StringLiterals;
 
@@ -105,6 +108,25 @@ const char *ColumnName(EditorColumn column)
     return "TxtParameterMeaning";
 }
 
+// Shows every message as a real modal box that closes itself after a second, and
+// notes what the tool sent while it was up.
+struct ModalPerson : ScriptedPersonService
+{
+    std::function<QByteArray()> written;
+    QByteArray sentWhileShown;
+    Answer showMessage(const QString &text, const QString &title, Icon icon, Buttons buttons) override
+    {
+        ScriptedPersonService::showMessage(text, title, icon, buttons);
+        const QByteArray before = written ? written() : QByteArray();
+        QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::Ok);
+        QTimer::singleShot(1000, &box, &QDialog::accept);
+        box.exec();
+        if (written)
+            sentWhileShown += written().mid(before.size());
+        return Answer::Ok;
+    }
+};
+
 QString FocusName()
 {
     QWidget *focus = QApplication::focusWidget();
@@ -138,6 +160,7 @@ private slots:
     void bitEditAndAdjustFactor();
     void saveStoresInDrive();
     void layoutRecordOnMainClose();
+    void saveReminderHoldsTheLine();
 };
 
 void tst_param_editor::rowsShowNumbersNamesAndValues()
@@ -662,6 +685,56 @@ void tst_param_editor::layoutRecordOnMainClose()
     QVERIFY(qAbs(fields[2].toInt() - 600) <= 15);
     QVERIFY(qAbs(fields[3].toInt() - 300) <= 15);
     QVERIFY(fields[4].toInt() > 1000 && fields[5].toInt() > 1000);
+}
+
+// A write from the editor with its real reminder box up for a second, while a real
+// 450 ms supervision timer (reading on every tick) runs: nothing reaches the line between the write and its acknowledge, and the
+// drive is not identified again.
+void tst_param_editor::saveReminderHoldsTheLine()
+{
+    BasicShellWorld<ModalPerson> w;
+    w.person.written = [&w] { return w.transport.written(); };
+    w.link.ConnectDrive();
+    w.shell.registerWindow(WindowKind::ParameterEditor, [&w](int) { return new Param(w.shell); });
+    w.shell.registerWindow(WindowKind::BitEditor, [&w](int) { return new BITEDIT(w.shell); });
+    w.state.flags.CalibrationRunning = true; // the tick reads parameter 57 every time
+
+    Supervision supervision(w.state, w.link);
+    QTimer supervisionTimer;
+    supervisionTimer.setInterval(Supervision::IntervalMs);
+    int supervisionTurns = 0;
+    QObject::connect(&supervisionTimer, &QTimer::timeout, [&] {
+        ++supervisionTurns;
+        supervision.Tick();
+    });
+
+    auto *editor = qobject_cast<Param *>(w.shell.openWindow(WindowKind::ParameterEditor));
+    QVERIFY(editor);
+    editor->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(editor));
+    QVERIFY(editor->refreshTimer()->isActive());
+    Scroll(editor)->setValue(60 - 2);
+    FullRefresh(editor);
+
+    supervisionTimer.start();
+    w.transport.clearWritten();
+    Type(Box(editor, "TxtParameterDec", 2), u"321"_s);
+    supervisionTimer.stop();
+
+    QCOMPARE(w.person.texts(), QStringList{u"Save to fix changes!"_s});
+    // The supervision had its turns while the box was up, and skipped them.
+    QVERIFY2(supervisionTurns >= 2, qPrintable(QString::number(supervisionTurns)));
+    QCOMPARE(w.person.sentWhileShown, QByteArray());
+    QCOMPARE(w.link.refusedExchanges(), 0);
+    QCOMPARE(w.readsOf(73), 0); // no identification after the write
+    QCOMPARE(w.drive().parameter(60), qint16(321));
+    QVERIFY(w.state.session.DriveOnline);
+    QCOMPARE(Box(editor, "TxtParameterDec", 2)->text(), u"321"_s);
+
+    // The turns come back once the write is done.
+    const int calibrationReads = w.readsOf(Supervision::CalibrationStepParameter);
+    supervisionTimer.start();
+    QTRY_VERIFY(w.readsOf(Supervision::CalibrationStepParameter) > calibrationReads);
 }
 
 QTEST_MAIN(tst_param_editor)

@@ -8,6 +8,7 @@
 #include "params/ParameterListPrint.h"
 #include "params/ui/Param.h"
 
+#include <QPrinter>
 #include <QFile>
 #include <QFrame>
 #include <QProcess>
@@ -78,6 +79,7 @@ private slots:
     void printedFromTheEditor();
     void offlinePrintsNothing();
     void printerFault();
+    void printsToFileAfterNoPrinter();
 };
 
 void tst_param_print::headerLines()
@@ -267,6 +269,33 @@ void tst_param_print::printerFault()
     QCOMPARE(w.person.messages[0].icon, PersonService::Icon::Exclamation);
     QVERIFY(!editor->findChild<QFrame *>(u"BoxWaitPrint"_s)->isVisible());
     QVERIFY(w.transport.written().isEmpty()); // nothing read for a print that cannot begin
+}
+
+// No printer installed and none chosen: the print is refused with the fault; the
+// printer set-up's "Print to File (PDF)" then works, for this print and the next.
+void tst_param_print::printsToFileAfterNoPrinter()
+{
+    World w;
+    Param *editor = w.open();
+    w.shell.printer().setOutputFormat(QPrinter::PdfFormat);
+    w.shell.printer().setOutputFileName(QString());
+    editor->PrintParameterList();
+    QCOMPARE(w.person.messages.size(), 1);
+    QVERIFY2(w.person.messages[0].text.startsWith(u"Printer error"_s), qPrintable(w.person.messages[0].text));
+
+    for (const QString &name : {u"first.pdf"_s, u"second.pdf"_s}) {
+        const QString pdf = w.folder.filePath(name);
+        w.person.printerSetupResult = [pdf](QPrinter &printer) {
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(pdf);
+        };
+        QVERIFY(w.person.printerSetup(w.shell.printer()));
+        editor->PrintParameterList();
+        QCOMPARE(w.person.messages.size(), 1);
+        QFile file(pdf);
+        QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(pdf));
+        QVERIFY(file.readAll().startsWith("%PDF"));
+    }
 }
 
 QTEST_MAIN(tst_param_print)

@@ -31,7 +31,10 @@
 #include <QAction>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QDialog>
+#include <QPrinter>
 #include <QPushButton>
+#include <QTimer>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QSignalSpy>
@@ -186,6 +189,8 @@ private slots:
     void closeDuringStartIsDeferred();
     void closeWithMainWindowSavesTheRecord();
     void mainWindowOpensCollectsAndCloses();
+    void printDialogOfTheProgram_data();
+    void printDialogOfTheProgram();
 };
 
 void TestScopeWindow::tracePoints_data()
@@ -692,6 +697,91 @@ void TestScopeWindow::mainWindowOpensCollectsAndCloses()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(scope.isNull());
     QVERIFY(main.workspace()->subWindowList().isEmpty());
+}
+
+void TestScopeWindow::printDialogOfTheProgram_data()
+{
+    QTest::addColumn<bool>("toMetafile");
+    QTest::addColumn<bool>("printerFirst");
+    QTest::newRow("WMF file") << true << false;
+    QTest::newRow("printer set to a PDF file") << false << false;
+    QTest::newRow("printer fault first, then a PDF file") << false << true;
+}
+
+// The whole program: the scope's "&Print" runs the "Print scope" dialog, whose own
+// buttons are pressed, and the page or the picture must come out.
+void TestScopeWindow::printDialogOfTheProgram()
+{
+    QFETCH(bool, toMetafile);
+    QFETCH(bool, printerFirst);
+    SimApplication w(UniqueInstanceName(QStringLiteral("scope-print")));
+    w.options.instanceReplyMs = 200;
+    QVERIFY(w.launch());
+    start &main = w.mainWindow();
+    main.openWindow(WindowKind::Scope);
+    QPointer<Oscillo> scope = qobject_cast<Oscillo *>(main.findWindow(WindowKind::Scope));
+    QVERIFY(scope);
+    QVERIFY(QTest::qWaitForWindowExposed(scope));
+    for (int i = 0; i < TraceStore::SampleCount; ++i)
+        scope->traces().setSample(0, i, qint16(i - 40));
+    const QString picture = QDir(w.dir.path()).filePath(QStringLiteral("SHOT.WMF"));
+    const QString pdf = QDir(w.dir.path()).filePath(QStringLiteral("scope.pdf"));
+
+    // Presses the dialog's buttons once it is up: the target, then the buttons named.
+    const auto answerDialog = [&scope](bool wmf, const QStringList &buttons) {
+        QTimer::singleShot(0, scope, [scope, wmf, buttons] {
+            auto *dialog = scope->findChild<QDialog *>(QStringLiteral("PRINTSCO"));
+            QVERIFY(dialog);
+            QVERIFY(dialog->isVisible());
+            // As a person does: the dialog is up and active before anything is pressed.
+            QVERIFY(QTest::qWaitForWindowActive(dialog));
+            QTest::qWait(100);
+            QTest::mouseClick(Child<QRadioButton>(dialog, wmf ? "OptPrintOnWmf" : "OptPrintOnPrinter"), Qt::LeftButton);
+            for (const QString &name : buttons)
+                QTest::mouseClick(Child<QPushButton>(dialog, name.toLatin1().constData()), Qt::LeftButton);
+        });
+    };
+
+    if (printerFirst) {
+        // No printer chosen and none installed: the fault is told, nothing is written.
+        main.printer().setOutputFormat(QPrinter::PdfFormat);
+        main.printer().setOutputFileName(QString());
+        answerDialog(false, {QStringLiteral("ButtonPrint")});
+        QTest::mouseClick(Child<QPushButton>(scope, "ButtonPrint"), Qt::LeftButton);
+        QCOMPARE(w.person.messages.size(), 1);
+        QCOMPARE(w.person.messages.last().title, QStringLiteral("Warning"));
+        QVERIFY(w.person.messages.last().text.startsWith(QStringLiteral("Printer error")));
+        w.person.messages.clear();
+    }
+
+    QStringList buttons{QStringLiteral("ButtonPrint")};
+    if (toMetafile) {
+        w.person.fileAnswers.enqueue(QDir::toNativeSeparators(picture));
+    } else {
+        w.person.printerSetupResult = [pdf](QPrinter &printer) {
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(pdf);
+        };
+        buttons.prepend(QStringLiteral("ButtonPrinterSetup"));
+    }
+    answerDialog(toMetafile, buttons);
+    QTest::mouseClick(Child<QPushButton>(scope, "ButtonPrint"), Qt::LeftButton);
+    QVERIFY(scope);
+
+    QCOMPARE(w.person.texts(), QStringList());
+    if (toMetafile) {
+        QCOMPARE(w.person.fileRequests.size(), 1);
+        QCOMPARE(w.person.fileRequests.last().title, QStringLiteral("Export to Metafile"));
+        QFile file(picture);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.readAll().startsWith(QByteArray::fromHex("D7CDC69A")));
+    } else {
+        QCOMPARE(w.person.printerSetups, 1);
+        QFile file(pdf);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.readAll().startsWith("%PDF"));
+    }
+    QVERIFY(!Child<QWidget>(scope, "BoxWaitPrint")->isVisible());
 }
 
 QTEST_MAIN(TestScopeWindow)

@@ -19,6 +19,12 @@ QString DriveDesignation(int lineVoltage)
 const int CurrentScaledByMaximum[] = {3, 4, 10};
 const int CurrentScaledByPeak[] = {67, 182, 183, 184, 185, 186, 187};
 
+// The firmware number as the catalogue classifies it: the 10000 series counts as its 0 series.
+int FirmwareClass(int version)
+{
+    return version >= 10000 && version < 20000 ? version - 10000 : version;
+}
+
 } // namespace
 
 void ResetCatalogue(AppState &state)
@@ -58,6 +64,7 @@ void IdentityFollower::driveOffline()
     captions.Firmware.clear();
     captions.BetaVisible = false;
     captions.SoftwareEnableVisible = false;
+    captions.CalibrationMenuVisible = false;
     captions.AxisPanel = QStringLiteral("Axis %1").arg(m_state.session.AxisNumber);
     captions.TemperatureText.clear();
     captions.TemperatureColour = Rgb{192, 192, 192};
@@ -118,6 +125,12 @@ void IdentityFollower::driveIdentified(const ReadResult &controlMode)
         session.DigitalCommandScale = fastSpeeds ? 0.4625f : 0.23125f;
         catalogue.setScale(50, Scale::single(session.DigitalCommandScale));
     }
+
+    // The two firmware-bound menu items follow the drive identified now, also when
+    // the catalogue was kept: they must never stay live for a drive that left.
+    const int w = FirmwareClass(session.FirmwareVersion);
+    captions.SoftwareEnableVisible = w >= 9000 && w <= 9999;
+    captions.CalibrationMenuVisible = w == 2999;
 
     if (session.FirmwareAbilities & (1 << 10))
         catalogue.bits().setLabel(96, 10, QStringLiteral("Software Limits"));

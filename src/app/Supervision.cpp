@@ -26,7 +26,9 @@ void Supervision::Tick()
 {
     // A tick that lets events run (a message box of a command, a list read) must not
     // start another one inside it.
-    if (m_inTick || m_state.flags.DownloadInProgress)
+    // Nor may it speak while an exchange is in progress (a save reminder is up in the
+    // middle of a write): the turn is skipped, the cycle goes on with the next tick.
+    if (m_inTick || m_state.flags.DownloadInProgress || m_link.busy())
         return;
     m_inTick = true;
     struct Leave

@@ -56,6 +56,9 @@ QString MemoryReadout::WordLine(qint64 index, quint32 address, int value)
 qint64 MemoryReadout::ReadWords(DriveLink &link, int axis, quint32 first, quint32 last,
                                 const std::function<void(const QString &)> &line, const std::function<bool()> &pause)
 {
+    // Started while another exchange lets events run: nothing can be read now.
+    if (link.busy())
+        return 0;
     QuietWriteScope quiet(link.flags());
     qint64 count = 0;
     for (quint64 address = first; address <= last; ++address) {

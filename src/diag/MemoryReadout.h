@@ -30,8 +30,8 @@ QString WordLine(qint64 index, quint32 address, int value);
 // Reads first..last (nothing when last < first). Each word read is handed to line;
 // after every address divisible by EventInterval, pause runs (it lets window events
 // run) and the read-out ends when it returns false. A read that gives no value ends
-// it too. QuietWrite is set while it runs and always clear afterwards. Returns the
-// number of words read.
+// it too. QuietWrite is set while it runs and always clear afterwards. Nothing is
+// read when it is started while the link is busy. Returns the number of words read.
 qint64 ReadWords(DriveLink &link, int axis, quint32 first, quint32 last,
                  const std::function<void(const QString &line)> &line, const std::function<bool()> &pause);
 }

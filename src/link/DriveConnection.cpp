@@ -11,6 +11,10 @@ void DriveLink::ShowDriveOffline()
 
 void DriveLink::ConnectDrive()
 {
+    // Refused, the drive keeps the state it had: nothing was learnt about it.
+    if (refuseExchange())
+        return;
+    const ExchangeScope exchange(*this);
     DriveSession &session = m_state.session;
     const int axis = session.AxisNumber;
 
@@ -66,12 +70,17 @@ bool DriveLink::IsTorqueEnabled()
 {
     if (m_person.isCtrlDown())
         return false;
+    // The check cannot be made now: the function must not run.
+    if (refuseExchange())
+        return true;
+    const ExchangeScope exchange(*this);
     m_state.session.DriveOnline = true;
     const ReadResult status = ReadParameter(m_state.session.AxisNumber, 64);
     if (!status.isValue())
         return false;
     if (status.toInt() & 0x8000)
         return false;
+    const EventsRunScope events(*this);
     m_person.showMessage(QStringLiteral("Torque enable detected !\nPlease, switch torque disable and try to start function again."),
                          QStringLiteral("Function ABORTED"), PersonService::Icon::Stop);
     return true;
@@ -79,6 +88,9 @@ bool DriveLink::IsTorqueEnabled()
 
 void DriveLink::StoreParametersInDrive()
 {
+    if (refuseExchange())
+        return;
+    const ExchangeScope exchange(*this);
     if (IsTorqueEnabled())
         return;
     SendCommand(m_state.session.AxisNumber, QByteArrayLiteral("ST"));
@@ -91,14 +103,19 @@ void DriveLink::StoreParametersInDrive()
 
 void DriveLink::RestartDrive()
 {
+    if (refuseExchange())
+        return;
+    const ExchangeScope exchange(*this);
     if (!m_state.flags.DownloadInProgress && IsTorqueEnabled())
         return;
     SendCommand(m_state.session.AxisNumber, QByteArrayLiteral("CH"));
     // Two seconds for the control unit to start again; a dot every 0.4 s for the download window.
     for (int slice = 1; slice <= 5; ++slice) {
         WaitSeconds(0.4);
-        if (slice < 5 && m_state.flags.DownloadInProgress)
+        if (slice < 5 && m_state.flags.DownloadInProgress) {
+            const EventsRunScope events(*this);
             emit restartWaitDot();
+        }
     }
     m_state.flags.DriveRestarted = true;
     m_state.flags.UnsavedChanges = false;

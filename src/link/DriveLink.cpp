@@ -18,6 +18,14 @@ DriveLink::DriveLink(const DriveLinkState &state, Transport &transport, PersonSe
 {
 }
 
+bool DriveLink::refuseExchange()
+{
+    if (m_eventsRunning == 0)
+        return false;
+    ++m_refused;
+    return true;
+}
+
 // ---- Frames and transport -------------------------------------------------
 
 int DriveLink::OpenSerialPort(int portNumber, const QString &settings)
@@ -50,7 +58,7 @@ void DriveLink::ClosePort()
 
 void DriveLink::SendFrame(const QByteArray &frame)
 {
-    if (!m_state.session.PortUsable)
+    if (!m_state.session.PortUsable || refuseExchange())
         return;
     if (!m_transport.write(frame))
         m_state.session.PortUsable = false;
@@ -58,7 +66,8 @@ void DriveLink::SendFrame(const QByteArray &frame)
 
 void DriveLink::ClearInput()
 {
-    if (!m_state.session.PortUsable)
+    // While events run inside an exchange the input may hold its acknowledge.
+    if (!m_state.session.PortUsable || refuseExchange())
         return;
     if (!m_transport.clearInput())
         m_state.session.PortUsable = false;
@@ -68,7 +77,7 @@ void DriveLink::ClearInput()
 
 void DriveLink::ClearOutput()
 {
-    if (!m_state.session.PortUsable)
+    if (!m_state.session.PortUsable || refuseExchange())
         return;
     if (!m_transport.clearOutput())
         m_state.session.PortUsable = false;
@@ -77,7 +86,7 @@ void DriveLink::ClearOutput()
 QByteArray DriveLink::ReceiveReply(int length, double timeoutSeconds)
 {
     const qint64 start = nowUs();
-    if (!m_state.session.PortUsable || length <= 0)
+    if (!m_state.session.PortUsable || length <= 0 || refuseExchange())
         return {};
     const qint64 timeoutUs = qint64(timeoutSeconds * UsPerSecond);
     for (;;) {
@@ -181,6 +190,9 @@ ReadResult DriveLink::ReadParameter(int axis, int parameter)
 {
     if (!m_state.session.DriveOnline)
         return ReadResult::offline();
+    if (refuseExchange())
+        return ReadResult::error();
+    const ExchangeScope exchange(*this);
     ClearInput();
     SendReadRequest(axis, parameter);
     const QByteArray reply = ReceiveReply(ReadReplyLength, ReadTimeout);
@@ -220,11 +232,15 @@ int DriveLink::EncodeDriveWord(int polePairs) const
 
 void DriveLink::showReminder(const QString &text)
 {
+    const EventsRunScope events(*this);
     m_person.showMessage(text, QStringLiteral("Parameter change..."), PersonService::Icon::Exclamation);
 }
 
 void DriveLink::SendWriteRequest(int axis, int value, int parameter)
 {
+    if (refuseExchange())
+        return;
+    const ExchangeScope exchange(*this);
     ProcessFlags &flags = m_state.flags;
     if (parameter == 0 && !flags.QuietWrite)
         value = EncodeDriveWord(value);
@@ -254,8 +270,10 @@ void DriveLink::SendWriteRequest(int axis, int value, int parameter)
 
 void DriveLink::WriteParameter(int axis, int value, int parameter)
 {
-    if (!m_state.session.DriveOnline)
+    if (!m_state.session.DriveOnline || refuseExchange())
         return;
+    // The write, its reminder box and its acknowledge are one exchange.
+    const ExchangeScope exchange(*this);
     SendWriteRequest(axis, value, parameter);
     const QByteArray ack = ReceiveReply(1, AckTimeout);
     if (ack != QByteArray(1, Frame::ACK))
@@ -265,6 +283,9 @@ void DriveLink::WriteParameter(int axis, int value, int parameter)
 bool DriveLink::ReadParameterList(int axis, const QVector<int> &list, int last)
 {
     const auto entry = [&list](int index) { return index >= 0 && index < list.size() ? list[index] : 208; };
+    if (refuseExchange())
+        return false;
+    const ExchangeScope exchange(*this);
     ClearInput();
     if (!m_state.session.DriveOnline) {
         ClearInput();
@@ -293,6 +314,8 @@ bool DriveLink::ReadParameterList(int axis, const QVector<int> &list, int last)
             ++j;
             if (j == last + 1)
                 return true;
+            // Two requests may be out: nothing the progress windows do may add one.
+            const EventsRunScope events(*this);
             if (last > 17 && last < 50 && j % 2 == 0)
                 emit scopeGaugeStep();
             else if (last == 95)

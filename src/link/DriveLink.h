@@ -82,6 +82,20 @@ public:
     // The listener told of every identification; null for none.
     void setIdentityListener(DriveIdentityListener *listener) { m_listener = listener; }
 
+    // One request on the line at a time. An exchange (a read, a write with its
+    // acknowledge, a list read, an identification, a drive command) may let window
+    // events run inside it: a save reminder or a refusal message is a modal box, the
+    // progress signals repaint windows. Whatever those events start on the link is
+    // refused there and touches nothing: nothing is sent, the input is not cleared (it
+    // may hold the pending acknowledge), no reconnection follows. A refused read gives
+    // "error", a refused list read false, a refused torque check true (the function
+    // does not run); a refused write, identification or command does nothing.
+    // busy() is true for the whole exchange, so timer-driven readers skip their turn
+    // rather than being refused.
+    [[nodiscard]] bool busy() const { return m_exchangeDepth > 0; }
+    // Exchanges refused so far, for diagnostics.
+    int refusedExchanges() const { return m_refused; }
+
     // Frames and transport
     int OpenSerialPort(int portNumber, const QString &settings);
     void ClosePort();
@@ -124,6 +138,33 @@ signals:
     void restartWaitDot();
 
 private:
+    // Marks one exchange (nested ones count too) for its lifetime.
+    class ExchangeScope
+    {
+    public:
+        explicit ExchangeScope(DriveLink &link) : m_link(link) { ++m_link.m_exchangeDepth; }
+        ~ExchangeScope() { --m_link.m_exchangeDepth; }
+        ExchangeScope(const ExchangeScope &) = delete;
+        ExchangeScope &operator=(const ExchangeScope &) = delete;
+
+    private:
+        DriveLink &m_link;
+    };
+    // Marks a place inside an exchange where window events may run.
+    class EventsRunScope
+    {
+    public:
+        explicit EventsRunScope(DriveLink &link) : m_link(link) { ++m_link.m_eventsRunning; }
+        ~EventsRunScope() { --m_link.m_eventsRunning; }
+        EventsRunScope(const EventsRunScope &) = delete;
+        EventsRunScope &operator=(const EventsRunScope &) = delete;
+
+    private:
+        DriveLink &m_link;
+    };
+    // True (and counted) when an exchange is started while another one lets events run.
+    [[nodiscard]] bool refuseExchange();
+
     void showReminder(const QString &text);
     qint64 nowUs() { return m_transport.clock().nowUs(); }
 
@@ -131,4 +172,7 @@ private:
     Transport &m_transport;
     PersonService &m_person;
     DriveIdentityListener *m_listener = nullptr;
+    int m_exchangeDepth = 0;
+    int m_eventsRunning = 0;
+    int m_refused = 0;
 };

@@ -247,6 +247,12 @@ void ScopeAcquisition::endWithoutSamples()
 void ScopeAcquisition::StartMeasure_suite()
 {
     ProcessFlags &flags = m_state.flags;
+    // Called while an exchange lets events run (a save reminder is up): every read
+    // would be refused, so wait for the supervision's next turn instead.
+    if (m_link.busy()) {
+        flags.ScopeMeasurePending = true;
+        return;
+    }
     m_collecting = true;
     struct Leave
     {

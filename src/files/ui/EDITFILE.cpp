@@ -6,6 +6,7 @@
 #include "app/ui/Twips.h"
 #include "files/EditorText.h"
 #include "files/ParameterFileChoice.h"
+#include "params/ui/ParameterListPainter.h"
 
 #include <QCloseEvent>
 #include <QFile>
@@ -244,7 +245,7 @@ void EDITFILE::printText()
 {
     QPrinter &printer = m_shell.printer();
     QPainter painter;
-    if (!painter.begin(&printer)) {
+    if (!ParameterListPainter::BeginPrinting(painter, printer)) {
         showPrinterFault(QStringLiteral("Printer error: no printer is ready. Choose one with File / Printer setup..."));
         return;
     }

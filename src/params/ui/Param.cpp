@@ -585,7 +585,7 @@ void Param::Form_Unload()
 
 void Param::TimerRefresh_Timer()
 {
-    if (m_busy)
+    if (m_busy || m_shell.link().busy())
         return;
     AppState &state = m_shell.state();
     if (state.flags.DownloadInProgress)
@@ -1014,7 +1014,7 @@ void Param::PrintParameterList()
 
     QPrinter &printer = m_shell.printer();
     QPainter painter;
-    if (!painter.begin(&printer)) {
+    if (!ParameterListPainter::BeginPrinting(painter, printer)) {
         person.showMessage(ParameterListPainter::PrinterFaultText(printer), QStringLiteral("Warning"),
                            PersonService::Icon::Exclamation);
         m_boxWaitPrint->hide();

@@ -62,6 +62,18 @@ void PaintPages(QPainter &painter, QPrinter &printer, const QVector<PrintedPage>
     painter.restore();
 }
 
+bool BeginPrinting(QPainter &painter, QPrinter &printer)
+{
+    if (printer.outputFormat() == QPrinter::PdfFormat) {
+        if (printer.outputFileName().isEmpty())
+            return false;
+    } else if (printer.printerName().isEmpty() ? QPrinterInfo::defaultPrinter().isNull()
+                                               : QPrinterInfo::printerInfo(printer.printerName()).isNull()) {
+        return false;
+    }
+    return painter.begin(&printer);
+}
+
 QString PrinterFaultText(const QPrinter &printer)
 {
     if (!printer.outputFileName().isEmpty())

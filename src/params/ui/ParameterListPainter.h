@@ -19,6 +19,12 @@ QFont PrintFont(int points, bool bold);
 PrintLineHeights MeasureLineHeights();
 // Paints the pages, starting a new sheet before each page after the first.
 void PaintPages(QPainter &painter, QPrinter &printer, const QVector<PrintedPage> &pages);
+// Begins painting on the printer, or returns false when it cannot print: a PDF
+// output without a file name (no printer installed and none chosen), a printer that
+// is not installed. Those are caught before QPainter::begin, since a QPrinter whose
+// begin failed on them stays marked active for the rest of the run and refuses every
+// later set-up and print.
+[[nodiscard]] bool BeginPrinting(QPainter &painter, QPrinter &printer);
 // Text shown when the printer refuses to print.
 QString PrinterFaultText(const QPrinter &printer);
 }

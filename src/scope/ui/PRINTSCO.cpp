@@ -158,6 +158,9 @@ void PRINTSCO::ButtonPrint_Click()
     m_choices.time = m_time->isChecked();
     m_choices.trigger = m_trigger->isChecked();
     m_title->setProperty("Tag", m_choices.title);
+    // Hiding takes the activation away before the dialog counts as hidden: that
+    // deactivation is this choice, not a cancel.
+    m_activated = false;
     hide();
 }
 
@@ -324,7 +327,7 @@ bool PrintScopePage(QPrinter &printer, PersonService &person, const ScopePicture
 {
     printer.setDocName(QStringLiteral("Scope"));
     QPainter painter;
-    if (!painter.begin(&printer)) {
+    if (!ParameterListPainter::BeginPrinting(painter, printer)) {
         person.showMessage(ParameterListPainter::PrinterFaultText(printer), QStringLiteral("Warning"),
                            PersonService::Icon::Exclamation);
         return false;

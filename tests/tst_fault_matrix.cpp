@@ -1,0 +1,417 @@
+// Every line fault against every drive operation, end to end: the real serial port on
+// the simulator's pseudo-terminal (unpaced), the fault injected on the simulator's
+// standard input while the tool is connected. Each cell checks that the operation ends
+// within its time bound, leaves the state it must (offline, failed read, message),
+// leaves the user's parameter file whole, and that one connection check after the
+// drive returns finds it online again.
+//
+// The cells need no window: they run the model-level commands, each in a thread of its
+// own with its own simulator, so the cells that must wait out a list read's whole
+// time-out (24 s for 96 parameters) do so side by side. The data rows then judge the
+// outcomes; cleanupTestCase prints the matrix (cells held / tried).
+#include "ScriptedPersonService.h"
+#include "SimProcess.h"
+#include "app/AppState.h"
+#include "app/DriveIdentity.h"
+#include "app/Supervision.h"
+#include "diag/MemoryReadout.h"
+#include "files/ParameterTransfer.h"
+#include "link/DriveLink.h"
+#include "link/SerialTransport.h"
+#include "scope/ScopeAcquisition.h"
+#include "scope/ScopeData.h"
+#include "scope/ScopeSettings.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QMutex>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+#include <QThreadPool>
+#include <array>
+#include <cstdio>
+#include <map>
+
+namespace
+{
+enum class Fault { Drop, Corrupt, Garbage, Late, Silence, Vanish };
+enum class Operation { Identify, ListRead, Write, StoreRestart, SaveFile, RecallFile, ScopeShot, DebugReadout };
+
+constexpr std::array<Fault, 6> Faults{Fault::Drop, Fault::Corrupt, Fault::Garbage,
+                                      Fault::Late, Fault::Silence, Fault::Vanish};
+constexpr std::array<Operation, 8> Operations{Operation::Identify,     Operation::ListRead,  Operation::Write,
+                                              Operation::StoreRestart, Operation::SaveFile,  Operation::RecallFile,
+                                              Operation::ScopeShot,    Operation::DebugReadout};
+
+const char *FaultName(Fault f)
+{
+    static const char *names[] = {"dropped reply", "corrupt check", "garbage", "late reply", "silence", "port vanishes"};
+    return names[int(f)];
+}
+
+const char *OperationName(Operation o)
+{
+    static const char *names[] = {"identify", "list 0..95", "write+reminder", "store+restart",
+                                  "save over file", "recall file", "scope shot", "debug read-out"};
+    return names[int(o)];
+}
+
+// The simulator command that starts the fault. One-shot faults hit the next reply;
+// the others last until the drive "returns".
+QString FaultCommand(Fault f)
+{
+    switch (f) {
+    case Fault::Drop:
+        return QStringLiteral("drop 1");
+    case Fault::Corrupt:
+        return QStringLiteral("corrupt 1");
+    case Fault::Garbage:
+        return QStringLiteral("garbage 1");
+    case Fault::Late:
+        return QStringLiteral("delay 600"); // later than both the read (0.25 s) and the acknowledge (0.5 s) time-outs
+    case Fault::Silence:
+        return QStringLiteral("silent on");
+    case Fault::Vanish:
+        return QStringLiteral("vanish 1500");
+    }
+    return {};
+}
+
+bool Lasting(Fault f)
+{
+    return f == Fault::Late || f == Fault::Silence || f == Fault::Vanish;
+}
+
+// Longest time each operation may block under a fault, in ms, from the link's own
+// time-outs: a read 250, an acknowledge 500, a list 250 per entry, an identification
+// nine reads, a store 100 and a restart 2000 of waiting.
+qint64 BoundMs(Operation o)
+{
+    constexpr qint64 Read = 250, Ack = 500, Identify = 9 * Read;
+    switch (o) {
+    case Operation::Identify:
+        return Identify;
+    case Operation::ListRead:
+    case Operation::SaveFile:
+        return 96 * Read + Identify;
+    case Operation::Write:
+        return Ack + Identify;
+    case Operation::StoreRestart:
+        return (Read + 100 + Identify) + (Read + 2000 + Identify);
+    case Operation::RecallFile:
+        // Two passes of 64 quiet writes and two stores; a lasting fault takes the drive
+        // offline at the first missing acknowledge, so later writes cost nothing.
+        return 2 * (Read + 100 + Identify) + 2 * (Ack + Identify) + 4000;
+    case Operation::ScopeShot:
+        // The set-up writes, the person's abort after 3 s of waiting, the four sample blocks.
+        return 7 * (Ack + Identify) + 3000 + 4 * 21 * Read + Identify;
+    case Operation::DebugReadout:
+        return Ack + Identify + Read + 1000;
+    }
+    return 0;
+}
+
+// What one cell observed.
+struct Outcome
+{
+    QString setupError;
+    qint64 ms = -1;
+    bool result = false;          // the operation's own success (list read, save, traces collected, ...)
+    bool onlineAfter = false;
+    QString driveTypeAfter;
+    QStringList messages;
+    QByteArray fileBefore;
+    QByteArray fileAfter;
+    int lines = 0;                // debug read-out lines
+    bool scopePendingAfter = false;
+    bool recovered = false;
+    QString driveTypeRecovered;
+    int messagesFromSupervision = 0;
+};
+
+QByteArray ReadAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+Outcome RunCell(Fault fault, Operation operation)
+{
+    Outcome out;
+    SimProcess sim;
+    if (!sim.start()) {
+        out.setupError = QStringLiteral("simulator did not start");
+        return out;
+    }
+    QTemporaryDir folder;
+    AppState state;
+    InitApplication(state, folder.path());
+    SerialTransport transport;
+    ScriptedPersonService person;
+    DriveLink link{LinkStateOf(state), transport, person};
+    IdentityFollower identity{state, link};
+    Supervision supervision{state, link};
+    supervision.hooks().mainWindowActive = [] { return true; };
+    state.session.PortDevice = sim.devicePath();
+    if (link.OpenSerialPort(1, state.session.PortSettings) != 1) {
+        out.setupError = QStringLiteral("port did not open");
+        return out;
+    }
+    link.ConnectDrive();
+    if (!state.session.DriveOnline) {
+        out.setupError = QStringLiteral("drive not online before the fault");
+        return out;
+    }
+
+    // The person's parameter file, saved while the drive is healthy.
+    ParameterTransfer transfer(state, link, person);
+    const QString userFile = folder.filePath(QStringLiteral("KEEP.VRX"));
+    if (transfer.SaveParametersToFile(userFile, QStringLiteral("kept")) != ParameterTransfer::SaveOutcome::Saved) {
+        out.setupError = QStringLiteral("parameter file not saved before the fault");
+        return out;
+    }
+    out.fileBefore = ReadAll(userFile);
+    // The drive's parameters differ from the file, so a save really rewrites it.
+    sim.setParameter(1, 20, 4321);
+
+    ScopeSettings scopeSettings(state);
+    scopeSettings.rebuildLists();
+    scopeSettings.setChannelText(1, QStringLiteral("68"));
+    scopeSettings.setTriggerSwitch(false);
+    TraceStore traces;
+    MeasurementInfo info;
+    ScopeAcquisition acquisition(state, link, scopeSettings, traces, info);
+    QElapsedTimer waiting;
+    acquisition.setEventPump([&] {
+        QThread::msleep(5);
+        if (waiting.elapsed() > 3000) // the person gives up and aborts
+            acquisition.requestAbort();
+    });
+    bool collected = false;
+    QObject::connect(&acquisition, &ScopeAcquisition::tracesCollected, [&collected] { collected = true; });
+
+    person.messages.clear();
+    if (!sim.command(FaultCommand(fault)).startsWith(QLatin1String("OK"))) {
+        out.setupError = QStringLiteral("fault not accepted");
+        return out;
+    }
+
+    QElapsedTimer timer;
+    timer.start();
+    switch (operation) {
+    case Operation::Identify:
+        link.ConnectDrive();
+        out.result = state.session.DriveOnline;
+        break;
+    case Operation::ListRead:
+        out.result = link.ReadParameterList(1, state.lists.ParameterFileList, 95);
+        break;
+    case Operation::Write:
+        link.WriteParameter(1, 1234, 60);
+        out.result = true;
+        break;
+    case Operation::StoreRestart:
+        link.StoreParametersInDrive();
+        link.RestartDrive();
+        out.result = state.flags.ParametersStored && state.flags.DriveRestarted;
+        break;
+    case Operation::SaveFile:
+        out.result = transfer.SaveParametersToFile(userFile, QStringLiteral("kept"))
+                     == ParameterTransfer::SaveOutcome::Saved;
+        break;
+    case Operation::RecallFile:
+        out.result = transfer.RecallParametersFromFile(userFile) == ParameterTransfer::RecallOutcome::Recalled;
+        break;
+    case Operation::ScopeShot:
+        acquisition.ButtonSingleShoot_Click(false);
+        waiting.start();
+        acquisition.StartMeasure_suite();
+        out.result = collected;
+        out.scopePendingAfter = state.flags.ScopeMeasurePending;
+        break;
+    case Operation::DebugReadout:
+        out.lines = int(MemoryReadout::ReadWords(
+            link, 1, 0x100, 0x12F, [](const QString &) {}, [] { return true; }));
+        out.result = out.lines == 0x30;
+        break;
+    }
+    out.ms = timer.elapsed();
+    out.onlineAfter = state.session.DriveOnline;
+    out.driveTypeAfter = state.captions.DriveType;
+    out.messages = person.texts();
+    out.fileAfter = ReadAll(userFile);
+
+    // The drive returns; one connection check (four ticks) must find it.
+    if (fault == Fault::Vanish) {
+        if (!sim.waitForNewPty()) {
+            out.setupError = QStringLiteral("simulator did not come back");
+            return out;
+        }
+    } else {
+        sim.command(QStringLiteral("clear"));
+        QThread::msleep(700); // late replies still under way have arrived
+    }
+    const qsizetype shown = person.messages.size();
+    for (int tick = 0; tick < 4; ++tick)
+        supervision.Tick();
+    out.recovered = state.session.DriveOnline;
+    out.driveTypeRecovered = state.captions.DriveType;
+    out.messagesFromSupervision = int(person.messages.size() - shown);
+    return out;
+}
+
+QString CellKey(Fault f, Operation o)
+{
+    return QStringLiteral("%1 / %2").arg(QLatin1String(FaultName(f)), QLatin1String(OperationName(o)));
+}
+} // namespace
+
+Q_DECLARE_METATYPE(Fault)
+Q_DECLARE_METATYPE(Operation)
+
+class FaultMatrix : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cell_data();
+    void cell();
+    void cleanupTestCase();
+
+private:
+    QMutex m_lock;
+    std::map<std::pair<int, int>, Outcome> m_outcomes;
+    std::map<std::pair<int, int>, bool> m_held;
+};
+
+void FaultMatrix::initTestCase()
+{
+    QThreadPool pool;
+    pool.setMaxThreadCount(16); // most of a cell's time is spent waiting on the line
+    for (Fault f : Faults) {
+        for (Operation o : Operations) {
+            pool.start([this, f, o] {
+                Outcome outcome = RunCell(f, o);
+                QMutexLocker locker(&m_lock);
+                m_outcomes[{int(f), int(o)}] = std::move(outcome);
+            });
+        }
+    }
+    pool.waitForDone();
+}
+
+void FaultMatrix::cell_data()
+{
+    QTest::addColumn<Fault>("fault");
+    QTest::addColumn<Operation>("operation");
+    for (Fault f : Faults) {
+        for (Operation o : Operations)
+            QTest::newRow(qPrintable(CellKey(f, o))) << f << o;
+    }
+}
+
+void FaultMatrix::cell()
+{
+    QFETCH(Fault, fault);
+    QFETCH(Operation, operation);
+    const auto key = std::make_pair(int(fault), int(operation));
+    m_held[key] = false;
+    const Outcome &out = m_outcomes[key];
+    QVERIFY2(out.setupError.isEmpty(), qPrintable(out.setupError));
+
+    // Bounded: the link's time-outs, and some room for a machine busy with the other cells.
+    constexpr qint64 RoomMs = 2000;
+    QVERIFY2(out.ms <= BoundMs(operation) + RoomMs,
+             qPrintable(QStringLiteral("%1 ms, bound %2 ms").arg(out.ms).arg(BoundMs(operation))));
+
+    // The state the operation must leave.
+    const bool lasting = Lasting(fault);
+    const QString offline = QStringLiteral("Drive Offline");
+    switch (operation) {
+    case Operation::Identify:
+        // Every fault spoils the first identity read: shown offline.
+        QVERIFY(!out.result);
+        QCOMPARE(out.driveTypeAfter, offline);
+        break;
+    case Operation::ListRead:
+        QVERIFY(!out.result);
+        // A lost or bad reply ends the list at once; a time-out reconnects, which fails
+        // while the fault lasts.
+        QCOMPARE(out.onlineAfter, !lasting);
+        break;
+    case Operation::Write:
+        // The reminder comes after the frame and before the acknowledge, whatever happens.
+        QCOMPARE(out.messages, QStringList{QStringLiteral("Save to fix changes!")});
+        // A missing acknowledge reconnects: found again after a one-shot fault.
+        QCOMPARE(out.onlineAfter, !lasting);
+        break;
+    case Operation::StoreRestart:
+        QVERIFY(out.result); // nothing of the drive's answers is examined
+        QCOMPARE(out.onlineAfter, !lasting);
+        break;
+    case Operation::SaveFile:
+        QVERIFY(!out.result);
+        QCOMPARE(out.messages, QStringList{QStringLiteral("Error during parameter reading")});
+        break;
+    case Operation::RecallFile:
+        if (lasting)
+            QVERIFY(!out.onlineAfter);
+        break;
+    case Operation::ScopeShot:
+        QVERIFY(!out.scopePendingAfter);
+        if (lasting)
+            QVERIFY(!out.result); // no traces out of a drive that does not answer
+        break;
+    case Operation::DebugReadout:
+        if (lasting)
+            QVERIFY2(out.lines < 0x30, qPrintable(QString::number(out.lines)));
+        break;
+    }
+    if (!out.onlineAfter)
+        QCOMPARE(out.driveTypeAfter, offline);
+    else
+        QVERIFY(out.driveTypeAfter != offline);
+
+    // The person's file is never partly overwritten: a failed save leaves it as it was.
+    QVERIFY(!out.fileBefore.isEmpty());
+    QVERIFY(out.fileAfter == out.fileBefore);
+
+    // Back within one connection check, without a message from the timer.
+    QVERIFY(out.recovered);
+    QCOMPARE(out.driveTypeRecovered, QStringLiteral("Drive type PB10"));
+    QCOMPARE(out.messagesFromSupervision, 0);
+    m_held[key] = true;
+}
+
+void FaultMatrix::cleanupTestCase()
+{
+    int held = 0;
+    int tried = 0;
+    std::printf("\nFault matrix (held / tried per cell; time in ms)\n%-16s", "");
+    for (Operation o : Operations)
+        std::printf(" | %-15s", OperationName(o));
+    std::printf("\n");
+    for (Fault f : Faults) {
+        std::printf("%-16s", FaultName(f));
+        for (Operation o : Operations) {
+            const auto key = std::make_pair(int(f), int(o));
+            const auto found = m_held.find(key);
+            QString cellText = QStringLiteral("-");
+            if (found != m_held.end()) {
+                ++tried;
+                held += found->second ? 1 : 0;
+                cellText = QStringLiteral("%1 %2").arg(found->second ? QStringLiteral("held") : QStringLiteral("FAILED"))
+                               .arg(m_outcomes[key].ms);
+            }
+            std::printf(" | %-15s", qPrintable(cellText));
+        }
+        std::printf("\n");
+    }
+    std::printf("cells held %d / tried %d\n", held, tried);
+    std::fflush(stdout);
+}
+
+QTEST_GUILESS_MAIN(FaultMatrix)
+#include "tst_fault_matrix.moc"

@@ -208,6 +208,11 @@ QString ReadValue(const Profile::Document &file, int parameter)
 
 double LeadingNumber(QStringView text)
 {
+    return ReadLeadingNumber(text).value_or(0.0);
+}
+
+std::optional<double> ReadLeadingNumber(QStringView text)
+{
     const qsizetype size = text.size();
     qsizetype i = 0;
     auto skipBlanks = [&] {
@@ -233,7 +238,7 @@ double LeadingNumber(QStringView text)
         readDigits();
     }
     if (digits == 0)
-        return 0.0;
+        return std::nullopt;
 
     // An exponent counts only when digits follow its letter (and sign).
     if (i < size && QStringView(u"EeDd").contains(text[i])) {
@@ -269,11 +274,18 @@ double LeadingNumber(QStringView text)
 
 int WordOf(QStringView text)
 {
-    const double x = LeadingNumber(text);
-    if (x > 32767.0)
+    return RecalledWord(text).value_or(0);
+}
+
+std::optional<int> RecalledWord(QStringView text)
+{
+    const std::optional<double> x = ReadLeadingNumber(text);
+    if (!x)
+        return std::nullopt;
+    if (*x > 32767.0)
         return 32767;
-    if (x < -32768.0)
+    if (*x < -32768.0)
         return -32768;
-    return int(RoundHalfEven(x));
+    return int(RoundHalfEven(*x));
 }
 }

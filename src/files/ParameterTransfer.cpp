@@ -159,9 +159,10 @@ ParameterTransfer::RecallOutcome ParameterTransfer::RecallParametersFromFile(con
     for (int i = 0; i < RecalledCount; ++i) {
         if (i > 0)
             emit progressStep();
-        const QString text = ReadValue(file, i);
-        if (text != NoValue) {
-            written[i] = WordOf(text);
+        // A value without a number is no value: asked about like a missing key,
+        // never written as 0.
+        if (const std::optional<int> word = RecalledWord(ReadValue(file, i))) {
+            written[i] = *word;
             m_link.WriteParameter(axis, written[i], i);
             continue;
         }

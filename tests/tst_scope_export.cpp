@@ -3,6 +3,7 @@
 // metafile opened by another program (libwmf's wmf2svg), the printed page read
 // back from a PDF, and the "Print scope" dialog.
 #include "FileBytes.h"
+#include "FileLimits.h"
 #include "ScriptedPersonService.h"
 #include "ScriptedTransport.h"
 #include "TestShell.h"
@@ -166,6 +167,7 @@ private slots:
     void pictureBounds();
     void metafileRecordsAreWellFormed();
     void exportToAMissingFolderFails();
+    void exportOnFullDiskKeepsFile();
     void channelPens_data();
     void channelPens();
     void tracePoints();
@@ -348,6 +350,40 @@ void ScopeExportTest::exportToAMissingFolderFails()
     const QString file = QDir(folder.path()).filePath(QStringLiteral("missing/SCOPE.WMF"));
     QVERIFY(!ExportScopeMetafile(file, SamplePicture(), AllChoices()));
     QVERIFY(!QFile::exists(file));
+}
+
+// A disk that fills up during the export: false, and an older picture stays whole
+// (no cut-off file, no file without its header, no temporary beside it).
+void ScopeExportTest::exportOnFullDiskKeepsFile()
+{
+#ifdef Q_OS_UNIX
+    QTemporaryDir folder;
+    const QString file = QDir(folder.path()).filePath(QStringLiteral("SCOPE.WMF"));
+    QVERIFY(ExportScopeMetafile(file, SamplePicture(), AllChoices()));
+    const QByteArray older = ReadBytes(file);
+    QVERIFY(older.size() > 2000);
+    ScopePicture picture = SamplePicture();
+    picture.compareMode = true; // more records: a larger file
+    bool exported = true;
+    {
+        FileSizeLimit limit(older.size() + 100);
+        QVERIFY(limit.active());
+        exported = ExportScopeMetafile(file, picture, AllChoices());
+    }
+    QVERIFY(!exported);
+    QCOMPARE(ReadBytes(file), older);
+    QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("SCOPE.WMF")});
+
+    // The header is put in front with the same care.
+    {
+        FileSizeLimit limit(older.size() + 10);
+        QVERIFY(limit.active());
+        QVERIFY(!AddPlaceableHeader(file, ScopePictureBounds(AllChoices(), false)));
+    }
+    QCOMPARE(ReadBytes(file), older);
+#else
+    QSKIP("needs a file-size limit");
+#endif
 }
 
 void ScopeExportTest::channelPens_data()

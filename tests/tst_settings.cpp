@@ -1,4 +1,5 @@
 #include "FileBytes.h"
+#include "FileLimits.h"
 #include "app/AppSettings.h"
 #include "app/AppState.h"
 #include "ScriptedPersonService.h"
@@ -634,15 +635,12 @@ void tst_Settings::saveSettingsStopsAtFirstFailedWrite()
     state.settings.ParamFileDefaultPath = QString(300, u'z');
     state.session.FirmwareVersion = 200;
 
-    rlimit saved{};
-    QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    rlimit limited = saved;
-    limited.rlim_cur = rlim_t(old.size() + 50);
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    QCOMPARE(setrlimit(RLIMIT_FSIZE, &limited), 0);
-    const bool result = SaveSettings(state, person);
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, oldHandler);
+    bool result = true;
+    {
+        FileSizeLimit limit(old.size() + 50);
+        QVERIFY(limit.active());
+        result = SaveSettings(state, person);
+    }
 
     QVERIFY(!result);
     QCOMPARE(person.texts(), QStringList{u"Error in initialisation file update"_s});

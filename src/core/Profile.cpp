@@ -1,8 +1,9 @@
 #include "core/Profile.h"
 
+#include "core/FileReplace.h"
+
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <climits>
@@ -191,17 +192,7 @@ bool Profile::Document::save(const QString &file) const
     const QFileInfo info(file);
     if (info.exists() && !info.isFile())
         return false;
-    QSaveFile out(file);
-    // Unbuffered: a short write (full disk, size limit) then shows in write()'s count;
-    // through the buffer, commit() would rename a cut file into place and report success.
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return false;
-    const QByteArray data = bytes();
-    if (out.write(data) != data.size()) {
-        out.cancelWriting();
-        return false;
-    }
-    return out.commit();
+    return ReplaceFileContent(file, bytes());
 }
 
 qsizetype Profile::Document::findSection(const QString &section) const

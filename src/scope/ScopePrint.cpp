@@ -1,5 +1,6 @@
 #include "scope/ScopePrint.h"
 
+#include "core/FileReplace.h"
 #include "params/ValueFormat.h"
 #include "scope/ScopeSettings.h"
 
@@ -479,5 +480,7 @@ bool ExportScopeMetafile(const QString &file, const ScopePicture &picture, const
     MetafileCanvas canvas(writer);
     DrawScopeMetafilePicture(canvas, picture, choices);
     canvas.finish();
-    return writer.save(file) && AddPlaceableHeader(file, bounds);
+    // Header and records go into the file in one replacement: a failed write leaves
+    // an older picture whole instead of one without its header.
+    return ReplaceFileContent(file, PlaceableHeader(bounds) + writer.bytes());
 }

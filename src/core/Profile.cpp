@@ -253,6 +253,18 @@ int Profile::Document::readInteger(const QString &section, const QString &key, i
     return index >= 0 ? LeadingInteger(valueOf(m_lines[index])) : defaultValue;
 }
 
+void Profile::Document::writeTextAsGiven(const QString &section, const QString &key, const QString &value)
+{
+    const qsizetype index = findKey(section, key);
+    if (index >= 0) {
+        // Drop the old blanks after "=", so that writeText puts the value right there.
+        Line &line = m_lines[index];
+        line.text = line.text.first(line.text.indexOf(u'=') + 1);
+        classify(line);
+    }
+    writeText(section, key, value);
+}
+
 void Profile::Document::writeText(const QString &section, const QString &key, const QString &value)
 {
     QString clean = value;

@@ -47,6 +47,10 @@ public:
     // the end of the file, one blank line after the text before it. Line breaks in the
     // value are written as blanks.
     void writeText(const QString &section, const QString &key, const QString &value);
+    // The same, but a replaced line gets the value right after its "=", as given: the
+    // blanks an older line had there are not kept (for values whose form includes
+    // their leading blanks).
+    void writeTextAsGiven(const QString &section, const QString &key, const QString &value);
 
 private:
     enum class Kind { Other, Section, Key };

@@ -27,6 +27,7 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -286,6 +287,7 @@ void ScopeExportTest::metafileRecordsAreWellFormed()
     // Walk the records: sizes add up to the end-of-file record, objects are used
     // only while they exist and are all deleted at the end.
     QVector<bool> live(objectSlots, false);
+    QSet<QString> pens; // style/width/colour reference of each pen created
     int polylines = 0;
     int lines = 0;
     QStringList texts;
@@ -303,6 +305,11 @@ void ScopeExportTest::metafileRecordsAreWellFormed()
             ended = true;
             break;
         case 0x02FA: case 0x02FB: case 0x02FC: {
+            if (function == 0x02FA)
+                pens << QStringLiteral("%1/%2/%3")
+                            .arg(Word(wmf, p))
+                            .arg(Word(wmf, p + 2))
+                            .arg(Word(wmf, p + 6) | (quint32(Word(wmf, p + 8)) << 16), 6, 16, QLatin1Char('0'));
             const int slot = int(live.indexOf(false));
             QVERIFY2(slot >= 0, "more objects than the header announces");
             live[slot] = true;
@@ -337,6 +344,10 @@ void ScopeExportTest::metafileRecordsAreWellFormed()
     QCOMPARE(at, wmf.size());
     QVERIFY(!live.contains(true));
     QCOMPARE(polylines, 4); // two channels, two comparison traces
+    // Grid and comparison traces solid black width 1, channel 1 solid red and channel 2
+    // solid blue width 2, trigger dash-dot magenta (colour references are 00BBGGRR).
+    QCOMPARE(pens, (QSet<QString>{QStringLiteral("0/1/000000"), QStringLiteral("0/2/000080"),
+                                  QStringLiteral("0/2/800000"), QStringLiteral("3/1/800080")}));
     QVERIFY(lines >= 9 + 33 + 11 + 41 + 1 + 2);
     QVERIFY(texts.contains(QStringLiteral("Speed step response")));
     QVERIFY(texts.contains(QStringLiteral("Channel 2 - Param. 182:Current Iq")));

@@ -17,6 +17,7 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStandardPaths>
+#include <QLocale>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -184,6 +185,9 @@ class ParameterFileTest : public QObject
 {
     Q_OBJECT
 private slots:
+    // The file bytes pinned below are those of the C locale, whatever the machine's.
+    void initTestCase() { QLocale::setDefault(QLocale::c()); }
+
     // Writing
     void headerLines_data();
     void headerLines();
@@ -191,6 +195,8 @@ private slots:
     void valueLayout();
     void displayValue_data();
     void displayValue();
+    void displayValueTakesRegionalSeparator_data();
+    void displayValueTakesRegionalSeparator();
     void driveWord_data();
     void driveWord();
     void feedbackComment_data();
@@ -343,6 +349,43 @@ void ParameterFileTest::displayValue()
     QFETCH(int, raw);
     QFETCH(QString, shown);
     QCOMPARE(ParameterFile::DisplayValue(catalogue, parameter, raw), shown);
+}
+
+void ParameterFileTest::displayValueTakesRegionalSeparator_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<int>("parameter");
+    QTest::addColumn<double>("scale");
+    QTest::addColumn<int>("raw");
+    QTest::addColumn<QString>("shown");
+
+    QTest::newRow("German, tenths") << "de_DE" << 20 << 0.25 << 1 << "0,3";
+    QTest::newRow("German, negative") << "de_DE" << 20 << 0.25 << -1 << "-0,2";
+    QTest::newRow("German, 57 upper half") << "de_DE" << 57 << 0.001 << -2 << "65,534";
+    QTest::newRow("German, whole: no grouping") << "de_DE" << 20 << 100.0 << 32767 << "327670";
+    QTest::newRow("French, tenths") << "fr_FR" << 20 << 0.3 << 5 << "1,5";
+    QTest::newRow("English, tenths") << "en_US" << 20 << 0.3 << 5 << "1.5";
+    QTest::newRow("C, tenths") << "C" << 20 << 0.3 << 5 << "1.5";
+}
+
+void ParameterFileTest::displayValueTakesRegionalSeparator()
+{
+    QFETCH(QString, locale);
+    QFETCH(int, parameter);
+    QFETCH(double, scale);
+    QFETCH(int, raw);
+    QFETCH(QString, shown);
+    const ParameterCatalogue catalogue = Catalogue(parameter, QStringLiteral("Some value"), QStringLiteral("A"),
+                                                   Scale::real(scale));
+    QLocale::setDefault(QLocale(locale));
+    const QString display = ParameterFile::DisplayValue(catalogue, parameter, raw);
+    const QString line = ParameterFile::ValueText(catalogue, parameter, raw);
+    QLocale::setDefault(QLocale::c());
+
+    QCOMPARE(display, shown);
+    // Only the display value changes: the raw value in front of the comment is read back.
+    QVERIFY2(line.endsWith(shown + QStringLiteral(" A")), qPrintable(line));
+    QCOMPARE(ParameterFile::WordOf(line.left(ParameterFile::ValueCapacity - 1)), raw);
 }
 
 void ParameterFileTest::driveWord_data()

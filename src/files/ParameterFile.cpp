@@ -127,16 +127,22 @@ QString FeedbackComment(int feedbackType, std::optional<int> hiperfaceType)
     }
 }
 
+// The display value is for people: it takes the decimal separator of the user's
+// regional settings. The raw value before it, the one read back, never does.
 QString DisplayValue(const ParameterCatalogue &catalogue, int parameter, int raw)
 {
     const Scale scale = catalogue.scale(parameter);
+    QString text;
     // Parameter 57 is an unsigned word: negative raw values stand for the upper half.
     if (parameter == 57 && raw < -1) {
         const int digits = scale.precision == Scale::Precision::Single ? 7 : 15;
-        return OrdinaryNumber(scale.apply(raw + 65536), digits).left(DisplayWidth);
+        text = OrdinaryNumber(scale.apply(raw + 65536), digits);
+    } else {
+        const double tenths = std::floor(scale.apply(raw) * 10.0 + 0.5);
+        text = OrdinaryNumber(tenths / 10.0, 15);
     }
-    const double tenths = std::floor(scale.apply(raw) * 10.0 + 0.5);
-    return OrdinaryNumber(tenths / 10.0, 15).left(DisplayWidth);
+    text.replace(u'.', QLocale().decimalPoint());
+    return text.left(DisplayWidth);
 }
 
 QString ValueText(const ParameterCatalogue &catalogue, int parameter, int v, int displayRaw)

@@ -389,27 +389,58 @@ void tst_Settings::writeReplacesTheFile()
 #endif
 }
 
+// A folder the user may not create files in: the temporary beside the file cannot be
+// made, so the content goes into the file itself, with the same checks. A read-only
+// file is never replaced. Permission bits must count, so a test run as root acts as an
+// ordinary user meanwhile.
 void tst_Settings::writeLeavesReadOnlyFolderAlone()
 {
+#ifdef Q_OS_UNIX
     QTemporaryDir dir;
     const QString path = dir.filePath(u"settings.wui"_s);
     const QByteArray old = "[A]\r\nX=1\r\n";
     WriteBytes(path, old);
-    QFile::setPermissions(path, QFile::ReadOwner);
-    if (QFile(path).open(QIODevice::WriteOnly))
-        QSKIP("file permissions are not enforced for this user");
-
-    // A read-only file in a writable folder: a rename would replace it, which must not happen.
-    QVERIFY(!Profile::WriteText(path, u"A"_s, u"X"_s, u"2"_s));
-    QCOMPARE(ReadBytes(path), old);
-
-    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
-    QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner);
-    const bool replacedInReadOnlyFolder = Profile::WriteText(path, u"B"_s, u"Y"_s, u"2"_s);
+    // The same bits for owner, group and others.
+    const auto everyone = [](QFile::Permissions p) {
+        const int bits = p.toInt();
+        return QFile::Permissions::fromInt(bits | (bits >> 8) | (bits >> 12));
+    };
+    QFile::setPermissions(dir.path(), everyone(QFile::ReadOwner | QFile::ExeOwner));
+    QFile::setPermissions(path, everyone(QFile::ReadOwner));
+    bool readOnlyFileWritten = true;
+    bool written = false;
+    bool writtenOnFullDisk = true;
+    QByteArray afterFullDisk;
+    {
+        AsOrdinaryUser user;
+        if (!user.active() || QFile(path).open(QIODevice::WriteOnly)) {
+            QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+            QSKIP("file permissions are not enforced for this user");
+        }
+        // A read-only file in a read-only folder stays as it is.
+        readOnlyFileWritten = Profile::WriteText(path, u"A"_s, u"X"_s, u"2"_s);
+    }
+    QFile::setPermissions(path, everyone(QFile::ReadOwner | QFile::WriteOwner));
+    {
+        AsOrdinaryUser user;
+        written = Profile::WriteText(path, u"B"_s, u"Y"_s, u"2"_s);
+        afterFullDisk = ReadBytes(path);
+        // A disk that fills up while the file is written in place: the old bytes come back.
+        FileSizeLimit limit(afterFullDisk.size() + 20);
+        writtenOnFullDisk = Profile::WriteText(path, u"C"_s, u"Z"_s, QString(200, u'z'));
+    }
+    const QStringList files = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
     QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    QVERIFY(!replacedInReadOnlyFolder);
-    QCOMPARE(ReadBytes(path), old);
-    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{u"settings.wui"_s});
+
+    QVERIFY(!readOnlyFileWritten);
+    QVERIFY(written);
+    QCOMPARE(afterFullDisk, old + "\r\n[B]\r\nY=2\r\n");
+    QVERIFY(!writtenOnFullDisk);
+    QCOMPARE(ReadBytes(path), afterFullDisk);
+    QCOMPARE(files, QStringList{u"settings.wui"_s});
+#else
+    QSKIP("needs POSIX permissions");
+#endif
 }
 
 void tst_Settings::normaliseExtension_data()

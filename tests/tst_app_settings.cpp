@@ -1,4 +1,5 @@
 #include "FileBytes.h"
+#include "FileLimits.h"
 #include "app/AppSettings.h"
 #include "app/AppState.h"
 #include "ScriptedPersonService.h"
@@ -163,6 +164,9 @@ private slots:
     void saveSettingsWindowLayout();
     void saveSettingsFailsOnceWhenUnwritable();
     void saveSettingsStopsAtFirstFailedWrite();
+    void foldersBeyondTheCodePage_data();
+    void foldersBeyondTheCodePage();
+    void utf8FileKeepsItsOtherValues();
     void roundTripThroughPython();
     void badInput_data();
     void badInput();
@@ -310,8 +314,13 @@ void tst_Settings::writeText_data()
     QTest::newRow("empty file") << QByteArray("") << u"B"_s << u"Y"_s << u"2"_s << QByteArray("[B]\r\nY=2\r\n");
     QTest::newRow("missing file is created") << QByteArray() << u"B"_s << u"Y"_s << u"2"_s
                                              << QByteArray("[B]\r\nY=2\r\n");
-    QTest::newRow("code page bytes") << QByteArray() << u"S"_s << u"UNIT"_s << u"\u00b0C \u20ac \u0416"_s
-                                     << QByteArray("[S]\r\nUNIT=\xB0" "C \x80 ?\r\n");
+    QTest::newRow("code page bytes") << QByteArray() << u"S"_s << u"UNIT"_s << u"\u00b0C \u20ac"_s
+                                     << QByteArray("[S]\r\nUNIT=\xB0" "C \x80\r\n");
+    // A character the code page lacks: the whole file in UTF-8 behind the byte order mark.
+    QTest::newRow("beyond the code page") << QByteArray("[S]\r\nA=\xB0\r\n") << u"S"_s << u"UNIT"_s
+                                          << u"\u00b0C \u20ac \u0416"_s
+                                          << QByteArray("\xEF\xBB\xBF[S]\r\nA=\xC2\xB0\r\n"
+                                                        "UNIT=\xC2\xB0" "C \xE2\x82\xAC \xD0\x96\r\n");
     QTest::newRow("line breaks in a value become blanks")
         << QByteArray("[S]\r\nK=1\r\n") << u"S"_s << u"K"_s << u"a\r\nb"_s << QByteArray("[S]\r\nK=a  b\r\n");
 
@@ -380,27 +389,58 @@ void tst_Settings::writeReplacesTheFile()
 #endif
 }
 
+// A folder the user may not create files in: the temporary beside the file cannot be
+// made, so the content goes into the file itself, with the same checks. A read-only
+// file is never replaced. Permission bits must count, so a test run as root acts as an
+// ordinary user meanwhile.
 void tst_Settings::writeLeavesReadOnlyFolderAlone()
 {
+#ifdef Q_OS_UNIX
     QTemporaryDir dir;
     const QString path = dir.filePath(u"settings.wui"_s);
     const QByteArray old = "[A]\r\nX=1\r\n";
     WriteBytes(path, old);
-    QFile::setPermissions(path, QFile::ReadOwner);
-    if (QFile(path).open(QIODevice::WriteOnly))
-        QSKIP("file permissions are not enforced for this user");
-
-    // A read-only file in a writable folder: a rename would replace it, which must not happen.
-    QVERIFY(!Profile::WriteText(path, u"A"_s, u"X"_s, u"2"_s));
-    QCOMPARE(ReadBytes(path), old);
-
-    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
-    QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner);
-    const bool replacedInReadOnlyFolder = Profile::WriteText(path, u"B"_s, u"Y"_s, u"2"_s);
+    // The same bits for owner, group and others.
+    const auto everyone = [](QFile::Permissions p) {
+        const int bits = p.toInt();
+        return QFile::Permissions::fromInt(bits | (bits >> 8) | (bits >> 12));
+    };
+    QFile::setPermissions(dir.path(), everyone(QFile::ReadOwner | QFile::ExeOwner));
+    QFile::setPermissions(path, everyone(QFile::ReadOwner));
+    bool readOnlyFileWritten = true;
+    bool written = false;
+    bool writtenOnFullDisk = true;
+    QByteArray afterFullDisk;
+    {
+        AsOrdinaryUser user;
+        if (!user.active() || QFile(path).open(QIODevice::WriteOnly)) {
+            QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+            QSKIP("file permissions are not enforced for this user");
+        }
+        // A read-only file in a read-only folder stays as it is.
+        readOnlyFileWritten = Profile::WriteText(path, u"A"_s, u"X"_s, u"2"_s);
+    }
+    QFile::setPermissions(path, everyone(QFile::ReadOwner | QFile::WriteOwner));
+    {
+        AsOrdinaryUser user;
+        written = Profile::WriteText(path, u"B"_s, u"Y"_s, u"2"_s);
+        afterFullDisk = ReadBytes(path);
+        // A disk that fills up while the file is written in place: the old bytes come back.
+        FileSizeLimit limit(afterFullDisk.size() + 20);
+        writtenOnFullDisk = Profile::WriteText(path, u"C"_s, u"Z"_s, QString(200, u'z'));
+    }
+    const QStringList files = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
     QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    QVERIFY(!replacedInReadOnlyFolder);
-    QCOMPARE(ReadBytes(path), old);
-    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{u"settings.wui"_s});
+
+    QVERIFY(!readOnlyFileWritten);
+    QVERIFY(written);
+    QCOMPARE(afterFullDisk, old + "\r\n[B]\r\nY=2\r\n");
+    QVERIFY(!writtenOnFullDisk);
+    QCOMPARE(ReadBytes(path), afterFullDisk);
+    QCOMPARE(files, QStringList{u"settings.wui"_s});
+#else
+    QSKIP("needs POSIX permissions");
+#endif
 }
 
 void tst_Settings::normaliseExtension_data()
@@ -634,15 +674,12 @@ void tst_Settings::saveSettingsStopsAtFirstFailedWrite()
     state.settings.ParamFileDefaultPath = QString(300, u'z');
     state.session.FirmwareVersion = 200;
 
-    rlimit saved{};
-    QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    rlimit limited = saved;
-    limited.rlim_cur = rlim_t(old.size() + 50);
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    QCOMPARE(setrlimit(RLIMIT_FSIZE, &limited), 0);
-    const bool result = SaveSettings(state, person);
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, oldHandler);
+    bool result = true;
+    {
+        FileSizeLimit limit(old.size() + 50);
+        QVERIFY(limit.active());
+        result = SaveSettings(state, person);
+    }
 
     QVERIFY(!result);
     QCOMPARE(person.texts(), QStringList{u"Error in initialisation file update"_s});
@@ -656,6 +693,76 @@ void tst_Settings::saveSettingsStopsAtFirstFailedWrite()
 #else
     QSKIP("needs a file-size limit");
 #endif
+}
+
+// Remembered folders come back exactly at the next start, also when a name has
+// characters Windows-1252 lacks; a file whose text fits stays in Windows-1252.
+void tst_Settings::foldersBeyondTheCodePage_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<bool>("utf8");
+    QTest::newRow("Cyrillic") << u"/home/eng/\u041E\u0441\u0446\u0438\u043B\u043B\u043E\u0433\u0440\u0430\u0444"_s << true;
+    QTest::newRow("Greek") << u"C:\\\u039C\u03B5\u03C4\u03C1\u03AE\u03C3\u03B5\u03B9\u03C2"_s << true;
+    QTest::newRow("Chinese beyond the BMP") << u"/data/\U00020000\u6D4B\u91CF"_s << true;
+    QTest::newRow("Latin-1 and euro sign") << u"/home/eng/M\u00FCller \u20AC \u00B0C"_s << false;
+    QTest::newRow("ASCII") << u"/home/eng/scope"_s << false;
+}
+
+void tst_Settings::foldersBeyondTheCodePage()
+{
+    QFETCH(QString, folder);
+    QFETCH(bool, utf8);
+    AppState state;
+    state.settingsFilePath = freshPath();
+    WriteBytes(state.settingsFilePath, "[SERIAL LINK]\r\nPORT=2\r\n");
+    FillForSave(state);
+    state.settings.ScopeFolder = folder;
+    ScriptedPersonService person;
+    QVERIFY(SaveSettings(state, person));
+    QVERIFY(person.messages.isEmpty());
+
+    const QByteArray bytes = ReadBytes(state.settingsFilePath);
+    QCOMPARE(bytes.startsWith("\xEF\xBB\xBF"), utf8);
+    QCOMPARE(bytes.contains('?'), false);
+    if (!utf8)
+        QVERIFY(bytes.contains(Profile::ToCodePage(folder)));
+
+    AppState next;
+    next.settingsFilePath = state.settingsFilePath;
+    LoadSettings(next);
+    QCOMPARE(next.settings.ScopeFolder, folder);
+    QCOMPARE(next.settings.MonitorDefaultPath, state.settings.MonitorDefaultPath);
+    QCOMPARE(next.session.PortNumber, 2);
+    QCOMPARE(next.session.FirmwareVersion, 312);
+
+    // The folder back in the code page: the file returns to Windows-1252 byte for byte.
+    AppState plain;
+    plain.settingsFilePath = freshPath();
+    WriteBytes(plain.settingsFilePath, "[SERIAL LINK]\r\nPORT=2\r\n");
+    FillForSave(plain);
+    QVERIFY(SaveSettings(plain, person));
+    state.settings.ScopeFolder = plain.settings.ScopeFolder;
+    QVERIFY(SaveSettings(state, person));
+    QCOMPARE(ReadBytes(state.settingsFilePath), ReadBytes(plain.settingsFilePath));
+}
+
+// A key written into a Windows-1252 file with a value the code page lacks: the whole
+// file becomes UTF-8, and its other values (with their 8-bit characters) read the same.
+void tst_Settings::utf8FileKeepsItsOtherValues()
+{
+    const QString file = freshPath();
+    WriteBytes(file, "; \xE9t\xE9\r\n[GENERAL]\r\nWHO=M\xFCller \x80\r\n");
+    const QString cyrillic = u"\u041F\u0443\u0442\u044C"_s;
+    QVERIFY(Profile::WriteText(file, u"GENERAL"_s, u"WHERE"_s, cyrillic));
+    QCOMPARE(ReadBytes(file), QByteArray("\xEF\xBB\xBF; \xC3\xA9t\xC3\xA9\r\n[GENERAL]\r\nWHO=M\xC3\xBCller \xE2\x82\xAC\r\n"
+                                        "WHERE=")
+                                  + cyrillic.toUtf8() + "\r\n");
+    QCOMPARE(Profile::ReadText(file, u"general"_s, u"WHO"_s, {}, 80), u"M\u00FCller \u20AC"_s);
+    QCOMPARE(Profile::ReadText(file, u"GENERAL"_s, u"WHERE"_s, {}, 80), cyrillic);
+    // Reading the section stays the same whatever the encoding.
+    QVERIFY(Profile::WriteText(file, u"GENERAL"_s, u"WHO"_s, u"again"_s));
+    QCOMPARE(Profile::ReadText(file, u"GENERAL"_s, u"WHERE"_s, {}, 80), cyrillic);
+    QCOMPARE(Profile::ReadText(file, u"GENERAL"_s, u"WHO"_s, {}, 80), u"again"_s);
 }
 
 void tst_Settings::roundTripThroughPython()

@@ -2,6 +2,7 @@
 // window (parameters 62/63) of the simulated drive, the list lines, stop, save, and
 // the main window's "DebugWindow" item.
 #include "FileBytes.h"
+#include "FileLimits.h"
 #include "SimApplication.h"
 #include "SimWorld.h"
 #include "app/AppState.h"
@@ -83,6 +84,7 @@ private slots:
     void stopEndsAtNextPause();
     void closingDuringReadOut();
     void saveWritesList();
+    void saveOnFullDiskKeepsFile();
     void utilitiesMenuOpensWindow();
 };
 
@@ -254,6 +256,33 @@ void tst_debug_window::saveWritesList()
     QCOMPARE(ParameterFileChoice::LastParamFileName(w.state), QStringLiteral("MEM.PAR"));
     QCOMPARE(w.state.settings.ParamFileDefaultPath, QDir::toNativeSeparators(w.folder.path()));
     QVERIFY(w.person.messages.isEmpty());
+}
+
+void tst_debug_window::saveOnFullDiskKeepsFile()
+{
+#ifdef Q_OS_UNIX
+    World w;
+    w.readOut(u"0"_s, u"13"_s); // twenty lines, well beyond the limit below
+    const QString path = w.path(QStringLiteral("MEM.PAR"));
+    const QByteArray original = "an older list\r\n";
+    WriteBytes(path, original);
+    ParameterFileChoice::SetLastParamFileName(w.state, QStringLiteral("OLD.PAR"));
+    w.person.fileAnswers.enqueue(path);
+    {
+        FileSizeLimit limit(200);
+        QVERIFY(limit.active());
+        w.click("ButtonSave");
+    }
+    QCOMPARE(ReadBytes(path), original);
+    QCOMPARE(QDir(w.folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{u"MEM.PAR"_s});
+    QCOMPARE(w.person.messages.size(), 1);
+    QVERIFY2(w.person.messages[0].text.startsWith(u"Cannot write "_s + QDir::toNativeSeparators(path) + u": "_s),
+             qPrintable(w.person.messages[0].text));
+    QCOMPARE(w.person.messages[0].title, QStringLiteral("Warning"));
+    QCOMPARE(ParameterFileChoice::LastParamFileName(w.state), QStringLiteral("OLD.PAR")); // a failed save is not remembered
+#else
+    QSKIP("needs a file-size limit");
+#endif
 }
 
 void tst_debug_window::utilitiesMenuOpensWindow()

@@ -2,6 +2,7 @@
 // open / save / save as, the questions before the text is dropped, the feedback
 // report mode, the printed pages (PDF read back with pdftotext), and the File menu.
 #include "FileBytes.h"
+#include "FileLimits.h"
 #include "SimApplication.h"
 #include "SimWorld.h"
 #include "app/AppState.h"
@@ -119,6 +120,7 @@ private slots:
     void saveWithoutFileIsSaveAs();
     void failedWrite_data();
     void failedWrite();
+    void fullDiskKeepsFile();
     void printsPages();
     void printerFault();
     void printsToFileAfterNoPrinter();
@@ -429,6 +431,40 @@ void tst_editfile::failedWrite()
     }
     QVERIFY(editor->isModified());
     QVERIFY(editor->isVisible());
+}
+
+// A disk that fills up during the save: the old file stays byte for byte, no
+// temporary is left beside it, and the failure is shown.
+void tst_editfile::fullDiskKeepsFile()
+{
+#ifdef Q_OS_UNIX
+    World w;
+    const QString path = w.path(QStringLiteral("SET.VRX"));
+    const QByteArray original = "Param.1=5\r\n";
+    WriteBytes(path, original);
+    EDITFILE *editor = w.open(path);
+    TypeAtEnd(editor, QString(300, u'7'));
+    {
+        FileSizeLimit limit(100);
+        QVERIFY(limit.active());
+        Click(editor, "ButtonSave");
+    }
+    QCOMPARE(ReadBytes(path), original);
+    QCOMPARE(QDir(w.folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{u"SET.VRX"_s});
+    QCOMPARE(w.person.messages.size(), 1);
+    QVERIFY2(w.person.messages[0].text.startsWith(u"Cannot write "_s + QDir::toNativeSeparators(path) + u": "_s),
+             qPrintable(w.person.messages[0].text));
+    QCOMPARE(w.person.messages[0].title, QStringLiteral("Warning"));
+    QVERIFY(editor->isModified());
+
+    // With room again the same save goes through.
+    w.person.messages.clear();
+    Click(editor, "ButtonSave");
+    QCOMPARE(ReadBytes(path).size(), original.size() + 300);
+    QVERIFY(w.person.messages.isEmpty());
+#else
+    QSKIP("needs a file-size limit");
+#endif
 }
 
 void tst_editfile::printsPages()

@@ -17,6 +17,7 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStandardPaths>
+#include <QLocale>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -184,6 +185,9 @@ class ParameterFileTest : public QObject
 {
     Q_OBJECT
 private slots:
+    // The file bytes pinned below are those of the C locale, whatever the machine's.
+    void initTestCase() { QLocale::setDefault(QLocale::c()); }
+
     // Writing
     void headerLines_data();
     void headerLines();
@@ -191,6 +195,8 @@ private slots:
     void valueLayout();
     void displayValue_data();
     void displayValue();
+    void displayValueTakesRegionalSeparator_data();
+    void displayValueTakesRegionalSeparator();
     void driveWord_data();
     void driveWord();
     void feedbackComment_data();
@@ -343,6 +349,43 @@ void ParameterFileTest::displayValue()
     QFETCH(int, raw);
     QFETCH(QString, shown);
     QCOMPARE(ParameterFile::DisplayValue(catalogue, parameter, raw), shown);
+}
+
+void ParameterFileTest::displayValueTakesRegionalSeparator_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<int>("parameter");
+    QTest::addColumn<double>("scale");
+    QTest::addColumn<int>("raw");
+    QTest::addColumn<QString>("shown");
+
+    QTest::newRow("German, tenths") << "de_DE" << 20 << 0.25 << 1 << "0,3";
+    QTest::newRow("German, negative") << "de_DE" << 20 << 0.25 << -1 << "-0,2";
+    QTest::newRow("German, 57 upper half") << "de_DE" << 57 << 0.001 << -2 << "65,534";
+    QTest::newRow("German, whole: no grouping") << "de_DE" << 20 << 100.0 << 32767 << "327670";
+    QTest::newRow("French, tenths") << "fr_FR" << 20 << 0.3 << 5 << "1,5";
+    QTest::newRow("English, tenths") << "en_US" << 20 << 0.3 << 5 << "1.5";
+    QTest::newRow("C, tenths") << "C" << 20 << 0.3 << 5 << "1.5";
+}
+
+void ParameterFileTest::displayValueTakesRegionalSeparator()
+{
+    QFETCH(QString, locale);
+    QFETCH(int, parameter);
+    QFETCH(double, scale);
+    QFETCH(int, raw);
+    QFETCH(QString, shown);
+    const ParameterCatalogue catalogue = Catalogue(parameter, QStringLiteral("Some value"), QStringLiteral("A"),
+                                                   Scale::real(scale));
+    QLocale::setDefault(QLocale(locale));
+    const QString display = ParameterFile::DisplayValue(catalogue, parameter, raw);
+    const QString line = ParameterFile::ValueText(catalogue, parameter, raw);
+    QLocale::setDefault(QLocale::c());
+
+    QCOMPARE(display, shown);
+    // Only the display value changes: the raw value in front of the comment is read back.
+    QVERIFY2(line.endsWith(shown + QStringLiteral(" A")), qPrintable(line));
+    QCOMPARE(ParameterFile::WordOf(line.left(ParameterFile::ValueCapacity - 1)), raw);
 }
 
 void ParameterFileTest::driveWord_data()
@@ -576,30 +619,33 @@ void ParameterFileTest::valueWord_data()
     QTest::addColumn<QByteArray>("line");
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("word");
+    QTest::addColumn<bool>("recalled"); // false: the recall treats the key as missing
 
-    QTest::newRow("saved line") << QByteArray("Param.5=2000    ;I2t motor       2000 ms") << "2000  " << 2000;
-    QTest::newRow("-32768 whole") << QByteArray("Param.5=-32768 ;x") << "-32768" << -32768;
-    QTest::newRow("blank between digits") << QByteArray("Param.5=1 5") << "1 5" << 15;
-    QTest::newRow("letter first") << QByteArray("Param.5=x15") << "x15" << 0;
-    QTest::newRow("letters after digits") << QByteArray("Param.5=12abc") << "12abc" << 12;
-    QTest::newRow("decimal comma ends it") << QByteArray("Param.5=1,5") << "1,5" << 1;
-    QTest::newRow("sign and blank") << QByteArray("Param.5=- 5") << "- 5" << -5;
-    QTest::newRow("above 16 bits") << QByteArray("Param.5=99999") << "99999" << 32767;
-    QTest::newRow("below 16 bits") << QByteArray("Param.5=-99999") << "-99999" << -32768;
-    QTest::newRow("cut to six characters") << QByteArray("Param.5=1234567") << "123456" << 32767;
-    QTest::newRow("half down to even") << QByteArray("Param.5=2.5") << "2.5" << 2;
-    QTest::newRow("half up to even") << QByteArray("Param.5=3.5") << "3.5" << 4;
-    QTest::newRow("negative half") << QByteArray("Param.5=-2.5") << "-2.5" << -2;
-    QTest::newRow("exponent") << QByteArray("Param.5=1.5E2") << "1.5E2" << 150;
-    QTest::newRow("exponent without digits") << QByteArray("Param.5=7e") << "7e" << 7;
-    QTest::newRow("huge exponent") << QByteArray("Param.5=9E9999") << "9E9999" << 32767;
-    QTest::newRow("huge negative exponent") << QByteArray("Param.5=-9E999") << "-9E999" << -32768;
-    QTest::newRow("tiny") << QByteArray("Param.5=1E-999") << "1E-999" << 0;
-    QTest::newRow("leading blanks") << QByteArray("Param.5=   42") << "42" << 42;
-    QTest::newRow("key case") << QByteArray("PARAM.5=7") << "7" << 7;
-    QTest::newRow("empty value") << QByteArray("Param.5=") << "" << 0;
-    QTest::newRow("missing") << QByteArray("Param.50=7") << "noval" << 0;
-    QTest::newRow("comment line") << QByteArray(";Param.5=7") << "noval" << 0;
+    QTest::newRow("saved line") << QByteArray("Param.5=2000    ;I2t motor       2000 ms") << "2000  " << 2000 << true;
+    QTest::newRow("-32768 whole") << QByteArray("Param.5=-32768 ;x") << "-32768" << -32768 << true;
+    QTest::newRow("blank between digits") << QByteArray("Param.5=1 5") << "1 5" << 15 << true;
+    QTest::newRow("letter first") << QByteArray("Param.5=x15") << "x15" << 0 << false;
+    QTest::newRow("letters after digits") << QByteArray("Param.5=12abc") << "12abc" << 12 << true;
+    QTest::newRow("decimal comma ends it") << QByteArray("Param.5=1,5") << "1,5" << 1 << true;
+    QTest::newRow("sign and blank") << QByteArray("Param.5=- 5") << "- 5" << -5 << true;
+    QTest::newRow("above 16 bits") << QByteArray("Param.5=99999") << "99999" << 32767 << true;
+    QTest::newRow("below 16 bits") << QByteArray("Param.5=-99999") << "-99999" << -32768 << true;
+    QTest::newRow("cut to six characters") << QByteArray("Param.5=1234567") << "123456" << 32767 << true;
+    QTest::newRow("half down to even") << QByteArray("Param.5=2.5") << "2.5" << 2 << true;
+    QTest::newRow("half up to even") << QByteArray("Param.5=3.5") << "3.5" << 4 << true;
+    QTest::newRow("negative half") << QByteArray("Param.5=-2.5") << "-2.5" << -2 << true;
+    QTest::newRow("exponent") << QByteArray("Param.5=1.5E2") << "1.5E2" << 150 << true;
+    QTest::newRow("exponent without digits") << QByteArray("Param.5=7e") << "7e" << 7 << true;
+    QTest::newRow("huge exponent") << QByteArray("Param.5=9E9999") << "9E9999" << 32767 << true;
+    QTest::newRow("huge negative exponent") << QByteArray("Param.5=-9E999") << "-9E999" << -32768 << true;
+    QTest::newRow("tiny") << QByteArray("Param.5=1E-999") << "1E-999" << 0 << true;
+    QTest::newRow("leading blanks") << QByteArray("Param.5=   42") << "42" << 42 << true;
+    QTest::newRow("key case") << QByteArray("PARAM.5=7") << "7" << 7 << true;
+    QTest::newRow("sign alone") << QByteArray("Param.5=-") << "-" << 0 << false;
+    QTest::newRow("point and letters") << QByteArray("Param.5=.abc") << ".abc" << 0 << false;
+    QTest::newRow("empty value") << QByteArray("Param.5=") << "" << 0 << false;
+    QTest::newRow("missing") << QByteArray("Param.50=7") << "noval" << 0 << false;
+    QTest::newRow("comment line") << QByteArray(";Param.5=7") << "noval" << 0 << false;
 }
 
 void ParameterFileTest::valueWord()
@@ -611,6 +657,11 @@ void ParameterFileTest::valueWord()
     QCOMPARE(ParameterFile::ReadValue(file, 5), text);
     QFETCH(int, word);
     QCOMPARE(ParameterFile::WordOf(text), word);
+    QFETCH(bool, recalled);
+    const std::optional<int> written = ParameterFile::RecalledWord(text);
+    QCOMPARE(written.has_value(), recalled);
+    if (written)
+        QCOMPARE(*written, word);
 }
 
 // ---- Save and recall ------------------------------------------------------------
@@ -873,36 +924,41 @@ void ParameterFileTest::badFiles_data()
     QTest::addColumn<int>("value"); // LeftAlone: the drive keeps its value
     QTest::addColumn<int>("questions");
     QTest::addColumn<int>("writes");
+    QTest::addColumn<int>("firstAsked"); // parameter of the first question, -1 for none
 
     const int word = DriveModel::driveWord(SimConfig{});
     const int recalled = int(Outcome::Recalled);
     const int marker = LeftAlone;
-    QTest::newRow("letters") << HandFile(word, {{5, "abc"}}) << false << recalled << 5 << 0 << 0 << 128;
-    QTest::newRow("above 16 bits") << HandFile(word, {{5, "70000"}}) << false << recalled << 5 << 32767 << 0 << 128;
-    QTest::newRow("below 16 bits") << HandFile(word, {{5, "-70000"}}) << false << recalled << 5 << -32768 << 0 << 128;
-    QTest::newRow("blank between digits") << HandFile(word, {{5, "1 5"}}) << false << recalled << 5 << 15 << 0 << 128;
-    QTest::newRow("missing keys") << HandFile(word, {}, {5, 7}) << false << recalled << 5 << marker << 2 << 124;
+    // A value without a number is asked about like a missing key and never written.
+    QTest::newRow("letters") << HandFile(word, {{5, "abc"}}) << false << recalled << 5 << marker << 1 << 126 << 5;
+    QTest::newRow("letters, answered No") << HandFile(word, {{6, "abc"}}) << true << int(Outcome::Stopped) << 6
+                                          << marker << 1 << 6 << 6;
+    QTest::newRow("empty value") << HandFile(word, {{5, ""}}) << false << recalled << 5 << marker << 1 << 126 << 5;
+    QTest::newRow("above 16 bits") << HandFile(word, {{5, "70000"}}) << false << recalled << 5 << 32767 << 0 << 128 << -1;
+    QTest::newRow("below 16 bits") << HandFile(word, {{5, "-70000"}}) << false << recalled << 5 << -32768 << 0 << 128 << -1;
+    QTest::newRow("blank between digits") << HandFile(word, {{5, "1 5"}}) << false << recalled << 5 << 15 << 0 << 128 << -1;
+    QTest::newRow("missing keys") << HandFile(word, {}, {5, 7}) << false << recalled << 5 << marker << 2 << 124 << 5;
 
     QByteArray cut = HandFile(word);
     cut.chop(3); // "Param.63=16"
-    QTest::newRow("truncated last line") << cut << false << recalled << 63 << 16 << 0 << 128;
+    QTest::newRow("truncated last line") << cut << false << recalled << 63 << 16 << 0 << 128 << -1;
     cut.chop(4); // "Param.6"
-    QTest::newRow("truncated in the key") << cut << false << recalled << 62 << 162 << 1 << 126;
+    QTest::newRow("truncated in the key") << cut << false << recalled << 62 << 162 << 1 << 126 << 63;
 
     QByteArray binary(4096, '\0');
     QRandomGenerator random(7);
     for (char &c : binary)
         c = char(random.bounded(256));
-    QTest::newRow("binary") << binary << false << recalled << 5 << marker << 64 << 0;
-    QTest::newRow("binary, answered No") << binary << true << int(Outcome::Stopped) << 5 << marker << 1 << 0;
+    QTest::newRow("binary") << binary << false << recalled << 5 << marker << 64 << 0 << 0;
+    QTest::newRow("binary, answered No") << binary << true << int(Outcome::Stopped) << 5 << marker << 1 << 0 << 0;
 
     QByteArray filler;
     for (int i = 0; filler.size() < 5 * 1024 * 1024; ++i)
         filler += "Filler." + QByteArray::number(i) + "=" + QByteArray(48, 'x') + "\r\n";
     QByteArray huge = HandFile(word);
     huge.insert(huge.indexOf("[PARAMETERS]\r\n") + 14, filler);
-    QTest::newRow("huge file") << huge << false << recalled << 5 << 105 << 0 << 128;
-    QTest::newRow("huge single line") << QByteArray(5 * 1024 * 1024, 'A') << false << recalled << 5 << marker << 64 << 0;
+    QTest::newRow("huge file") << huge << false << recalled << 5 << 105 << 0 << 128 << -1;
+    QTest::newRow("huge single line") << QByteArray(5 * 1024 * 1024, 'A') << false << recalled << 5 << marker << 64 << 0 << 0;
 }
 
 void ParameterFileTest::badFiles()
@@ -925,6 +981,10 @@ void ParameterFileTest::badFiles()
     QCOMPARE(int(w.transfer.RecallParametersFromFile(path)), outcome);
     QCOMPARE(int(w.drive().parameter(parameter)), value);
     QCOMPARE(w.person.messages.size(), questions);
+    QFETCH(int, firstAsked);
+    if (firstAsked >= 0)
+        QCOMPARE(w.person.messages.first().text,
+                 QStringLiteral("File BAD.VRX not includes parameter %1 value\nContinue ?").arg(firstAsked));
     QCOMPARE(w.writes(), writes);
     QCOMPARE(w.stores(), outcome == int(Outcome::Recalled) ? 2 : 0);
     QVERIFY(!w.state.flags.QuietWrite);

@@ -6,7 +6,9 @@
 #include "app/AppState.h"
 #include "app/DriveIdentity.h"
 #include "link/DriveLink.h"
+#include "link/DosPath.h"
 #include "link/FrameCodec.h"
+#include "link/PortSettings.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -80,6 +82,11 @@ class LinkDrive : public QObject
 {
     Q_OBJECT
 private slots:
+    void portSettings_data();
+    void portSettings();
+    void validateDosPath_data();
+    void validateDosPath();
+
     void identification_data();
     void identification();
     void identificationFailsAtFirstSilentParameter();
@@ -546,6 +553,126 @@ void LinkDrive::vanishedLineShowsOfflineAndComesBack()
     w.link.ConnectDrive();
     QVERIFY(w.state.session.DriveOnline);
     QCOMPARE(w.state.captions.DriveType, QStringLiteral("Drive type PB10"));
+}
+
+Q_DECLARE_METATYPE(QSerialPort::Parity)
+Q_DECLARE_METATYPE(QSerialPort::StopBits)
+
+// The settings text: what it names, and that a port is never opened with a text that
+// names nothing.
+void LinkDrive::portSettings_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("valid");
+    QTest::addColumn<int>("baud");
+    QTest::addColumn<QSerialPort::Parity>("parity");
+    QTest::addColumn<int>("dataBits");
+    QTest::addColumn<QSerialPort::StopBits>("stopBits");
+
+    const auto refused = [](const char *name, const QString &text) {
+        QTest::newRow(name) << text << false << 0 << QSerialPort::NoParity << 0 << QSerialPort::OneStop;
+    };
+    refused("empty", QString());
+    refused("letters", QStringLiteral("abc"));
+    refused("empty parity", QStringLiteral("9600,,8,1"));
+    refused("stop bits missing", QStringLiteral("9600,n,8"));
+    refused("only the baud rate", QStringLiteral("9600"));
+    refused("a field too many", QStringLiteral("9600,n,8,1,1"));
+    refused("unknown parity", QStringLiteral("9600,x,8,1"));
+    refused("parity word", QStringLiteral("9600,none,8,1"));
+    refused("baud rate not a number", QStringLiteral("fast,n,8,1"));
+    refused("baud rate zero", QStringLiteral("0,n,8,1"));
+    refused("negative baud rate", QStringLiteral("-9600,n,8,1"));
+    refused("nine data bits", QStringLiteral("9600,n,9,1"));
+    refused("three stop bits", QStringLiteral("9600,n,8,3"));
+    QTest::newRow("the drive's settings") << QStringLiteral("9600,n,8,1") << true << 9600 << QSerialPort::NoParity << 8
+                                          << QSerialPort::OneStop;
+    QTest::newRow("even parity, 7 bits, 2 stop bits") << QStringLiteral("19200,E,7,2") << true << 19200
+                                                      << QSerialPort::EvenParity << 7 << QSerialPort::TwoStop;
+    QTest::newRow("one and a half stop bits") << QStringLiteral("9600,n,8,1.5") << true << 9600
+                                              << QSerialPort::NoParity << 8 << QSerialPort::OneAndHalfStop;
+    QTest::newRow("odd parity, blanks around fields") << QStringLiteral(" 4800 , o , 5 , 1 ") << true << 4800
+                                                      << QSerialPort::OddParity << 5 << QSerialPort::OneStop;
+}
+
+void LinkDrive::portSettings()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, valid);
+    const std::optional<PortSettings> settings = ParsePortSettings(text);
+    QCOMPARE(settings.has_value(), valid);
+    if (valid) {
+        QFETCH(int, baud);
+        QFETCH(QSerialPort::Parity, parity);
+        QFETCH(int, dataBits);
+        QFETCH(QSerialPort::StopBits, stopBits);
+        QCOMPARE(settings->baudRate, baud);
+        QCOMPARE(settings->parity, parity);
+        QCOMPARE(int(settings->dataBits), dataBits);
+        QCOMPARE(settings->stopBits, stopBits);
+    }
+
+    // Opening the port with the text: refused texts give no usable port, even after
+    // the port was usable with good settings.
+    LinkWorld w;
+    QVERIFY(w.link.OpenSerialPort(1, QStringLiteral("9600,n,8,1")) > 0);
+    QVERIFY(w.state.session.PortUsable);
+    const int opened = w.link.OpenSerialPort(1, text);
+    QCOMPARE(opened == DriveLink::PortFailure, !valid);
+    QCOMPARE(w.state.session.PortUsable, valid);
+    if (!valid) {
+        w.link.ConnectDrive(); // nothing goes out on a port that is not usable
+        QVERIFY(!w.state.session.DriveOnline);
+    }
+}
+
+void LinkDrive::validateDosPath_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("valid");
+    QTest::addColumn<QString>("trimmed");
+
+    QTest::newRow("folder") << "C:\\TOOLS\\" << true << "C:\\TOOLS\\";
+    QTest::newRow("blanks around are trimmed") << "  C:\\TOOLS\\ " << true << "C:\\TOOLS\\";
+    QTest::newRow("drive alone") << "C:" << true << "C:";
+    QTest::newRow("root") << "C:\\" << true << "C:\\";
+    QTest::newRow("drive that does not exist") << "Q:\\TOOLS\\" << false << "Q:\\TOOLS\\";
+    QTest::newRow("lower-case drive letter") << "c:\\tools\\" << true << "c:\\tools\\";
+    QTest::newRow("empty") << "" << false << "";
+    QTest::newRow("no drive letter") << "TOOLS\\" << false << "TOOLS\\";
+    QTest::newRow("blank inside") << "C:\\MY TOOLS\\" << false << "C:\\MY TOOLS\\";
+    QTest::newRow("star") << "C:\\TO*LS\\" << false << "C:\\TO*LS\\";
+    QTest::newRow("question mark") << "C:\\TO?LS\\" << false << "C:\\TO?LS\\";
+    QTest::newRow("two backslashes") << "C:\\\\TOOLS\\" << false << "C:\\\\TOOLS\\";
+    QTest::newRow("eight characters") << "C:\\ABCDEFGH\\" << true << "C:\\ABCDEFGH\\";
+    QTest::newRow("nine characters") << "C:\\ABCDEFGHI\\" << false << "C:\\ABCDEFGHI\\";
+    QTest::newRow("8.3 name") << "C:\\ABCDEFGH.EXT\\" << true << "C:\\ABCDEFGH.EXT\\";
+    QTest::newRow("base of nine") << "C:\\ABCDEFGHI.E\\" << false << "C:\\ABCDEFGHI.E\\";
+    QTest::newRow("extension of four") << "C:\\NAME.EXTX\\" << false << "C:\\NAME.EXTX\\";
+    QTest::newRow("two dots") << "C:\\A.B.C\\" << false << "C:\\A.B.C\\";
+    QTest::newRow("character not allowed") << "C:\\BAD+\\" << false << "C:\\BAD+\\";
+    QTest::newRow("special characters allowed") << "C:\\!#$%&'()\\-@^_`{}~\\" << true
+                                                << "C:\\!#$%&'()\\-@^_`{}~\\";
+    QTest::newRow("umlauts and sharp s") << u"C:\\\u00E4\u00D6\u00FC\u00DF\\"_qs << true
+                                         << u"C:\\\u00E4\u00D6\u00FC\u00DF\\"_qs;
+    QTest::newRow("accented letter") << u"C:\\CAF\u00C9\\"_qs << false << u"C:\\CAF\u00C9\\"_qs;
+    QTest::newRow("colon in a name ends the test") << "C:\\A:B\\BAD+NAME\\" << true
+                                                   << "C:\\A:B\\BAD+NAME\\";
+    QTest::newRow("last part is not tested") << "C:\\TOOLS\\LONG+FILE.NAME" << true
+                                             << "C:\\TOOLS\\LONG+FILE.NAME";
+    QTest::newRow("second folder checked") << "C:\\TOOLS\\TOOLONGNAME\\" << false
+                                           << "C:\\TOOLS\\TOOLONGNAME\\";
+}
+
+void LinkDrive::validateDosPath()
+{
+    QFETCH(QString, path);
+    QFETCH(bool, valid);
+    QFETCH(QString, trimmed);
+    QString text = path;
+    const DriveExists drives = [](QChar letter) { return letter.toUpper() != u'Q'; };
+    QCOMPARE(ValidateDosPath(text, drives), valid);
+    QCOMPARE(text, trimmed);
 }
 
 QTEST_GUILESS_MAIN(LinkDrive)

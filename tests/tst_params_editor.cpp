@@ -308,6 +308,14 @@ void tst_param_editor::enterWritesTheColumn_data()
                                                          << u"800"_s;
     QTest::newRow("20 five hexadecimal digits are refused") << 20 << EditorColumn::Hexadecimal << u"12345"_s << 800
                                                             << u"800"_s;
+    // Text without a number at its start writes nothing and shows the drive's value again.
+    QTest::newRow("20 decimal without a number") << 20 << EditorColumn::Decimal << u"abc"_s << 800 << u"800"_s;
+    QTest::newRow("20 hexadecimal without a digit") << 20 << EditorColumn::Hexadecimal << u"zz"_s << 800
+                                                    << u"800"_s;
+    QTest::newRow("20 meaning without a number") << 20 << EditorColumn::Meaning << u"abc"_s << 800 << u"800"_s;
+    QTest::newRow("20 meaning sign alone") << 20 << EditorColumn::Meaning << u"-"_s << 800 << u"800"_s;
+    QTest::newRow("50 decimal number with trailing text") << 50 << EditorColumn::Decimal << u"12abc"_s << 12
+                                                          << u"12"_s;
 }
 
 void tst_param_editor::enterWritesTheColumn()

@@ -35,6 +35,8 @@ private slots:
     void formatParameterValue();
     void parseNumber_data();
     void parseNumber();
+    void parseLeadingNumber_data();
+    void parseLeadingNumber();
     void parseNumberOfANumberGoesThroughItsText();
     void parseParameterValue_data();
     void parseParameterValue();
@@ -174,6 +176,44 @@ void ValueFormat::parseNumber()
 {
     QFETCH(QString, text);
     QFETCH(double, value);
+    QCOMPARE(ParseNumber(text), value);
+}
+
+// Entries that write to the drive tell "no number" apart from 0.
+void ValueFormat::parseLeadingNumber_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("hasNumber");
+    QTest::addColumn<double>("value");
+
+    QTest::newRow("letters") << "abc" << false << 0.0;
+    QTest::newRow("unit alone") << "RPM" << false << 0.0;
+    QTest::newRow("empty") << "" << false << 0.0;
+    QTest::newRow("blanks") << "   " << false << 0.0;
+    QTest::newRow("sign alone") << "-" << false << 0.0;
+    QTest::newRow("point alone") << "." << false << 0.0;
+    QTest::newRow("percent alone") << "%" << false << 0.0;
+    QTest::newRow("hex prefix alone") << "&H" << false << 0.0;
+    QTest::newRow("hex without digits") << "&Hzz" << false << 0.0;
+    QTest::newRow("octal without digits") << "&O9" << false << 0.0;
+    QTest::newRow("zero") << "0" << true << 0.0;
+    QTest::newRow("hex zero") << "&H0" << true << 0.0;
+    QTest::newRow("trailing text") << "12abc" << true << 12.0;
+    QTest::newRow("exponent without digits") << "1.5E" << true << 1.5;
+    QTest::newRow("comma and percent") << "  -2,5%" << true << -2.5;
+    QTest::newRow("hex word") << "&HFFFF" << true << -1.0;
+}
+
+void ValueFormat::parseLeadingNumber()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, hasNumber);
+    QFETCH(double, value);
+    const std::optional<double> number = ParseLeadingNumber(text);
+    QCOMPARE(number.has_value(), hasNumber);
+    if (number)
+        QCOMPARE(*number, value);
+    // The tolerant reading is unchanged: no number still reads 0.
     QCOMPARE(ParseNumber(text), value);
 }
 

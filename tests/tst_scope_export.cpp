@@ -3,6 +3,7 @@
 // metafile opened by another program (libwmf's wmf2svg), the printed page read
 // back from a PDF, and the "Print scope" dialog.
 #include "FileBytes.h"
+#include "FileLimits.h"
 #include "ScriptedPersonService.h"
 #include "ScriptedTransport.h"
 #include "TestShell.h"
@@ -26,6 +27,7 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -166,6 +168,7 @@ private slots:
     void pictureBounds();
     void metafileRecordsAreWellFormed();
     void exportToAMissingFolderFails();
+    void exportOnFullDiskKeepsFile();
     void channelPens_data();
     void channelPens();
     void tracePoints();
@@ -284,6 +287,7 @@ void ScopeExportTest::metafileRecordsAreWellFormed()
     // Walk the records: sizes add up to the end-of-file record, objects are used
     // only while they exist and are all deleted at the end.
     QVector<bool> live(objectSlots, false);
+    QSet<QString> pens; // style/width/colour reference of each pen created
     int polylines = 0;
     int lines = 0;
     QStringList texts;
@@ -301,6 +305,11 @@ void ScopeExportTest::metafileRecordsAreWellFormed()
             ended = true;
             break;
         case 0x02FA: case 0x02FB: case 0x02FC: {
+            if (function == 0x02FA)
+                pens << QStringLiteral("%1/%2/%3")
+                            .arg(Word(wmf, p))
+                            .arg(Word(wmf, p + 2))
+                            .arg(Word(wmf, p + 6) | (quint32(Word(wmf, p + 8)) << 16), 6, 16, QLatin1Char('0'));
             const int slot = int(live.indexOf(false));
             QVERIFY2(slot >= 0, "more objects than the header announces");
             live[slot] = true;
@@ -335,6 +344,10 @@ void ScopeExportTest::metafileRecordsAreWellFormed()
     QCOMPARE(at, wmf.size());
     QVERIFY(!live.contains(true));
     QCOMPARE(polylines, 4); // two channels, two comparison traces
+    // Grid and comparison traces solid black width 1, channel 1 solid red and channel 2
+    // solid blue width 2, trigger dash-dot magenta (colour references are 00BBGGRR).
+    QCOMPARE(pens, (QSet<QString>{QStringLiteral("0/1/000000"), QStringLiteral("0/2/000080"),
+                                  QStringLiteral("0/2/800000"), QStringLiteral("3/1/800080")}));
     QVERIFY(lines >= 9 + 33 + 11 + 41 + 1 + 2);
     QVERIFY(texts.contains(QStringLiteral("Speed step response")));
     QVERIFY(texts.contains(QStringLiteral("Channel 2 - Param. 182:Current Iq")));
@@ -348,6 +361,40 @@ void ScopeExportTest::exportToAMissingFolderFails()
     const QString file = QDir(folder.path()).filePath(QStringLiteral("missing/SCOPE.WMF"));
     QVERIFY(!ExportScopeMetafile(file, SamplePicture(), AllChoices()));
     QVERIFY(!QFile::exists(file));
+}
+
+// A disk that fills up during the export: false, and an older picture stays whole
+// (no cut-off file, no file without its header, no temporary beside it).
+void ScopeExportTest::exportOnFullDiskKeepsFile()
+{
+#ifdef Q_OS_UNIX
+    QTemporaryDir folder;
+    const QString file = QDir(folder.path()).filePath(QStringLiteral("SCOPE.WMF"));
+    QVERIFY(ExportScopeMetafile(file, SamplePicture(), AllChoices()));
+    const QByteArray older = ReadBytes(file);
+    QVERIFY(older.size() > 2000);
+    ScopePicture picture = SamplePicture();
+    picture.compareMode = true; // more records: a larger file
+    bool exported = true;
+    {
+        FileSizeLimit limit(older.size() + 100);
+        QVERIFY(limit.active());
+        exported = ExportScopeMetafile(file, picture, AllChoices());
+    }
+    QVERIFY(!exported);
+    QCOMPARE(ReadBytes(file), older);
+    QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("SCOPE.WMF")});
+
+    // The header is put in front with the same care.
+    {
+        FileSizeLimit limit(older.size() + 10);
+        QVERIFY(limit.active());
+        QVERIFY(!AddPlaceableHeader(file, ScopePictureBounds(AllChoices(), false)));
+    }
+    QCOMPARE(ReadBytes(file), older);
+#else
+    QSKIP("needs a file-size limit");
+#endif
 }
 
 void ScopeExportTest::channelPens_data()

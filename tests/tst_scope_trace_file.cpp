@@ -104,6 +104,10 @@ private slots:
     void absentMarkersKeepTheCurrentValue_data();
     void absentMarkersKeepTheCurrentValue();
     void storingTwiceKeepsOneCopyOfEachKey();
+    void driveNumbersOverOlderLines_data();
+    void driveNumbersOverOlderLines();
+    void extremeScaleIsLimited_data();
+    void extremeScaleIsLimited();
     void badFiles_data();
     void badFiles();
     void cancelledOrRelativeChoiceDoesNothing();
@@ -432,6 +436,79 @@ void TraceFileTest::storingTwiceKeepsOneCopyOfEachKey()
     QVERIFY(text.contains(QLatin1String("[NOTES]\r\nWHO=me\r\n")));
     QVERIFY(text.contains(QLatin1String("EXTRA=keep\r\n")));
     QVERIFY(text.contains(QLatin1String("TRIG_PRETRIG=50\r\n")));
+}
+
+// Storing over an older file writes the documented form of the drive numbers, a blank
+// before a number that is not negative, whatever spacing the older line had.
+void TraceFileTest::driveNumbersOverOlderLines_data()
+{
+    QTest::addColumn<QByteArray>("older");
+    QTest::addColumn<QByteArray>("drive");
+
+    const QByteArray stored = "[DRIVE]\r\nTYPE= 4008\r\nS/N= 1234\r\nAXIS= 3\r\nFIRMWARE_VER=-2\r\n";
+    QTest::newRow("no file") << QByteArray() << stored;
+    QTest::newRow("same form") << stored << stored;
+    QTest::newRow("negative numbers before")
+        << QByteArray("[DRIVE]\r\nTYPE=-1\r\nS/N=-5\r\nAXIS=-1\r\nFIRMWARE_VER= 300\r\n") << stored;
+    QTest::newRow("no blanks before") << QByteArray("[DRIVE]\r\nTYPE=1\r\nS/N=2\r\nAXIS=3\r\nFIRMWARE_VER=4\r\n")
+                                      << stored;
+    QTest::newRow("several blanks and a tab before")
+        << QByteArray("[DRIVE]\r\nTYPE=   1\r\nS/N=\t2\r\nAXIS=  3\r\nFIRMWARE_VER=   4\r\n") << stored;
+}
+
+void TraceFileTest::driveNumbersOverOlderLines()
+{
+    QFETCH(QByteArray, older);
+    QFETCH(QByteArray, drive);
+    World w;
+    w.info = {QStringLiteral("d"), QStringLiteral("t"), 4008, 1234, 3, -2};
+    const QString file = w.path(QStringLiteral("OLD.SCO"));
+    if (!older.isEmpty())
+        WriteBytes(file, older);
+
+    QVERIFY(TraceFile::Store(file, *w.settings, w.traces, w.info));
+    const QByteArray bytes = ReadBytes(file);
+    QVERIFY2(bytes.contains(drive), bytes.constData());
+
+    // Read back, the numbers are the stored ones.
+    MeasurementInfo back;
+    World r;
+    QCOMPARE(TraceFile::Recall(file, false, *r.settings, r.traces, back), TraceFile::RecallOutcome::Recalled);
+    QCOMPARE(back.driveTypeCode, 4008);
+    QCOMPARE(back.serialNumber, 1234);
+    QCOMPARE(back.axis, 3);
+    QCOMPARE(back.firmware, -2);
+}
+
+// A scale shift far outside what the scale bar offers is limited to a word, as the
+// configuration reader does, instead of overflowing the shift arithmetic.
+void TraceFileTest::extremeScaleIsLimited_data()
+{
+    QTest::addColumn<QByteArray>("scale");
+    QTest::addColumn<int>("shift");
+    QTest::newRow("far below") << QByteArray("-99999999999") << -32768;
+    QTest::newRow("int minimum") << QByteArray("-2147483648") << -32768;
+    QTest::newRow("far above") << QByteArray("99999999999") << 32767;
+    QTest::newRow("just beyond a word") << QByteArray("32768") << 32767;
+    QTest::newRow("in range") << QByteArray("5") << 5;
+}
+
+void TraceFileTest::extremeScaleIsLimited()
+{
+    QFETCH(QByteArray, scale);
+    QFETCH(int, shift);
+    World w;
+    w.chooseListItem(1, 68);
+    const QString file = w.path(QStringLiteral("SCALE.SCO"));
+    WriteBytes(file, "[CHANNEL1]\r\nSCALE=" + scale + "\r\nVALUES=1\r\n[CHANNEL2]\r\nSCALE=" + scale
+                         + "\r\nVALUES=2\r\n");
+    QCOMPARE(TraceFile::Recall(file, false, *w.settings, w.traces, w.info), TraceFile::RecallOutcome::Recalled);
+    QCOMPARE(w.settings->channel(1).scaleShift, shift);
+    QCOMPARE(w.settings->channel(2).scaleShift, shift);
+    QVERIFY(!w.settings->unitText(1).isEmpty());
+    // The spin buttons bring it back into the bar's range.
+    w.settings->scaleSpinUp(1);
+    QVERIFY(w.settings->channel(1).scaleShift >= -7 && w.settings->channel(1).scaleShift <= 15);
 }
 
 void TraceFileTest::badFiles_data()

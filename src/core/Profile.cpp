@@ -1,8 +1,9 @@
 #include "core/Profile.h"
 
+#include "core/FileReplace.h"
+
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <climits>
@@ -84,6 +85,18 @@ QString Profile::FromCodePage(const QByteArray &bytes)
     return text;
 }
 
+bool Profile::FitsCodePage(const QString &text)
+{
+    for (const QChar ch : text) {
+        const char16_t c = ch.unicode();
+        if (c < 0x80 || (c >= 0xA0 && c <= 0xFF))
+            continue;
+        if (std::find(std::begin(HighControlRange), std::end(HighControlRange), c) == std::end(HighControlRange))
+            return false;
+    }
+    return true;
+}
+
 QByteArray Profile::ToCodePage(const QString &text)
 {
     QByteArray bytes;
@@ -141,12 +154,18 @@ void Profile::Document::classify(Line &line)
 void Profile::Document::setBytes(const QByteArray &bytes)
 {
     m_lines.clear();
-    qsizetype begin = 0;
+    // A file that starts with the UTF-8 byte order mark holds UTF-8 text (written when a
+    // value did not fit the code page); any other file is Windows-1252.
+    const bool utf8 = bytes.startsWith(Utf8Mark);
+    const auto decode = [utf8](QByteArrayView line) {
+        return utf8 ? QString::fromUtf8(line) : FromCodePage(line.toByteArray());
+    };
+    qsizetype begin = utf8 ? Utf8Mark.size() : 0;
     while (begin < bytes.size()) {
         const qsizetype newline = bytes.indexOf('\n', begin);
         Line line;
         if (newline < 0) {
-            line.text = FromCodePage(bytes.sliced(begin));
+            line.text = decode(QByteArrayView(bytes).sliced(begin));
             begin = bytes.size();
         } else {
             qsizetype end = newline;
@@ -156,7 +175,7 @@ void Profile::Document::setBytes(const QByteArray &bytes)
             } else {
                 line.end = QByteArrayLiteral("\n");
             }
-            line.text = FromCodePage(bytes.sliced(begin, end - begin));
+            line.text = decode(QByteArrayView(bytes).sliced(begin, end - begin));
             begin = newline + 1;
         }
         classify(line);
@@ -166,9 +185,16 @@ void Profile::Document::setBytes(const QByteArray &bytes)
 
 QByteArray Profile::Document::bytes() const
 {
+    // Windows-1252 as long as every character fits, so files stay readable by the
+    // tool's Windows installations; otherwise the whole file in UTF-8 behind the byte
+    // order mark, so that a value such as a Cyrillic folder name reads back exactly.
+    const bool fits = std::all_of(m_lines.cbegin(), m_lines.cend(),
+                                  [](const Line &line) { return FitsCodePage(line.text); });
     QByteArray out;
+    if (!fits)
+        out = Utf8Mark.toByteArray();
     for (const Line &line : m_lines)
-        out += ToCodePage(line.text) + line.end;
+        out += (fits ? ToCodePage(line.text) : line.text.toUtf8()) + line.end;
     return out;
 }
 
@@ -191,17 +217,7 @@ bool Profile::Document::save(const QString &file) const
     const QFileInfo info(file);
     if (info.exists() && !info.isFile())
         return false;
-    QSaveFile out(file);
-    // Unbuffered: a short write (full disk, size limit) then shows in write()'s count;
-    // through the buffer, commit() would rename a cut file into place and report success.
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return false;
-    const QByteArray data = bytes();
-    if (out.write(data) != data.size()) {
-        out.cancelWriting();
-        return false;
-    }
-    return out.commit();
+    return ReplaceFileContent(file, bytes());
 }
 
 qsizetype Profile::Document::findSection(const QString &section) const
@@ -260,6 +276,18 @@ int Profile::Document::readInteger(const QString &section, const QString &key, i
 {
     const qsizetype index = findKey(section, key);
     return index >= 0 ? LeadingInteger(valueOf(m_lines[index])) : defaultValue;
+}
+
+void Profile::Document::writeTextAsGiven(const QString &section, const QString &key, const QString &value)
+{
+    const qsizetype index = findKey(section, key);
+    if (index >= 0) {
+        // Drop the old blanks after "=", so that writeText puts the value right there.
+        Line &line = m_lines[index];
+        line.text = line.text.first(line.text.indexOf(u'=') + 1);
+        classify(line);
+    }
+    writeText(section, key, value);
 }
 
 void Profile::Document::writeText(const QString &section, const QString &key, const QString &value)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QVector>
 
@@ -14,7 +15,9 @@
 // - A line "[" without "]" is neither a section line nor a key; it is kept as it is.
 // - Lines without "=" (or with nothing before it) are ignored by lookups, kept on write.
 // - Only the first section of a name counts, and in it the first line of the key.
-// - Files are Windows-1252 text with CR LF line ends; LF alone is read too.
+// - Files are Windows-1252 text with CR LF line ends; LF alone is read too. A file
+//   holding a character outside Windows-1252 is written whole as UTF-8 behind the byte
+//   order mark, and read back as such.
 namespace Profile
 {
 // The text without the blanks (space, tab, CR, VT, FF) around it.
@@ -24,6 +27,10 @@ QStringView TrimBlanks(QStringView text);
 // characters the code page lacks are written as "?".
 QString FromCodePage(const QByteArray &bytes);
 QByteArray ToCodePage(const QString &text);
+// True when every character of the text has a Windows-1252 byte.
+bool FitsCodePage(const QString &text);
+// Start of a profile file whose text did not fit Windows-1252: UTF-8 follows.
+inline constexpr QByteArrayView Utf8Mark("\xEF\xBB\xBF", 3);
 
 // One profile file parsed in memory. Lines keep their own line ends, so a write
 // changes only the line it touches (or inserts one) and leaves every other byte.
@@ -47,6 +54,10 @@ public:
     // the end of the file, one blank line after the text before it. Line breaks in the
     // value are written as blanks.
     void writeText(const QString &section, const QString &key, const QString &value);
+    // The same, but a replaced line gets the value right after its "=", as given: the
+    // blanks an older line had there are not kept (for values whose form includes
+    // their leading blanks).
+    void writeTextAsGiven(const QString &section, const QString &key, const QString &value);
 
 private:
     enum class Kind { Other, Section, Key };

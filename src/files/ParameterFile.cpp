@@ -127,16 +127,22 @@ QString FeedbackComment(int feedbackType, std::optional<int> hiperfaceType)
     }
 }
 
+// The display value is for people: it takes the decimal separator of the user's
+// regional settings. The raw value before it, the one read back, never does.
 QString DisplayValue(const ParameterCatalogue &catalogue, int parameter, int raw)
 {
     const Scale scale = catalogue.scale(parameter);
+    QString text;
     // Parameter 57 is an unsigned word: negative raw values stand for the upper half.
     if (parameter == 57 && raw < -1) {
         const int digits = scale.precision == Scale::Precision::Single ? 7 : 15;
-        return OrdinaryNumber(scale.apply(raw + 65536), digits).left(DisplayWidth);
+        text = OrdinaryNumber(scale.apply(raw + 65536), digits);
+    } else {
+        const double tenths = std::floor(scale.apply(raw) * 10.0 + 0.5);
+        text = OrdinaryNumber(tenths / 10.0, 15);
     }
-    const double tenths = std::floor(scale.apply(raw) * 10.0 + 0.5);
-    return OrdinaryNumber(tenths / 10.0, 15).left(DisplayWidth);
+    text.replace(u'.', QLocale().decimalPoint());
+    return text.left(DisplayWidth);
 }
 
 QString ValueText(const ParameterCatalogue &catalogue, int parameter, int v, int displayRaw)
@@ -208,6 +214,11 @@ QString ReadValue(const Profile::Document &file, int parameter)
 
 double LeadingNumber(QStringView text)
 {
+    return ReadLeadingNumber(text).value_or(0.0);
+}
+
+std::optional<double> ReadLeadingNumber(QStringView text)
+{
     const qsizetype size = text.size();
     qsizetype i = 0;
     auto skipBlanks = [&] {
@@ -233,7 +244,7 @@ double LeadingNumber(QStringView text)
         readDigits();
     }
     if (digits == 0)
-        return 0.0;
+        return std::nullopt;
 
     // An exponent counts only when digits follow its letter (and sign).
     if (i < size && QStringView(u"EeDd").contains(text[i])) {
@@ -269,11 +280,18 @@ double LeadingNumber(QStringView text)
 
 int WordOf(QStringView text)
 {
-    const double x = LeadingNumber(text);
-    if (x > 32767.0)
+    return RecalledWord(text).value_or(0);
+}
+
+std::optional<int> RecalledWord(QStringView text)
+{
+    const std::optional<double> x = ReadLeadingNumber(text);
+    if (!x)
+        return std::nullopt;
+    if (*x > 32767.0)
         return 32767;
-    if (x < -32768.0)
+    if (*x < -32768.0)
         return -32768;
-    return int(RoundHalfEven(x));
+    return int(RoundHalfEven(*x));
 }
 }

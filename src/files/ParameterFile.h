@@ -99,7 +99,12 @@ QString ReadValue(const Profile::Document &file, int parameter);
 // Leading number of a value text: sign, digits, decimal point and fraction, exponent;
 // blanks between them are skipped, the first other character ends it, none gives 0.
 double LeadingNumber(QStringView text);
+// The same, but nothing when the text has no number at its start.
+std::optional<double> ReadLeadingNumber(QStringView text);
 // The 16-bit word a value text stands for: the leading number limited to
 // −32768..32767, rounded to the nearest integer (halves to even).
 int WordOf(QStringView text);
+// The word the recall writes: nothing for a value without a number (the recall then
+// treats the key as missing rather than writing 0 into the drive).
+std::optional<int> RecalledWord(QStringView text);
 }

@@ -2,6 +2,7 @@
 
 #include "app/AppSettings.h"
 #include "app/AppState.h"
+#include "core/FileReplace.h"
 #include "core/PersonService.h"
 #include "files/ParameterFile.h"
 #include "link/DriveLink.h"
@@ -11,7 +12,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <array>
 
@@ -89,8 +89,8 @@ ParameterTransfer::SaveOutcome ParameterTransfer::SaveParametersToFile(const QSt
 
     // Opened before the drive is read, so that a missing or closed folder is reported
     // at once; the old file stays in place until commit().
-    QSaveFile file(path);
-    if (QFileInfo(path).isDir() || !file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+    FileReplacer file(path);
+    if (QFileInfo(path).isDir() || !file.open()) {
         showError(FileErrorText(path, file.errorString(), true), RunTimeErrorTitle);
         return SaveOutcome::FileFailed;
     }
@@ -101,7 +101,7 @@ ParameterTransfer::SaveOutcome ParameterTransfer::SaveParametersToFile(const QSt
                                                ParameterFile::SavedCount - 1);
     disconnect(stepping);
     if (!read) {
-        file.cancelWriting();
+        file.cancel();
         showError(QStringLiteral("Error during parameter reading"), ErrorTitle);
         emit progressClosed();
         return SaveOutcome::ReadFailed;
@@ -119,8 +119,7 @@ ParameterTransfer::SaveOutcome ParameterTransfer::SaveParametersToFile(const QSt
     }
 
     const QByteArray bytes = ParameterFile::Compose(header, drive, m_state.catalogue);
-    if (file.write(bytes) != bytes.size() || !file.commit()) {
-        file.cancelWriting();
+    if (!file.commit(bytes)) {
         showError(QStringLiteral("Error in file update"), ErrorTitle);
         emit progressClosed();
         return SaveOutcome::FileFailed;
@@ -159,9 +158,10 @@ ParameterTransfer::RecallOutcome ParameterTransfer::RecallParametersFromFile(con
     for (int i = 0; i < RecalledCount; ++i) {
         if (i > 0)
             emit progressStep();
-        const QString text = ReadValue(file, i);
-        if (text != NoValue) {
-            written[i] = WordOf(text);
+        // A value without a number is no value: asked about like a missing key,
+        // never written as 0.
+        if (const std::optional<int> word = RecalledWord(ReadValue(file, i))) {
+            written[i] = *word;
             m_link.WriteParameter(axis, written[i], i);
             continue;
         }

@@ -143,7 +143,10 @@ std::optional<int> EnteredRawValue(const ParameterCatalogue &catalogue, EditorCo
     case EditorColumn::Decimal: {
         if (IsCosineParameter(catalogue, parameter))
             return std::nullopt;
-        const double value = double(RoundHalfEven(ParseNumber(text)));
+        const std::optional<double> number = ParseLeadingNumber(text);
+        if (!number)
+            return std::nullopt;
+        const double value = double(RoundHalfEven(*number));
         if (!InWord(value))
             return std::nullopt;
         return int(value);
@@ -157,7 +160,10 @@ std::optional<int> EnteredRawValue(const ParameterCatalogue &catalogue, EditorCo
             digits.truncate(h);
         // Up to four digits read as a signed word ("FFFF" is -1); more give a value
         // beyond the word, which is refused.
-        const double value = double(RoundHalfEven(ParseNumber(QStringLiteral("&H") + digits.trimmed())));
+        const std::optional<double> number = ParseLeadingNumber(QStringLiteral("&H") + digits.trimmed());
+        if (!number)
+            return std::nullopt;
+        const double value = double(RoundHalfEven(*number));
         if (!InWord(value))
             return std::nullopt;
         return int(value);
@@ -165,7 +171,10 @@ std::optional<int> EnteredRawValue(const ParameterCatalogue &catalogue, EditorCo
     case EditorColumn::Meaning:
         break;
     }
-    return ParseParameterValue(catalogue, ParseNumber(text), parameter);
+    const std::optional<double> number = ParseLeadingNumber(text);
+    if (!number)
+        return std::nullopt;
+    return ParseParameterValue(catalogue, *number, parameter);
 }
 
 int RawStep(int raw, int step)

@@ -79,8 +79,10 @@ EditorRowTexts RefreshedRowTexts(const EditorRowTexts &shown, int raw, const QSt
 QString ColumnText(const ParameterCatalogue &catalogue, EditorColumn column, int raw, int parameter);
 
 // The raw word typed into a column, or nothing when the entry writes nothing:
-// the raw columns of a cosine, and entries with no 16-bit value (a decimal beyond
-// -32768..32767, more hexadecimal digits than a word holds).
+// the raw columns of a cosine, text with no number at its start ("abc", "zz"; a
+// number with trailing text, "12abc", still reads its number), and entries with no
+// 16-bit value (a decimal beyond -32768..32767, more hexadecimal digits than a word
+// holds).
 std::optional<int> EnteredRawValue(const ParameterCatalogue &catalogue, EditorColumn column, const QString &text,
                                    int parameter);
 

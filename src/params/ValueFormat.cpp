@@ -77,8 +77,9 @@ int digitValue(QChar c)
 
 // Reads "&H…" / "&O…" digits: up to four hexadecimal digits (or an octal value
 // within 16 bits) are a signed 16-bit word, longer ones a signed 32-bit value.
-// Reading stops at the first digit that no longer fits 32 bits.
-double readRadixNumber(const QString &text, int base)
+// Reading stops at the first digit that no longer fits 32 bits; without a digit
+// there is no number.
+std::optional<double> readRadixNumber(const QString &text, int base)
 {
     const int maxDigits = base == 16 ? 8 : 11;
     quint64 value = 0;
@@ -95,6 +96,8 @@ double readRadixNumber(const QString &text, int base)
         value = next;
         ++count;
     }
+    if (count == 0)
+        return std::nullopt;
     const bool word = base == 16 ? count <= 4 : (count <= 6 && value <= 0xFFFF);
     if (word)
         return double(qint16(quint16(value)));
@@ -168,6 +171,11 @@ QString FormatParameterValue(const ParameterCatalogue &catalogue, int raw, int p
 
 double ParseNumber(const QString &text)
 {
+    return ParseLeadingNumber(text).value_or(0.0);
+}
+
+std::optional<double> ParseLeadingNumber(const QString &text)
+{
     QString t = text.trimmed();
     const int comma = t.indexOf(QLatin1Char(','));
     if (comma >= 0)
@@ -207,7 +215,7 @@ double ParseNumber(const QString &text)
         }
     }
     if (mantissaDigits == 0)
-        return 0.0;
+        return std::nullopt;
     if (i < n && QStringLiteral("EeDd").contains(s[i])) {
         int j = i + 1;
         QString exponent = QStringLiteral("e");

@@ -1,9 +1,9 @@
 #include "scope/Metafile.h"
 
 #include "app/AppSettings.h"
+#include "core/FileReplace.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 namespace
 {
@@ -236,11 +236,7 @@ QByteArray MetafileWriter::bytes() const
 
 bool MetafileWriter::save(const QString &file) const
 {
-    QSaveFile out(file);
-    if (!out.open(QIODevice::WriteOnly))
-        return false;
-    out.write(bytes());
-    return out.commit();
+    return ReplaceFileContent(file, bytes());
 }
 
 QByteArray PlaceableHeader(const PlaceableBounds &bounds)
@@ -270,10 +266,5 @@ bool AddPlaceableHeader(const QString &file, const PlaceableBounds &bounds)
     if (in.error() != QFileDevice::NoError)
         return false;
     in.close();
-    QSaveFile out(file);
-    if (!out.open(QIODevice::WriteOnly))
-        return false;
-    out.write(PlaceableHeader(bounds));
-    out.write(content);
-    return out.commit();
+    return ReplaceFileContent(file, PlaceableHeader(bounds) + content);
 }

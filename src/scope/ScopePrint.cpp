@@ -1,5 +1,6 @@
 #include "scope/ScopePrint.h"
 
+#include "core/FileReplace.h"
 #include "params/ValueFormat.h"
 #include "scope/ScopeSettings.h"
 
@@ -132,9 +133,9 @@ public:
             static const MetafileWriter::PenStyle styles[] = {
                 MetafileWriter::PenStyle::Solid, MetafileWriter::PenStyle::Dash,
                 MetafileWriter::PenStyle::Dot, MetafileWriter::PenStyle::DashDot};
-            // Widths are screen pixels of the picture (1/96 inch). Styled pens stay one unit wide:
-            // readers draw wider dashed or dotted pens solid.
-            const int width = pen.style == LineStyle::Solid ? Round(pen.width * PictureUnitsPerInch / 96.0) : 1;
+            // The picture's pens are 1 (grid, black traces) or 2 (coloured traces) units wide;
+            // styled pens stay one unit wide: readers draw wider dashed or dotted pens solid.
+            const int width = pen.style == LineStyle::Solid ? pen.width : 1;
             it = m_pens.insert(key, m_writer.createPen(styles[int(pen.style)], width, pen.rgb));
         }
         if (*it != m_selectedPen) {
@@ -479,5 +480,7 @@ bool ExportScopeMetafile(const QString &file, const ScopePicture &picture, const
     MetafileCanvas canvas(writer);
     DrawScopeMetafilePicture(canvas, picture, choices);
     canvas.finish();
-    return writer.save(file) && AddPlaceableHeader(file, bounds);
+    // Header and records go into the file in one replacement: a failed write leaves
+    // an older picture whole instead of one without its header.
+    return ReplaceFileContent(file, PlaceableHeader(bounds) + writer.bytes());
 }

@@ -5,6 +5,7 @@
 #include "params/ParameterCatalogue.h"
 #include "params/ValueFormat.h"
 
+#include <algorithm>
 #include <QRegularExpression>
 
 #include <cmath>
@@ -629,7 +630,9 @@ void ScopeSettings::setChannelText(int c, const QString &text)
 
 void ScopeSettings::setScaleShift(int c, int shift)
 {
-    ch(c).scaleShift = shift;
+    // A file may hold any number: kept within a word, as the configuration reader
+    // does, so that the bar and unit arithmetic (shift + 7, 13 - shift) cannot overflow.
+    ch(c).scaleShift = std::clamp(shift, -32768, 32767);
     updateUnitText(c);
     markSettingsChanged();
     emit changed();

@@ -159,7 +159,7 @@ public:
     // --- Direct setters (configuration and trace files) ----------------------
     // They set the value as stored, without the side effects of a person's action.
     void setChannelText(int c, const QString &text);
-    void setScaleShift(int c, int shift);
+    void setScaleShift(int c, int shift); // limited to -32768..32767
     void setBitSelection(int c, int bit); // -1 clears
     void setInvertedState(int c, bool inverted);
     void setZeroOffset(int c, int offset);

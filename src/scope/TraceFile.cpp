@@ -29,12 +29,12 @@ constexpr int AbsentPretrig = -100;
 constexpr int AbsentScale = -100;
 constexpr int AbsentDriveValue = -1;
 
-// Drive identity numbers carry a leading blank unless they are negative. A key that
-// is replaced keeps the blanks after its "=", so the blank is written only once.
+// Drive identity numbers carry a leading blank unless they are negative, also when
+// they replace an older line that was spaced otherwise.
 void WriteDriveNumber(Profile::Document &file, const QString &key, int value)
 {
-    const bool blank = value >= 0 && !file.contains(TraceFile::Drive, key);
-    file.writeText(TraceFile::Drive, key, blank ? u' ' + QString::number(value) : QString::number(value));
+    const QString number = QString::number(value);
+    file.writeTextAsGiven(TraceFile::Drive, key, value >= 0 ? u' ' + number : number);
 }
 
 QString ChannelSection(int channel)
@@ -251,6 +251,7 @@ TraceFile::RecallOutcome TraceFile::Recall(const QString &path, bool compareMode
                            file.readText(ChannelSection(c), QStringLiteral("PARAMETER"), Absent, ParameterCapacity));
 
     for (int c = 1; c <= 2; ++c) {
+        // Any integer, limited to a word by setScaleShift.
         const int shift = file.readInteger(ChannelSection(c), QStringLiteral("SCALE"), AbsentScale);
         if (shift != AbsentScale)
             settings.setScaleShift(c, shift);

@@ -5,6 +5,7 @@
 #include "app/ui/ButtonRow.h"
 #include "app/ui/Shell.h"
 #include "app/ui/Twips.h"
+#include "core/FileReplace.h"
 #include "diag/MemoryReadout.h"
 #include "files/EditorText.h"
 #include "files/ParameterFileChoice.h"
@@ -17,7 +18,6 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QSaveFile>
 
 namespace
 {
@@ -162,10 +162,8 @@ void Debug_var::ButtonSave_Click()
     if (!ParameterFileChoice::IsFullName(path))
         return;
 
-    QSaveFile file(path);
-    const QByteArray bytes = EditorText::ToFileBytes(listText());
-    if (QFileInfo(path).isDir() || !file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()
-        || !file.commit()) {
+    FileReplacer file(path);
+    if (QFileInfo(path).isDir() || !file.commit(EditorText::ToFileBytes(listText()))) {
         m_shell.person().showMessage(EditorText::WriteFailureText(path, file.errorString()), QStringLiteral("Warning"),
                                      PersonService::Icon::Exclamation);
         return;

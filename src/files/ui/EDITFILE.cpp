@@ -4,6 +4,7 @@
 #include "app/ui/ButtonRow.h"
 #include "app/ui/Shell.h"
 #include "app/ui/Twips.h"
+#include "core/FileReplace.h"
 #include "files/EditorText.h"
 #include "files/ParameterFileChoice.h"
 #include "params/ui/ParameterListPainter.h"
@@ -17,7 +18,6 @@
 #include <QPlainTextEdit>
 #include <QPrinter>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QTextDocument>
 
 namespace
@@ -184,10 +184,8 @@ void EDITFILE::ButtonOpen_Click()
 
 bool EDITFILE::save(bool reportFailure)
 {
-    QSaveFile file(m_fileName);
-    const QByteArray bytes = EditorText::ToFileBytes(text());
-    const bool written = !QFileInfo(m_fileName).isDir() && file.open(QIODevice::WriteOnly)
-        && file.write(bytes) == bytes.size() && file.commit();
+    FileReplacer file(m_fileName);
+    const bool written = !QFileInfo(m_fileName).isDir() && file.commit(EditorText::ToFileBytes(text()));
     if (!written) {
         if (reportFailure)
             m_shell.person().showMessage(EditorText::WriteFailureText(m_fileName, file.errorString()), WarningTitle,

@@ -414,4 +414,4 @@ void FaultMatrix::cleanupTestCase()
 }
 
 QTEST_GUILESS_MAIN(FaultMatrix)
-#include "tst_fault_matrix.moc"
+#include "tst_link_fault_matrix.moc"

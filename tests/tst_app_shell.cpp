@@ -585,7 +585,6 @@ private slots:
         QTest::addColumn<bool>("ctrl");
         QTest::addColumn<QString>("title");
         QTest::newRow("scope with Ctrl") << "&Scope..." << true << "Eight-channel scope";
-        QTest::newRow("loop adjust") << "Loop &parameters adjust..." << false << "Adjust: Adjust Loop Parameters";
         QTest::newRow("loop diagram") << "&Loop diagram.." << false << "Loop diagram";
         QTest::newRow("automatic") << "&Automatic command..." << false << "Automatic command";
         QTest::newRow("macro") << "Macro" << false << "Macro";
@@ -611,6 +610,8 @@ private slots:
         QTest::addColumn<QString>("title");
         QTest::newRow("drive parameters") << "&Drive parameters..." << "Parameters Values";
         QTest::newRow("scope") << "&Scope..." << "Scope";
+        QTest::newRow("loop adjust") << "Loop &parameters adjust..." << "Adjust Loop Parameters";
+        QTest::newRow("motor parameters") << "&Motor parameters..." << "Motor features";
     }
     void builtFunctionsOpenTheirWindows()
     {

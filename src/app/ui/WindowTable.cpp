@@ -12,6 +12,7 @@
 #include "files/ui/EDITFILE.h"
 #include "params/ui/Param.h"
 #include "scope/ui/Oscillo.h"
+#include "setup/ui/ADJUST.h"
 #include "views/ui/Alarms.h"
 #include "views/ui/BITEDIT.h"
 #include "views/ui/Statemot.h"
@@ -29,14 +30,9 @@ QWidget *Create(start &main, int)
     return new Window(main);
 }
 
-QString AdjustTitle(const AppState &state, int group)
+QWidget *CreateAdjust(start &main, int group)
 {
-    if (group >= 0 && group < int(state.lists.AdjustGroupTable.size())) {
-        const QString title = state.lists.AdjustGroupTable[group].title;
-        if (!title.isEmpty())
-            return QStringLiteral("Adjust: ") + title;
-    }
-    return QStringLiteral("Adjust: parameter group %1").arg(group);
+    return new ADJUST(main, group);
 }
 
 QWidget *CreatePreferences(start &main, int)
@@ -52,7 +48,7 @@ QWidget *CreateAbout(start &main, int)
 }
 
 // The function a not-yet-built window stands for, as its caption names it.
-QString FunctionTitle(start &main, WindowKind kind, int group)
+QString FunctionTitle(start &, WindowKind kind, int)
 {
     switch (kind) {
     case WindowKind::EightChannelScope:
@@ -61,8 +57,6 @@ QString FunctionTitle(start &main, WindowKind kind, int group)
         return QStringLiteral("Motor type");
     case WindowKind::LoopDiagram:
         return QStringLiteral("Loop diagram");
-    case WindowKind::Adjust:
-        return AdjustTitle(main.state(), group);
     case WindowKind::AutomaticCommand:
         return QStringLiteral("Automatic command");
     case WindowKind::Macro:
@@ -102,7 +96,7 @@ const std::array<WindowEntry, 21> Table{{
     {WindowKind::EightChannelScope,   0, std::nullopt,           Frame::Sizable,          false, NotYet<WindowKind::EightChannelScope>},
     {WindowKind::MotorSetup,          0, std::nullopt,           Frame::Sizable,          false, NotYet<WindowKind::MotorSetup>},
     {WindowKind::LoopDiagram,         6, std::nullopt,           Frame::Sizable,          false, NotYet<WindowKind::LoopDiagram>},
-    {WindowKind::Adjust, AdjustCodeBase, std::nullopt,           Frame::Sizable,          false, NotYet<WindowKind::Adjust>},
+    {WindowKind::Adjust, AdjustCodeBase, std::nullopt,           Frame::Sizable,          false, CreateAdjust},
     {WindowKind::AutomaticCommand,    2, std::nullopt,           Frame::Sizable,          false, NotYet<WindowKind::AutomaticCommand>},
     {WindowKind::Macro,              10, ShellMenu::Macro,       Frame::Sizable,          false, NotYet<WindowKind::Macro>},
     {WindowKind::Download,            0, std::nullopt,           Frame::Floating,         false, NotYet<WindowKind::Download>},

@@ -13,6 +13,7 @@
 #include "params/ui/Param.h"
 #include "scope/ui/Oscillo.h"
 #include "setup/ui/ADJUST.h"
+#include "setup/ui/SCHEMA.h"
 #include "views/ui/Alarms.h"
 #include "views/ui/BITEDIT.h"
 #include "views/ui/Statemot.h"
@@ -55,8 +56,6 @@ QString FunctionTitle(start &, WindowKind kind, int)
         return QStringLiteral("Eight-channel scope");
     case WindowKind::MotorSetup:
         return QStringLiteral("Motor type");
-    case WindowKind::LoopDiagram:
-        return QStringLiteral("Loop diagram");
     case WindowKind::AutomaticCommand:
         return QStringLiteral("Automatic command");
     case WindowKind::Macro:
@@ -95,7 +94,7 @@ const std::array<WindowEntry, 21> Table{{
     {WindowKind::Scope,               4, std::nullopt,           Frame::Sizable,          false, Create<Oscillo>},
     {WindowKind::EightChannelScope,   0, std::nullopt,           Frame::Sizable,          false, NotYet<WindowKind::EightChannelScope>},
     {WindowKind::MotorSetup,          0, std::nullopt,           Frame::Sizable,          false, NotYet<WindowKind::MotorSetup>},
-    {WindowKind::LoopDiagram,         6, std::nullopt,           Frame::Sizable,          false, NotYet<WindowKind::LoopDiagram>},
+    {WindowKind::LoopDiagram,         6, std::nullopt,           Frame::Sizable,          false, Create<SCHEMA>},
     {WindowKind::Adjust, AdjustCodeBase, std::nullopt,           Frame::Sizable,          false, CreateAdjust},
     {WindowKind::AutomaticCommand,    2, std::nullopt,           Frame::Sizable,          false, NotYet<WindowKind::AutomaticCommand>},
     {WindowKind::Macro,              10, ShellMenu::Macro,       Frame::Sizable,          false, NotYet<WindowKind::Macro>},

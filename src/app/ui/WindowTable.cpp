@@ -13,7 +13,11 @@
 #include "params/ui/Param.h"
 #include "scope/ui/Oscillo.h"
 #include "setup/ui/ADJUST.h"
+#include "setup/ui/Calibration.h"
+#include "setup/ui/MOTOR.h"
 #include "setup/ui/SCHEMA.h"
+#include "setup/ui/SINCOSAD.h"
+#include "setup/ui/SetupForm.h"
 #include "views/ui/Alarms.h"
 #include "views/ui/BITEDIT.h"
 #include "views/ui/Statemot.h"
@@ -54,16 +58,12 @@ QString FunctionTitle(start &, WindowKind kind, int)
     switch (kind) {
     case WindowKind::EightChannelScope:
         return QStringLiteral("Eight-channel scope");
-    case WindowKind::MotorSetup:
-        return QStringLiteral("Motor type");
     case WindowKind::AutomaticCommand:
         return QStringLiteral("Automatic command");
     case WindowKind::Macro:
         return QStringLiteral("Macro");
     case WindowKind::Download:
         return QStringLiteral("Download of programs");
-    case WindowKind::Calibration:
-        return QStringLiteral("Calibration");
     default:
         return QString();
     }
@@ -78,7 +78,7 @@ QWidget *NotYet(start &main, int group)
 }
 
 using Frame = WindowFrame;
-const std::array<WindowEntry, 21> Table{{
+const std::array<WindowEntry, 23> Table{{
     // kind                         code  check mark             frame                    docks  create
     {WindowKind::Alarms,              1, ShellMenu::Alarms,      Frame::Sizable,          false, Create<Alarms>},
     {WindowKind::Status,              8, ShellMenu::Status,      Frame::Sizable,          false, Create<Status>},
@@ -93,14 +93,16 @@ const std::array<WindowEntry, 21> Table{{
     {WindowKind::ParameterFileEditor, 0, std::nullopt,           Frame::Sizable,          false, Create<EDITFILE>},
     {WindowKind::Scope,               4, std::nullopt,           Frame::Sizable,          false, Create<Oscillo>},
     {WindowKind::EightChannelScope,   0, std::nullopt,           Frame::Sizable,          false, NotYet<WindowKind::EightChannelScope>},
-    {WindowKind::MotorSetup,          0, std::nullopt,           Frame::Sizable,          false, NotYet<WindowKind::MotorSetup>},
+    {WindowKind::MotorSetup,          0, std::nullopt,           Frame::Sizable,          false, Create<MOTOR>},
     {WindowKind::LoopDiagram,         6, std::nullopt,           Frame::Sizable,          false, Create<SCHEMA>},
     {WindowKind::Adjust, AdjustCodeBase, std::nullopt,           Frame::Sizable,          false, CreateAdjust},
     {WindowKind::AutomaticCommand,    2, std::nullopt,           Frame::Sizable,          false, NotYet<WindowKind::AutomaticCommand>},
     {WindowKind::Macro,              10, ShellMenu::Macro,       Frame::Sizable,          false, NotYet<WindowKind::Macro>},
     {WindowKind::Download,            0, std::nullopt,           Frame::Floating,         false, NotYet<WindowKind::Download>},
     {WindowKind::Debug,               0, std::nullopt,           Frame::Sizable,          false, Create<Debug_var>},
-    {WindowKind::Calibration,         0, std::nullopt,           Frame::Sizable,          false, NotYet<WindowKind::Calibration>},
+    {WindowKind::Calibration,         0, std::nullopt,           Frame::Sizable,          false, Create<Calibration>},
+    {WindowKind::SetupTool,           0, std::nullopt,           Frame::Fixed,            false, Create<SetupForm>},
+    {WindowKind::SineCosineFactor,    0, std::nullopt,           Frame::Fixed,            false, Create<SINCOSAD>},
 }};
 } // namespace
 

@@ -12,7 +12,10 @@
 #include "setup/ui/ADJUST.h"
 #include "views/ui/BITEDIT.h"
 
+#include <QDir>
 #include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QLineEdit>
 #include <QTest>
 #include <QTimer>
@@ -295,6 +298,38 @@ private slots:
         QCOMPARE(a->windowTitle(), u"Feedback adjust"_s);
         QCOMPARE(Numbers(a), (QStringList{u"P1"_s, u"P54"_s}));
         QCOMPARE(Child<QLabel>(a, u"Parameter_Name_0"_s)->text(), u"Feedback shift angle"_s);
+    }
+
+    // Two groups side by side in the multi-document area: each window its own rows,
+    // only the active one polling.
+    void twoWindowsSideBySide()
+    {
+        World w;
+        w.set(6, 40);
+        w.set(20, 150);
+        QMdiArea &area = w.shell.area();
+        area.resize(1000, 420);
+        area.show();
+        auto *current = new ADJUST(w.shell, 3);
+        auto *speed = new ADJUST(w.shell, 4);
+        QMdiSubWindow *left = area.addSubWindow(current);
+        QMdiSubWindow *right = area.addSubWindow(speed);
+        left->show();
+        right->show();
+        left->move(10, 10);
+        right->move(left->frameGeometry().right() + 20, 10);
+        area.setActiveSubWindow(left);
+        QTRY_VERIFY(current->refreshTimer()->isActive());
+        area.setActiveSubWindow(right);
+        QTRY_VERIFY(speed->refreshTimer()->isActive());
+        QVERIFY(!current->refreshTimer()->isActive());
+        QCOMPARE(Value(current, 0)->text(), u"40 "_s);
+        QCOMPARE(Value(speed, 0)->text(), u"150 "_s);
+        QCOMPARE(current->windowTitle(), u"Adjust Current Loop Parameters"_s);
+        QCOMPARE(speed->windowTitle(), u"Adjust Speed Loop Parameters"_s);
+        const QString dir = qEnvironmentVariable("SCREENSHOT_DIR");
+        if (!dir.isEmpty())
+            QVERIFY(area.grab().save(QDir(dir).filePath(u"adjust-windows.png"_s)));
     }
 
     void layoutRecordCarriesTheGroup()

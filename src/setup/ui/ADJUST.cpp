@@ -33,7 +33,7 @@ constexpr int SpinWidth = 270;
 constexpr int SpinHeight = 150;
 constexpr int PanelWidth = 6000;
 constexpr int FormWidth = PanelLeft + PanelWidth + 60;
-constexpr int BottomBelowPanel = 340;
+constexpr int BottomBelowPanel = 340 + 330; // the margin below the panel and the title bar
 constexpr int PanelBelowRows = 60;
 
 const QString Offline = QStringLiteral("Offline");

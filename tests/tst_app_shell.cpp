@@ -585,11 +585,8 @@ private slots:
         QTest::addColumn<bool>("ctrl");
         QTest::addColumn<QString>("title");
         QTest::newRow("scope with Ctrl") << "&Scope..." << true << "Eight-channel scope";
-        QTest::newRow("loop adjust") << "Loop &parameters adjust..." << false << "Adjust: Adjust Loop Parameters";
-        QTest::newRow("loop diagram") << "&Loop diagram.." << false << "Loop diagram";
         QTest::newRow("automatic") << "&Automatic command..." << false << "Automatic command";
         QTest::newRow("macro") << "Macro" << false << "Macro";
-        QTest::newRow("motor type, online") << "Motor &type.." << false << "Motor type";
     }
     void laterFunctionsSaySo()
     {
@@ -611,6 +608,10 @@ private slots:
         QTest::addColumn<QString>("title");
         QTest::newRow("drive parameters") << "&Drive parameters..." << "Parameters Values";
         QTest::newRow("scope") << "&Scope..." << "Scope";
+        QTest::newRow("loop adjust") << "Loop &parameters adjust..." << "Adjust Loop Parameters";
+        QTest::newRow("motor parameters") << "&Motor parameters..." << "Motor features";
+        QTest::newRow("loop diagram") << "&Loop diagram.." << "Regulation loop ";
+        QTest::newRow("motor type, online") << "Motor &type.." << "Motor setup";
     }
     void builtFunctionsOpenTheirWindows()
     {

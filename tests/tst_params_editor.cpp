@@ -39,8 +39,8 @@ struct World : ShellWorld
         link.ConnectDrive();
         shell.registerWindow(WindowKind::ParameterEditor, [this](int) { return new Param(shell); });
         shell.registerWindow(WindowKind::BitEditor, [this](int) { return new BITEDIT(shell); });
-        shell.registerWindow(WindowKind::Adjust, [this](int group) {
-            adjustGroups << group;
+        shell.registerWindow(WindowKind::SineCosineFactor, [this](int) {
+            ++factorTools;
             return new QWidget;
         });
     }
@@ -61,7 +61,7 @@ struct World : ShellWorld
 
     int value(int parameter) { return drive().parameter(parameter); }
 
-    QList<int> adjustGroups;
+    int factorTools = 0;
 };
 
 QLineEdit *Box(QWidget *editor, const char *column, int row)
@@ -648,7 +648,7 @@ void tst_param_editor::bitEditAndAdjustFactor()
     editor->TimerRefresh_Timer();
     QCOMPARE(bitEdit->text(), u"&Adjust Factor"_s);
     bitEdit->click();
-    QCOMPARE(w.adjustGroups.size(), 1);
+    QCOMPARE(w.factorTools, 1); // the sine/cosine factor tool
 
     // A double click opens the bit editor on that row's parameter.
     editor->activateWindow();

@@ -12,6 +12,12 @@
 #include "files/ui/EDITFILE.h"
 #include "params/ui/Param.h"
 #include "scope/ui/Oscillo.h"
+#include "setup/ui/ADJUST.h"
+#include "setup/ui/Calibration.h"
+#include "setup/ui/MOTOR.h"
+#include "setup/ui/SCHEMA.h"
+#include "setup/ui/SINCOSAD.h"
+#include "setup/ui/SetupForm.h"
 #include "views/ui/Alarms.h"
 #include "views/ui/BITEDIT.h"
 #include "views/ui/Statemot.h"
@@ -29,14 +35,9 @@ QWidget *Create(start &main, int)
     return new Window(main);
 }
 
-QString AdjustTitle(const AppState &state, int group)
+QWidget *CreateAdjust(start &main, int group)
 {
-    if (group >= 0 && group < int(state.lists.AdjustGroupTable.size())) {
-        const QString title = state.lists.AdjustGroupTable[group].title;
-        if (!title.isEmpty())
-            return QStringLiteral("Adjust: ") + title;
-    }
-    return QStringLiteral("Adjust: parameter group %1").arg(group);
+    return new ADJUST(main, group);
 }
 
 QWidget *CreatePreferences(start &main, int)
@@ -52,25 +53,17 @@ QWidget *CreateAbout(start &main, int)
 }
 
 // The function a not-yet-built window stands for, as its caption names it.
-QString FunctionTitle(start &main, WindowKind kind, int group)
+QString FunctionTitle(start &, WindowKind kind, int)
 {
     switch (kind) {
     case WindowKind::EightChannelScope:
         return QStringLiteral("Eight-channel scope");
-    case WindowKind::MotorSetup:
-        return QStringLiteral("Motor type");
-    case WindowKind::LoopDiagram:
-        return QStringLiteral("Loop diagram");
-    case WindowKind::Adjust:
-        return AdjustTitle(main.state(), group);
     case WindowKind::AutomaticCommand:
         return QStringLiteral("Automatic command");
     case WindowKind::Macro:
         return QStringLiteral("Macro");
     case WindowKind::Download:
         return QStringLiteral("Download of programs");
-    case WindowKind::Calibration:
-        return QStringLiteral("Calibration");
     default:
         return QString();
     }
@@ -85,7 +78,7 @@ QWidget *NotYet(start &main, int group)
 }
 
 using Frame = WindowFrame;
-const std::array<WindowEntry, 21> Table{{
+const std::array<WindowEntry, 23> Table{{
     // kind                          layout code            check mark              frame                    docks  builder
     {WindowKind::Alarms,              Alarms::LayoutCode,    ShellMenu::Alarms,      Frame::Sizable,          false, Create<Alarms>},
     {WindowKind::Status,              Status::LayoutCode,    ShellMenu::Status,      Frame::Sizable,          false, Create<Status>},
@@ -100,14 +93,16 @@ const std::array<WindowEntry, 21> Table{{
     {WindowKind::ParameterFileEditor, 0,                     std::nullopt,           Frame::Sizable,          false, Create<EDITFILE>},
     {WindowKind::Scope,               Oscillo::LayoutCode,   std::nullopt,           Frame::Sizable,          false, Create<Oscillo>},
     {WindowKind::EightChannelScope,   0,                     std::nullopt,           Frame::Sizable,          false, NotYet<WindowKind::EightChannelScope>},
-    {WindowKind::MotorSetup,          0,                     std::nullopt,           Frame::Sizable,          false, NotYet<WindowKind::MotorSetup>},
-    {WindowKind::LoopDiagram,         6,                     std::nullopt,           Frame::Sizable,          false, NotYet<WindowKind::LoopDiagram>},
-    {WindowKind::Adjust,              AdjustCodeBase,        std::nullopt,           Frame::Sizable,          false, NotYet<WindowKind::Adjust>},
+    {WindowKind::MotorSetup,          0,                     std::nullopt,           Frame::Sizable,          false, Create<MOTOR>},
+    {WindowKind::LoopDiagram,         6,                     std::nullopt,           Frame::Sizable,          false, Create<SCHEMA>},
+    {WindowKind::Adjust,              AdjustCodeBase,        std::nullopt,           Frame::Sizable,          false, CreateAdjust},
     {WindowKind::AutomaticCommand,    2,                     std::nullopt,           Frame::Sizable,          false, NotYet<WindowKind::AutomaticCommand>},
     {WindowKind::Macro,               10,                    ShellMenu::Macro,       Frame::Sizable,          false, NotYet<WindowKind::Macro>},
     {WindowKind::Download,            0,                     std::nullopt,           Frame::Floating,         false, NotYet<WindowKind::Download>},
     {WindowKind::Debug,               0,                     std::nullopt,           Frame::Sizable,          false, Create<Debug_var>},
-    {WindowKind::Calibration,         0,                     std::nullopt,           Frame::Sizable,          false, NotYet<WindowKind::Calibration>},
+    {WindowKind::Calibration,         0,                     std::nullopt,           Frame::Sizable,          false, Create<Calibration>},
+    {WindowKind::SetupTool,           0,                     std::nullopt,           Frame::Fixed,            false, Create<SetupForm>},
+    {WindowKind::SineCosineFactor,    0,                     std::nullopt,           Frame::Fixed,            false, Create<SINCOSAD>},
 }};
 } // namespace
 

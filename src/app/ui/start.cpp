@@ -12,6 +12,7 @@
 #include "files/ui/ParameterFileCommands.h"
 #include "link/DriveLink.h"
 #include "scope/ui/Oscillo.h"
+#include "setup/ui/Calibration.h"
 #include "views/ui/Alarms.h"
 #include "views/ui/Statemot.h"
 #include "views/ui/Status.h"
@@ -829,7 +830,10 @@ void start::connectSupervision()
                 scope->StartMeasure_suite();
         });
     };
-    // calibrationStep belongs to the calibration window.
+    hooks.calibrationStep = [this](int step) {
+        if (auto *calibration = FindChildWindow<Calibration>(*this, WindowKind::Calibration))
+            calibration->showStep(step);
+    };
 }
 
 void start::TimerOnOffLineTest_Timer()

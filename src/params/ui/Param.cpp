@@ -61,9 +61,6 @@ constexpr int BottomMargin = 120;
 constexpr int FitMargin = 60;
 
 constexpr int AdjustFactorParameter = 12;
-// The sine/cosine factor tool has no window kind of its own yet: it is asked for as
-// an adjust window outside the ten groups.
-constexpr int SineCosineToolGroup = -1;
 
 const QColor ReadOnlyBackground(255, 255, 210);
 
@@ -969,7 +966,7 @@ void Param::Button_Save_Click()
 
 void Param::openAdjustFactor()
 {
-    m_shell.openWindow(WindowKind::Adjust, SineCosineToolGroup);
+    m_shell.openWindow(WindowKind::SineCosineFactor);
 }
 
 void Param::Button_Bitedit_Click()

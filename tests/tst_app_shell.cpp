@@ -584,7 +584,6 @@ private slots:
         QTest::addColumn<QString>("caption");
         QTest::addColumn<bool>("ctrl");
         QTest::addColumn<QString>("title");
-        QTest::newRow("scope with Ctrl") << "&Scope..." << true << "Eight-channel scope";
         QTest::newRow("loop adjust") << "Loop &parameters adjust..." << false << "Adjust: Adjust Loop Parameters";
         QTest::newRow("loop diagram") << "&Loop diagram.." << false << "Loop diagram";
         QTest::newRow("automatic") << "&Automatic command..." << false << "Automatic command";
@@ -609,15 +608,19 @@ private slots:
     {
         QTest::addColumn<QString>("caption");
         QTest::addColumn<QString>("title");
-        QTest::newRow("drive parameters") << "&Drive parameters..." << "Parameters Values";
-        QTest::newRow("scope") << "&Scope..." << "Scope";
+        QTest::addColumn<bool>("ctrl");
+        QTest::newRow("drive parameters") << "&Drive parameters..." << "Parameters Values" << false;
+        QTest::newRow("scope") << "&Scope..." << "Scope" << false;
+        QTest::newRow("scope with Ctrl") << "&Scope..." << "Scope 8 channels" << true;
     }
     void builtFunctionsOpenTheirWindows()
     {
         QFETCH(QString, caption);
         QFETCH(QString, title);
+        QFETCH(bool, ctrl);
         ShellWorld w;
         QVERIFY(w.run());
+        w.person.ctrlDown = ctrl;
         w.item(caption)->trigger();
         QCOMPARE(w.windowTitles(), QStringList{title});
         const auto *window = w.main().workspace()->subWindowList().first()->widget();

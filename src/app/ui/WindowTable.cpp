@@ -12,6 +12,7 @@
 #include "files/ui/EDITFILE.h"
 #include "params/ui/Param.h"
 #include "scope/ui/Oscillo.h"
+#include "scope/ui/Scope8ca.h"
 #include "views/ui/Alarms.h"
 #include "views/ui/BITEDIT.h"
 #include "views/ui/Statemot.h"
@@ -55,8 +56,6 @@ QWidget *CreateAbout(start &main, int)
 QString FunctionTitle(start &main, WindowKind kind, int group)
 {
     switch (kind) {
-    case WindowKind::EightChannelScope:
-        return QStringLiteral("Eight-channel scope");
     case WindowKind::MotorSetup:
         return QStringLiteral("Motor type");
     case WindowKind::LoopDiagram:
@@ -99,7 +98,7 @@ const std::array<WindowEntry, 21> Table{{
     {WindowKind::ParameterEditor,     5, std::nullopt,           Frame::Sizable,          false, Create<Param>},
     {WindowKind::ParameterFileEditor, 0, std::nullopt,           Frame::Sizable,          false, Create<EDITFILE>},
     {WindowKind::Scope,               4, std::nullopt,           Frame::Sizable,          false, Create<Oscillo>},
-    {WindowKind::EightChannelScope,   0, std::nullopt,           Frame::Sizable,          false, NotYet<WindowKind::EightChannelScope>},
+    {WindowKind::EightChannelScope,   0, std::nullopt,           Frame::Sizable,          false, Create<Scope8ca>},
     {WindowKind::MotorSetup,          0, std::nullopt,           Frame::Sizable,          false, NotYet<WindowKind::MotorSetup>},
     {WindowKind::LoopDiagram,         6, std::nullopt,           Frame::Sizable,          false, NotYet<WindowKind::LoopDiagram>},
     {WindowKind::Adjust, AdjustCodeBase, std::nullopt,           Frame::Sizable,          false, NotYet<WindowKind::Adjust>},

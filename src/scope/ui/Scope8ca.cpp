@@ -155,7 +155,7 @@ protected:
         if (gauge.fill && gauge.percent > 0) {
             QRect filled = box.adjusted(1, 1, 0, 0);
             filled.setWidth(filled.width() * qBound(0, gauge.percent, 100) / 100);
-            painter.fillRect(filled, QColor(0, 0, 128));
+            painter.fillRect(filled, QColor(86, 140, 222));
         }
         painter.setPen(QColor(128, 128, 128));
         painter.drawRect(box);

@@ -203,12 +203,14 @@ void EightChannelWindowTest::stopReadingKeepsRecord()
     QStringList seen;
     auto *read = Child<QPushButton>(scope, "ButtonRead");
     auto *store = Child<QPushButton>(scope, "ButtonStoreTrace");
+    QCOMPARE(Child<QLabel>(scope, "LblScaleTime")->text(), "Full time 1.33 ms");
     QTimer::singleShot(0, scope, [&] {
-        seen << read->text() << QString::number(store->isEnabled()) << scope->reading().gauge().text;
+        seen << read->text() << QString::number(store->isEnabled()) << scope->reading().gauge().text
+             << Child<QLabel>(scope, "LblScaleTime")->text();
         QTest::mouseClick(read, Qt::LeftButton); // "Stop Reading"
     });
     QTest::mouseClick(read, Qt::LeftButton);
-    QCOMPARE(seen, (QStringList{"Stop Reading", "0", "Waiting for trigger"}));
+    QCOMPARE(seen, (QStringList{"Stop Reading", "0", "Waiting for trigger", "133us/div"}));
     QCOMPARE(scope->record(), first);
     QCOMPARE(read->text(), "Read Values");
     QVERIFY(store->isEnabled());

@@ -116,10 +116,9 @@ EightChannelReading::Outcome EightChannelReading::read()
     if (setupRead) {
         if (period != 0)
             setGauge(ScopeGauge{WaitingForTrigger, m_gauge.percent, m_gauge.count, false});
-        if (m_timeLabel != EightChannel::WaitingTimeLabel) {
-            m_timeLabel = EightChannel::WaitingTimeLabel;
-            emit timeLabelChanged();
-        }
+        // Shown again on every reading: the record's full time replaced it meanwhile.
+        m_timeLabel = EightChannel::WaitingTimeLabel;
+        emit timeLabelChanged();
     }
 
     flags.DriveRestarted = false;

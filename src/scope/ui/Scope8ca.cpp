@@ -464,7 +464,6 @@ void Scope8ca::applyChannelTable()
 {
     AppState &state = m_shell.state();
     m_table = ApplyOptions(m_table, m_record.options);
-    m_tableApplied = true;
     for (int c = 0; c < EightChannelRecord::ChannelCount; ++c) {
         m_colourBoxes[size_t(c)]->setStyleSheet(BoxStyle(ColourOf(m_table[size_t(c)].colour)));
         m_names[size_t(c)]->setText(state.catalogue.name(m_table[size_t(c)].parameter));
@@ -500,9 +499,8 @@ void Scope8ca::updateValues()
 
 void Scope8ca::ButtonRead_Click()
 {
-    const EightChannelReading::Outcome outcome = m_reading->ButtonRead_Click();
-    if (outcome == EightChannelReading::Outcome::Closed)
-        return;
+    // A new record arrives through recordRead; a stop or a failure keeps the one shown.
+    m_reading->ButtonRead_Click();
 }
 
 void Scope8ca::ButtonStoreTrace_Click()

@@ -92,7 +92,6 @@ private:
     bool m_dragging = false;
     bool m_hovering = false;
     bool m_closing = false;
-    bool m_tableApplied = false;
     bool m_resizing = false;
     int m_graphWidthTwips = 0;
     int m_graphHeightTwips = 0;

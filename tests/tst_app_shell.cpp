@@ -584,7 +584,6 @@ private slots:
         QTest::addColumn<QString>("caption");
         QTest::addColumn<bool>("ctrl");
         QTest::addColumn<QString>("title");
-        QTest::newRow("scope with Ctrl") << "&Scope..." << true << "Eight-channel scope";
         QTest::newRow("automatic") << "&Automatic command..." << false << "Automatic command";
         QTest::newRow("macro") << "Macro" << false << "Macro";
     }
@@ -606,19 +605,23 @@ private slots:
     {
         QTest::addColumn<QString>("caption");
         QTest::addColumn<QString>("title");
-        QTest::newRow("drive parameters") << "&Drive parameters..." << "Parameters Values";
-        QTest::newRow("scope") << "&Scope..." << "Scope";
-        QTest::newRow("loop adjust") << "Loop &parameters adjust..." << "Adjust Loop Parameters";
-        QTest::newRow("motor parameters") << "&Motor parameters..." << "Motor features";
-        QTest::newRow("loop diagram") << "&Loop diagram.." << "Regulation loop ";
-        QTest::newRow("motor type, online") << "Motor &type.." << "Motor setup";
+        QTest::addColumn<bool>("ctrl");
+        QTest::newRow("drive parameters") << "&Drive parameters..." << "Parameters Values" << false;
+        QTest::newRow("scope") << "&Scope..." << "Scope" << false;
+        QTest::newRow("scope with Ctrl") << "&Scope..." << "Scope 8 channels" << true;
+        QTest::newRow("loop adjust") << "Loop &parameters adjust..." << "Adjust Loop Parameters" << false;
+        QTest::newRow("motor parameters") << "&Motor parameters..." << "Motor features" << false;
+        QTest::newRow("loop diagram") << "&Loop diagram.." << "Regulation loop " << false;
+        QTest::newRow("motor type, online") << "Motor &type.." << "Motor setup" << false;
     }
     void builtFunctionsOpenTheirWindows()
     {
         QFETCH(QString, caption);
         QFETCH(QString, title);
+        QFETCH(bool, ctrl);
         ShellWorld w;
         QVERIFY(w.run());
+        w.person.ctrlDown = ctrl;
         w.item(caption)->trigger();
         QCOMPARE(w.windowTitles(), QStringList{title});
         const auto *window = w.main().workspace()->subWindowList().first()->widget();

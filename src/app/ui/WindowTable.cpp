@@ -12,6 +12,7 @@
 #include "files/ui/EDITFILE.h"
 #include "params/ui/Param.h"
 #include "scope/ui/Oscillo.h"
+#include "scope/ui/Scope8ca.h"
 #include "setup/ui/ADJUST.h"
 #include "setup/ui/Calibration.h"
 #include "setup/ui/MOTOR.h"
@@ -56,8 +57,6 @@ QWidget *CreateAbout(start &main, int)
 QString FunctionTitle(start &, WindowKind kind, int)
 {
     switch (kind) {
-    case WindowKind::EightChannelScope:
-        return QStringLiteral("Eight-channel scope");
     case WindowKind::AutomaticCommand:
         return QStringLiteral("Automatic command");
     case WindowKind::Macro:
@@ -92,7 +91,7 @@ const std::array<WindowEntry, 23> Table{{
     {WindowKind::ParameterEditor,     Param::LayoutCode,     std::nullopt,           Frame::Sizable,          false, Create<Param>},
     {WindowKind::ParameterFileEditor, 0,                     std::nullopt,           Frame::Sizable,          false, Create<EDITFILE>},
     {WindowKind::Scope,               Oscillo::LayoutCode,   std::nullopt,           Frame::Sizable,          false, Create<Oscillo>},
-    {WindowKind::EightChannelScope,   0,                     std::nullopt,           Frame::Sizable,          false, NotYet<WindowKind::EightChannelScope>},
+    {WindowKind::EightChannelScope,   0,                     std::nullopt,           Frame::Sizable,          false, Create<Scope8ca>},
     {WindowKind::MotorSetup,          0,                     std::nullopt,           Frame::Sizable,          false, Create<MOTOR>},
     {WindowKind::LoopDiagram,         6,                     std::nullopt,           Frame::Sizable,          false, Create<SCHEMA>},
     {WindowKind::Adjust,              AdjustCodeBase,        std::nullopt,           Frame::Sizable,          false, CreateAdjust},

@@ -9,6 +9,7 @@
 #include "app/ui/PREFEREN.h"
 #include "app/ui/start.h"
 #include "diag/ui/Debug_var.h"
+#include "files/ui/COMPFILE.h"
 #include "files/ui/EDITFILE.h"
 #include "params/ui/Param.h"
 #include "scope/ui/Oscillo.h"
@@ -85,7 +86,7 @@ QWidget *NotYet(start &main, int group)
 }
 
 using Frame = WindowFrame;
-const std::array<WindowEntry, 21> Table{{
+const std::array<WindowEntry, 22> Table{{
     // kind                          layout code            check mark              frame                    docks  builder
     {WindowKind::Alarms,              Alarms::LayoutCode,    ShellMenu::Alarms,      Frame::Sizable,          false, Create<Alarms>},
     {WindowKind::Status,              Status::LayoutCode,    ShellMenu::Status,      Frame::Sizable,          false, Create<Status>},
@@ -108,6 +109,7 @@ const std::array<WindowEntry, 21> Table{{
     {WindowKind::Download,            0,                     std::nullopt,           Frame::Floating,         false, NotYet<WindowKind::Download>},
     {WindowKind::Debug,               0,                     std::nullopt,           Frame::Sizable,          false, Create<Debug_var>},
     {WindowKind::Calibration,         0,                     std::nullopt,           Frame::Sizable,          false, NotYet<WindowKind::Calibration>},
+    {WindowKind::CompareFile,         0,                     std::nullopt,           Frame::FixedMinimisable, false, Create<COMPFILE>},
 }};
 } // namespace
 

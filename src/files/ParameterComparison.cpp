@@ -68,6 +68,8 @@ std::optional<Words> ReadDrive(AppState &state, DriveLink &link)
     if (!link.ReadParameterList(state.session.AxisNumber, state.lists.ParameterFileList,
                                 ParameterFile::SavedCount - 1))
         return std::nullopt;
+    state.stored.followStores(state.flags.StoresSent, state.session);
+    state.stored.noteReads(state.lists.ParameterFileList, state.lastRead);
     return DriveWords(state.lastRead, state.session);
 }
 }

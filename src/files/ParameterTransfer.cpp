@@ -124,6 +124,10 @@ ParameterTransfer::SaveOutcome ParameterTransfer::SaveParametersToFile(const QSt
         emit progressClosed();
         return SaveOutcome::FileFailed;
     }
+    // The file now holds the drive's state as read: the editor marks what changes from here.
+    m_state.stored.storedInDrive(session);
+    for (int n = 0; n < ParameterFile::SavedCount; ++n)
+        m_state.stored.setKnown(n, m_state.lastRead[n]);
     emit progressClosed();
     return SaveOutcome::Saved;
 }
@@ -226,6 +230,14 @@ ParameterTransfer::RecallOutcome ParameterTransfer::WriteAndStoreTwice(const QSt
     m_link.SendCommand(axis, QByteArrayLiteral("ST"));
     m_link.WaitSeconds(0.1);
     m_link.ClearInput();
+
+    // The stored state: the values written (the drive word only as the drive reads it
+    // back), and whatever was not written as the drive shows it next.
+    m_state.stored.storedInDrive(session);
+    for (int i = 1; i < RecalledCount; ++i) {
+        if (!skipped[i])
+            m_state.stored.setKnown(i, written[i]);
+    }
 
     flags.ParametersStored = true;
     flags.UnsavedChanges = false;

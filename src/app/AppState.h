@@ -5,6 +5,7 @@
 #include "link/DriveSession.h"
 #include "params/FixedLists.h"
 #include "params/ParameterCatalogue.h"
+#include "params/StoredParameters.h"
 
 #include <QObject>
 
@@ -26,6 +27,7 @@ struct AppState
     DriveSession session;
     ProcessFlags flags;
     LastReadValues lastRead{};
+    StoredParameters stored;
     ParameterCatalogue catalogue;
     FixedLists lists;
     MainCaptions captions;

@@ -124,6 +124,10 @@ ParameterTransfer::SaveOutcome ParameterTransfer::SaveParametersToFile(const QSt
         emit progressClosed();
         return SaveOutcome::FileFailed;
     }
+    // The file now holds the drive's state as read: the editor marks what changes from here.
+    m_state.stored.storedInDrive(session);
+    for (int n = 0; n < ParameterFile::SavedCount; ++n)
+        m_state.stored.setKnown(n, m_state.lastRead[n]);
     emit progressClosed();
     return SaveOutcome::Saved;
 }
@@ -131,8 +135,6 @@ ParameterTransfer::SaveOutcome ParameterTransfer::SaveParametersToFile(const QSt
 ParameterTransfer::RecallOutcome ParameterTransfer::RecallParametersFromFile(const QString &path)
 {
     using namespace ParameterFile;
-    DriveSession &session = m_state.session;
-    ProcessFlags &flags = m_state.flags;
     const QString title = QFileInfo(path).fileName();
 
     QFile in(path);
@@ -148,9 +150,48 @@ ParameterTransfer::RecallOutcome ParameterTransfer::RecallParametersFromFile(con
     Profile::Document file;
     file.setBytes(bytes);
 
+    const QString progressTitle =
+        QStringLiteral("Write parameters values from file ") + title + QStringLiteral(" in the drive");
+    return WriteAndStoreTwice(progressTitle, [&](int i, int &value) {
+        // A value without a number is no value: asked about like a missing key,
+        // never written as 0.
+        if (const std::optional<int> word = RecalledWord(ReadValue(file, i))) {
+            value = *word;
+            return FirstPass::Write;
+        }
+        const QString question = QStringLiteral("File ") + title + QStringLiteral(" not includes ")
+            + QStringLiteral("parameter ") + QString::number(i) + QStringLiteral(" value") + u'\n'
+            + QStringLiteral("Continue ?");
+        const auto answer = m_person.showMessage(question, QStringLiteral("Warning"), PersonService::Icon::Question,
+                                                 PersonService::Buttons::YesNo);
+        return answer == PersonService::Answer::Yes ? FirstPass::Skip : FirstPass::Stop;
+    });
+}
+
+ParameterTransfer::RecallOutcome ParameterTransfer::WriteParameters(const QString &fileTitle,
+                                                                    const QMap<int, int> &values)
+{
+    const QString progressTitle =
+        QStringLiteral("Write parameters values from file ") + fileTitle + QStringLiteral(" in the drive");
+    return WriteAndStoreTwice(progressTitle, [&values](int i, int &value) {
+        const auto found = values.constFind(i);
+        if (found == values.constEnd())
+            return FirstPass::Skip;
+        value = *found;
+        return FirstPass::Write;
+    });
+}
+
+ParameterTransfer::RecallOutcome ParameterTransfer::WriteAndStoreTwice(const QString &progressTitle,
+                                                                       const ValueSource &source)
+{
+    using namespace ParameterFile;
+    DriveSession &session = m_state.session;
+    ProcessFlags &flags = m_state.flags;
+
     QuietWriteScope quiet(flags);
     flags.ProgressTotal = RecallProgressTotal;
-    emit progressOpened(QStringLiteral("Write parameters values from file ") + title + QStringLiteral(" in the drive"));
+    emit progressOpened(progressTitle);
 
     const int axis = session.AxisNumber;
     std::array<int, RecalledCount> written{};
@@ -158,25 +199,19 @@ ParameterTransfer::RecallOutcome ParameterTransfer::RecallParametersFromFile(con
     for (int i = 0; i < RecalledCount; ++i) {
         if (i > 0)
             emit progressStep();
-        // A value without a number is no value: asked about like a missing key,
-        // never written as 0.
-        if (const std::optional<int> word = RecalledWord(ReadValue(file, i))) {
-            written[i] = *word;
+        switch (source(i, written[i])) {
+        case FirstPass::Write:
             m_link.WriteParameter(axis, written[i], i);
-            continue;
-        }
-        const QString question = QStringLiteral("File ") + title + QStringLiteral(" not includes ")
-            + QStringLiteral("parameter ") + QString::number(i) + QStringLiteral(" value") + u'\n'
-            + QStringLiteral("Continue ?");
-        const auto answer = m_person.showMessage(question, QStringLiteral("Warning"), PersonService::Icon::Question,
-                                                 PersonService::Buttons::YesNo);
-        if (answer != PersonService::Answer::Yes) {
+            break;
+        case FirstPass::Skip:
+            skipped[i] = true;
+            break;
+        case FirstPass::Stop:
             // What was written stays in the drive's working set; nothing is stored.
             quiet.end();
             emit progressClosed();
             return RecallOutcome::Stopped;
         }
-        skipped[i] = true;
     }
 
     // Storing the drive word can make the drive reconfigure other parameters; the
@@ -195,6 +230,14 @@ ParameterTransfer::RecallOutcome ParameterTransfer::RecallParametersFromFile(con
     m_link.SendCommand(axis, QByteArrayLiteral("ST"));
     m_link.WaitSeconds(0.1);
     m_link.ClearInput();
+
+    // The stored state: the values written (the drive word only as the drive reads it
+    // back), and whatever was not written as the drive shows it next.
+    m_state.stored.storedInDrive(session);
+    for (int i = 1; i < RecalledCount; ++i) {
+        if (!skipped[i])
+            m_state.stored.setKnown(i, written[i]);
+    }
 
     flags.ParametersStored = true;
     flags.UnsavedChanges = false;

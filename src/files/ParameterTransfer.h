@@ -1,8 +1,11 @@
 #pragma once
 
 #include <QDate>
+#include <QMap>
 #include <QObject>
 #include <QString>
+
+#include <functional>
 
 class DriveLink;
 class PersonService;
@@ -58,12 +61,23 @@ public:
     // QuietWrite is set while it runs and always clear afterwards.
     RecallOutcome RecallParametersFromFile(const QString &path);
 
+    // Writes only the given parameters (number → raw word, 0..63) in the recall's
+    // order: all of them, store, all of them again, store. Parameters not given are
+    // left alone in both passes. fileTitle names the source in the progress title.
+    RecallOutcome WriteParameters(const QString &fileTitle, const QMap<int, int> &values);
+
 signals:
     void progressOpened(const QString &title);
     void progressStep();
     void progressClosed();
 
 private:
+    // What the first pass does with a parameter: write the value it was given, leave
+    // the parameter alone in both passes, or end the command before anything is stored.
+    enum class FirstPass { Write, Skip, Stop };
+    using ValueSource = std::function<FirstPass(int parameter, int &value)>;
+    RecallOutcome WriteAndStoreTwice(const QString &progressTitle, const ValueSource &source);
+
     bool refuseOffline();
     void showError(const QString &text, const QString &title);
 

@@ -98,6 +98,7 @@ void DriveLink::StoreParametersInDrive()
     m_state.flags.ParametersStored = true;
     m_state.flags.UnsavedChanges = false;
     m_state.flags.LastWrittenParameter = -1;
+    ++m_state.flags.StoresSent;
     ConnectDrive();
 }
 

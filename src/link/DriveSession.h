@@ -54,6 +54,9 @@ struct ProcessFlags
     bool CalibrationRunning = false;
     bool FeedbackInfoMode = false;
     bool RestoringLayout = false;
+    // Stores ("ST") sent by StoreParametersInDrive, so that what follows the stored
+    // state notices them.
+    int StoresSent = 0;
 };
 
 constexpr int ParameterCount = 208;

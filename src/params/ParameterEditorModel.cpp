@@ -33,6 +33,32 @@ QVector<int> BuildEditorList(bool fullList, const QVector<int> &shortList)
     return list;
 }
 
+QVector<int> FilterEditorList(const QVector<int> &list, const ParameterCatalogue &catalogue, const QString &filter)
+{
+    const QString text = filter.trimmed();
+    if (text.isEmpty())
+        return list;
+    bool numeric = false;
+    text.toInt(&numeric);
+    QVector<int> found;
+    for (int n : list) {
+        const bool byNumber = numeric && QString::number(n).startsWith(text);
+        const bool byName = catalogue.isDefined(n) && catalogue.name(n).contains(text, Qt::CaseInsensitive);
+        if (byNumber || byName)
+            found.append(n);
+    }
+    return found;
+}
+
+std::optional<int> ShownRawValue(const QString &decimalText)
+{
+    bool ok = false;
+    const int raw = decimalText.trimmed().toInt(&ok);
+    if (!ok || raw < -32768 || raw > 32767)
+        return std::nullopt;
+    return raw;
+}
+
 int EditorScrollMaximum(int listSize, int rowCount)
 {
     return std::max(0, listSize - 1 - (rowCount - 1));

@@ -40,6 +40,14 @@ struct EditorRowTexts
 // What the editor scrolls through: every parameter, or the short list.
 QVector<int> BuildEditorList(bool fullList, const QVector<int> &shortList);
 
+// The entries of list that a filter text finds: all for an empty text; otherwise a
+// number starting with the text's digits, or a defined name containing the text
+// (case ignored).
+QVector<int> FilterEditorList(const QVector<int> &list, const ParameterCatalogue &catalogue, const QString &filter);
+
+// The raw value a decimal box shows, or nothing ("off.", empty, an edit under way).
+std::optional<int> ShownRawValue(const QString &decimalText);
+
 // Highest scroll position: the last entry sits in the last row.
 int EditorScrollMaximum(int listSize, int rowCount);
 

@@ -16,7 +16,8 @@ enum class WindowKind {
     SerialLink, Axis, Preferences, DriveInformation, About,
     ParameterEditor, ParameterFileEditor, Scope, EightChannelScope,
     MotorSetup, LoopDiagram, Adjust, AutomaticCommand, Macro,
-    Download, Debug, Calibration, SetupTool, SineCosineFactor
+    Download, Debug, Calibration, SetupTool, SineCosineFactor,
+    CompareFile
 };
 
 // Menu items whose check mark follows a window.

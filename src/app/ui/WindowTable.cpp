@@ -9,6 +9,7 @@
 #include "app/ui/PREFEREN.h"
 #include "app/ui/start.h"
 #include "diag/ui/Debug_var.h"
+#include "files/ui/COMPFILE.h"
 #include "files/ui/EDITFILE.h"
 #include "params/ui/Param.h"
 #include "scope/ui/Oscillo.h"
@@ -77,7 +78,7 @@ QWidget *NotYet(start &main, int group)
 }
 
 using Frame = WindowFrame;
-const std::array<WindowEntry, 23> Table{{
+const std::array<WindowEntry, 24> Table{{
     // kind                          layout code            check mark              frame                    docks  builder
     {WindowKind::Alarms,              Alarms::LayoutCode,    ShellMenu::Alarms,      Frame::Sizable,          false, Create<Alarms>},
     {WindowKind::Status,              Status::LayoutCode,    ShellMenu::Status,      Frame::Sizable,          false, Create<Status>},
@@ -102,6 +103,7 @@ const std::array<WindowEntry, 23> Table{{
     {WindowKind::Calibration,         0,                     std::nullopt,           Frame::Sizable,          false, Create<Calibration>},
     {WindowKind::SetupTool,           0,                     std::nullopt,           Frame::Fixed,            false, Create<SetupForm>},
     {WindowKind::SineCosineFactor,    0,                     std::nullopt,           Frame::Fixed,            false, Create<SINCOSAD>},
+    {WindowKind::CompareFile,         0,                     std::nullopt,           Frame::FixedMinimisable, false, Create<COMPFILE>},
 }};
 } // namespace
 

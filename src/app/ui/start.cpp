@@ -8,6 +8,7 @@
 #include "app/ui/PROGRESS.h"
 #include "app/ui/Twips.h"
 #include "app/ui/WindowTable.h"
+#include "files/ui/COMPFILE.h"
 #include "files/ui/EDITFILE.h"
 #include "files/ui/ParameterFileCommands.h"
 #include "link/DriveLink.h"
@@ -202,6 +203,13 @@ void start::buildMenus()
                 auto *editor = qobject_cast<EDITFILE *>(openWindow(WindowKind::ParameterFileEditor));
                 if (editor && !wasOpen && editor->fileTitle().isEmpty())
                     closeWindow(WindowKind::ParameterFileEditor);
+            });
+    connect(addItem(file, "MenuFile_Compare", QStringLiteral("&Compare drive with file...")), &QAction::triggered, this,
+            [this] {
+                // A new comparison window asks for its file at once.
+                auto *compare = qobject_cast<COMPFILE *>(openWindow(WindowKind::CompareFile));
+                if (compare && compare->fileName().isEmpty())
+                    compare->ButtonOpen_Click();
             });
     file->addSeparator();
     connect(addItem(file, "MenuFile_PrinterSetup", QStringLiteral("&Printer setup...")), &QAction::triggered, this,

@@ -31,6 +31,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 namespace
 {
@@ -63,6 +64,15 @@ constexpr int FitMargin = 60;
 constexpr int AdjustFactorParameter = 12;
 
 const QColor ReadOnlyBackground(255, 255, 210);
+// The filter box sits in the title row, right of the name heading's text.
+constexpr int FilterLeft = 2340;
+constexpr int FilterTop = 30;
+constexpr int FilterWidth = 1800;
+constexpr int FilterHeight = 300;
+const QString NumberStyle = QStringLiteral("QLabel { background: #e8edf3; border: 1px solid #b9c4d0; color: #1f2d3d; }");
+// A value that differs from the stored state: its number stands out.
+const QString ChangedNumberStyle =
+    QStringLiteral("QLabel { background: #ffc864; border: 1px solid #c07800; color: #1f2d3d; font-weight: bold; }");
 
 // A value box that takes at most a given number of typed characters; texts set by
 // the program may be longer.
@@ -133,6 +143,14 @@ Param::Param(Shell &shell, QWidget *parent)
     buildRows();
     buildCommands();
 
+    m_filter = new QLineEdit(this);
+    m_filter->setObjectName(QStringLiteral("TxtFilter"));
+    m_filter->setPlaceholderText(QStringLiteral("Find: number or name"));
+    m_filter->setClearButtonEnabled(true);
+    m_filter->setToolTip(QStringLiteral("Shows only the parameters whose number starts with, or whose name contains, this text"));
+    setGeometryTwips(m_filter, FilterLeft, FilterTop, FilterWidth, FilterHeight);
+    connect(m_filter, &QLineEdit::textChanged, this, &Param::TxtFilter_Change);
+
     m_timer = new QTimer(this);
     m_timer->setObjectName(QStringLiteral("TimerRefresh"));
     m_timer->setInterval(EditorRules::RefreshMs);
@@ -140,7 +158,7 @@ Param::Param(Shell &shell, QWidget *parent)
 
     m_rowCount = qBound(1, state.settings.ParamEditorRows + 1, EditorRules::MaxRows);
     m_fullList = state.settings.ParamEditorFullList;
-    m_list = BuildEditorList(m_fullList, state.lists.EditorShortList);
+    rebuildList();
     arrangeRows();
     setUpScrollBar();
     m_scroll->setValue(0);
@@ -181,8 +199,7 @@ void Param::buildRows()
         r.number = new QLabel(this);
         r.number->setObjectName(QStringLiteral("Parameter_Number_%1").arg(row));
         r.number->setAlignment(Qt::AlignCenter);
-        r.number->setStyleSheet(QStringLiteral(
-            "QLabel { background: #e8edf3; border: 1px solid #b9c4d0; color: #1f2d3d; }"));
+        r.number->setStyleSheet(NumberStyle);
         setGeometryTwips(r.number, NumberLeft, top, NumberWidth, RowHeight);
         r.number->installEventFilter(this);
 
@@ -353,6 +370,48 @@ void Param::arrangeRows()
     hideSpin();
 }
 
+void Param::rebuildList()
+{
+    const AppState &state = m_shell.state();
+    const QVector<int> all = BuildEditorList(m_fullList, state.lists.EditorShortList);
+    m_list = m_filter ? FilterEditorList(all, state.catalogue, m_filter->text()) : all;
+}
+
+void Param::TxtFilter_Change()
+{
+    rebuildList();
+    setUpScrollBar();
+    // The rows now show other parameters: their values wait for the next refresh.
+    for (int row = 0; row < m_rowCount; ++row)
+        setRowTexts(row, {});
+    m_refreshGroup = 0;
+    goToTop();
+}
+
+void Param::wheelEvent(QWheelEvent *event)
+{
+    m_wheelAngle += event->angleDelta().y();
+    const int notches = m_wheelAngle / 120;
+    if (notches == 0 || m_list.isEmpty()) {
+        event->accept();
+        return;
+    }
+    m_wheelAngle -= notches * 120;
+    // An edit not confirmed with Enter is given up, as with a click beside the boxes.
+    if (focusedBox())
+        m_scroll->setFocus(Qt::MouseFocusReason);
+    // One row at a time, so the values move with their parameters.
+    const int lines = notches * QApplication::wheelScrollLines();
+    const int step = lines > 0 ? -1 : 1;
+    for (int i = 0; i < std::abs(lines); ++i) {
+        const int before = m_scroll->value();
+        m_scroll->setValue(before + step);
+        if (m_scroll->value() == before)
+            break;
+    }
+    event->accept();
+}
+
 void Param::setUpScrollBar()
 {
     m_scroll->setMinimum(0);
@@ -453,13 +512,16 @@ void Param::ShowRowTitles()
             box->setReadOnly(readOnly);
             box->setCursor(readOnly ? Qt::ArrowCursor : Qt::IBeamCursor);
         }
+        markRow(row);
     }
     showSeparator();
 }
 
 void Param::showSeparator()
 {
-    const std::optional<int> row = SeparatorRow(m_list, m_fullList, m_position, m_rowCount);
+    // A filtered list has no groups of 16 to mark off.
+    const bool fullList = m_fullList && (!m_filter || m_filter->text().trimmed().isEmpty());
+    const std::optional<int> row = SeparatorRow(m_list, fullList, m_position, m_rowCount);
     if (!row) {
         m_sepLine->hide();
         return;
@@ -482,6 +544,30 @@ void Param::setRowTexts(int row, const EditorRowTexts &texts)
     SetTextIfChanged(r.boxes[0], texts.decimal);
     SetTextIfChanged(r.boxes[1], texts.hexadecimal);
     SetTextIfChanged(r.boxes[2], texts.meaning);
+    markRow(row);
+}
+
+bool Param::isRowMarkedChanged(int row) const
+{
+    return row >= 0 && row < EditorRules::MaxRows && m_rows[row].number->property("changedSinceStore").toBool();
+}
+
+void Param::markRow(int row)
+{
+    const AppState &state = m_shell.state();
+    const int n = rowParameter(row);
+    const std::optional<int> shown = ShownRawValue(m_rows[row].boxes[int(EditorColumn::Decimal)]->text());
+    // Status and measured values are not stored: only settings are marked.
+    const bool changed = n >= 0 && !EditorRules::IsReadOnly(n) && shown
+        && state.stored.differs(state.session, n, *shown);
+    QLabel *number = m_rows[row].number;
+    if (number->property("changedSinceStore").toBool() == changed)
+        return;
+    number->setProperty("changedSinceStore", changed);
+    number->setStyleSheet(changed ? ChangedNumberStyle : NumberStyle);
+    number->setToolTip(changed ? QStringLiteral("Differs from the value last stored in the drive (%1)")
+                                     .arg(*state.stored.storedValue(state.session, n))
+                               : QString());
 }
 
 QString Param::fitMeaning(const QString &text) const
@@ -550,7 +636,7 @@ void Param::Form_Activate()
 
     if (state.settings.ParamEditorFullList != m_fullList) {
         m_fullList = state.settings.ParamEditorFullList;
-        m_list = BuildEditorList(m_fullList, state.lists.EditorShortList);
+        rebuildList();
         setUpScrollBar();
         goToTop();
     }
@@ -603,6 +689,10 @@ void Param::TimerRefresh_Timer()
     if (!group.isEmpty()) {
         BusyScope busy(m_busy);
         read = m_shell.link().ReadParameterList(state.session.AxisNumber, group, EditorRules::GroupRows - 1);
+        if (read) {
+            state.stored.followStores(state.flags.StoresSent, state.session);
+            state.stored.noteReads(group, state.lastRead);
+        }
     }
     if (!read) {
         for (int row = 0; row < m_rowCount; ++row)
@@ -752,6 +842,13 @@ bool Param::eventFilter(QObject *watched, QEvent *event)
                 m_scroll->setFocus(Qt::MouseFocusReason);
                 return true;
             }
+        }
+        break;
+    case QEvent::Wheel:
+        // The rows scroll wherever the wheel turns over them.
+        if (placeOf(watched) || qobject_cast<QLabel *>(watched)) {
+            wheelEvent(static_cast<QWheelEvent *>(event));
+            return true;
         }
         break;
     case QEvent::MouseButtonDblClick:
@@ -950,7 +1047,11 @@ std::optional<int> Param::readParameter(int parameter)
 void Param::writeParameter(int value, int parameter)
 {
     BusyScope busy(m_busy);
-    m_shell.link().WriteParameter(m_shell.state().session.AxisNumber, value, parameter);
+    AppState &state = m_shell.state();
+    // A parameter written before its first read after a store has no known stored value.
+    state.stored.followStores(state.flags.StoresSent, state.session);
+    state.stored.noteWrite(parameter);
+    m_shell.link().WriteParameter(state.session.AxisNumber, value, parameter);
 }
 
 // ---------------------------------------------------------------------------

@@ -41,6 +41,8 @@ public:
     int rowParameter(int row) const;
     QLineEdit *valueBox(int row, EditorColumn column) const { return m_rows[row].boxes[int(column)]; }
     QTimer *refreshTimer() const { return m_timer; }
+    // The row's value differs from the drive's last stored or recalled state.
+    bool isRowMarkedChanged(int row) const;
 
     // ---- Handlers, named after control and event
     void Form_Activate() override;
@@ -54,6 +56,8 @@ public:
     void Button_Exit_Click();
     void VScroll1_Change();
     void VScroll1_Scroll();
+    // The filter box: the rows show only the parameters its text finds.
+    void TxtFilter_Change();
 
     // Prints parameters 0..95 as read now from the drive on the shell's printer.
     void PrintParameterList();
@@ -64,6 +68,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void changeEvent(QEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
 
 private:
     struct Row
@@ -82,6 +87,9 @@ private:
     void buildCommands();
     void arrangeRows();
     void setUpScrollBar();
+    // EditorList from the list choice and the filter text.
+    void rebuildList();
+    void markRow(int row);
     void fitFrame();
     void goToTop();
     // Runs the refresh only while this is the active editor window.
@@ -139,6 +147,8 @@ private:
     QTimer *m_timer = nullptr;
     QFrame *m_boxWaitPrint = nullptr;
     QLabel *m_textWidthTest = nullptr;
+    QLineEdit *m_filter = nullptr;
+    int m_wheelAngle = 0; // wheel turn not yet scrolled, in eighths of a degree
 
     QVector<int> m_list;
     bool m_fullList = true;

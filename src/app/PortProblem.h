@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QSerialPort>
+#include <QString>
+
+// Why a serial port could not be opened, in words a person can act on.
+enum class PortProblem { None, Missing, Busy, NoPermission, Other };
+
+// The platform's causes: the port's error, and the system error number (errno on
+// Linux; 0 when unknown) that tells apart what Qt reports alike.
+PortProblem ClassifyPortProblem(QSerialPort::SerialPortError error, int systemError);
+
+// The message for a port that failed to open; empty for PortProblem::None.
+// platformText is the port's own description, shown for causes without a plain name.
+QString PortProblemText(PortProblem problem, const QString &portName, const QString &platformText = QString());

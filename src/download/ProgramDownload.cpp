@@ -75,7 +75,7 @@ bool ProgramDownload::EnterMonitor(bool skipRestart)
         if (nowUs() < until)
             m_link.WaitSeconds(double(until - nowUs()) / 1e6);
     }
-    if (m_hooks.waitTick)
+    if (m_hooks.waitTick && remaining != 0)
         m_hooks.waitTick(0, true);
     m_person.showMessage(QStringLiteral("Monitor request failed !"), QStringLiteral("Message"),
                          PersonService::Icon::Stop);

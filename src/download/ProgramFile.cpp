@@ -192,3 +192,37 @@ int VersionFromFileName(const QString &fileName)
         value = qMin<qint64>(value * 10 + (name.at(i).unicode() - '0'), 0x7FFFFFFF);
     return int(value);
 }
+
+namespace ProgramFileName
+{
+QString BoxText(const QString &folder, const QString &title, bool folderUsable)
+{
+    if (folder.isEmpty())
+        return title;
+    if (!folderUsable)
+        return {};
+    return folder.endsWith(u'/') || folder.endsWith(u'\\') ? folder + title : folder + u'/' + title;
+}
+
+QString FullPath(const QString &boxText, const QString &folder)
+{
+    if (boxText.contains(u':') || QFileInfo(boxText).isAbsolute() || folder.isEmpty())
+        return boxText;
+    return folder.endsWith(u'/') || folder.endsWith(u'\\') ? folder + boxText : folder + u'/' + boxText;
+}
+
+void Split(const QString &boxText, QString &folder, QString &title)
+{
+    const qsizetype cut = qMax(boxText.lastIndexOf(u'/'), boxText.lastIndexOf(u'\\'));
+    if (cut >= 0) {
+        // The root folder keeps its separator: "/" rather than an empty folder.
+        folder = boxText.left(cut == 0 ? 1 : cut);
+        title = boxText.mid(cut + 1);
+    } else if (boxText.size() >= 2 && boxText.at(1) == u':') {
+        folder = boxText.left(2);
+        title = boxText.mid(2);
+    } else {
+        title = boxText; // a bare title stays in the folder it was taken from
+    }
+}
+} // namespace ProgramFileName

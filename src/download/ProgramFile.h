@@ -58,3 +58,17 @@ QString ProgramFileFaultText(const ProgramFile &file);
 
 // The version a file name carries: the number at its first digit, 0 without one.
 int VersionFromFileName(const QString &fileName);
+
+// Where the person's program file lives: the name box and the remembered folder
+// (MONITORDEFAULTPATH) and file title (LastProgramFileName).
+namespace ProgramFileName
+{
+// The name box's text when the window opens: the title alone without a folder, the
+// folder and the title when the folder is usable, nothing otherwise.
+QString BoxText(const QString &folder, const QString &title, bool folderUsable);
+// The file a run reads: the box text, completed by the folder when it is not a full name.
+QString FullPath(const QString &boxText, const QString &folder);
+// The box text split at its last separator into folder and title; a drive letter
+// and ":" alone is the folder; a bare title leaves the folder as it is.
+void Split(const QString &boxText, QString &folder, QString &title);
+}

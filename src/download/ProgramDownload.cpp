@@ -92,8 +92,9 @@ int ProgramDownload::ReadLoaderVersion()
     // the ten characters read.
     m_link.ClearInput();
     m_link.SendCommand(m_link.session().AxisNumber, QByteArrayLiteral("V"));
-    m_link.WaitSeconds(LoaderVersionWait);
-    const QByteArray reply = m_link.ReceiveReply(10, 0);
+    // The reply is shorter than the ten characters asked for: this waits the whole
+    // 0.25 s and takes what came, from the port itself and not only what was pulled in.
+    const QByteArray reply = m_link.ReceiveReply(10, LoaderVersionWait);
     const qsizetype at = reply.indexOf('V');
     if (at >= 0 && at + 4 < reply.size()) {
         bool ok = false;

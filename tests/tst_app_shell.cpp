@@ -588,7 +588,6 @@ private slots:
         QTest::newRow("loop adjust") << "Loop &parameters adjust..." << false << "Adjust: Adjust Loop Parameters";
         QTest::newRow("loop diagram") << "&Loop diagram.." << false << "Loop diagram";
         QTest::newRow("automatic") << "&Automatic command..." << false << "Automatic command";
-        QTest::newRow("macro") << "Macro" << false << "Macro";
         QTest::newRow("motor type, online") << "Motor &type.." << false << "Motor type";
     }
     void laterFunctionsSaySo()

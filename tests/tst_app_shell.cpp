@@ -587,7 +587,6 @@ private slots:
         QTest::newRow("scope with Ctrl") << "&Scope..." << true << "Eight-channel scope";
         QTest::newRow("loop adjust") << "Loop &parameters adjust..." << false << "Adjust: Adjust Loop Parameters";
         QTest::newRow("loop diagram") << "&Loop diagram.." << false << "Loop diagram";
-        QTest::newRow("automatic") << "&Automatic command..." << false << "Automatic command";
         QTest::newRow("motor type, online") << "Motor &type.." << false << "Motor type";
     }
     void laterFunctionsSaySo()

@@ -8,6 +8,7 @@
 #include "app/ui/NotAvailable.h"
 #include "app/ui/PREFEREN.h"
 #include "app/ui/start.h"
+#include "auto/ui/Auto.h"
 #include "auto/ui/FMacro.h"
 #include "diag/ui/Debug_var.h"
 #include "download/ui/Monitor.h"
@@ -105,7 +106,7 @@ const std::array<WindowEntry, 21> Table{{
     {WindowKind::MotorSetup,          0, std::nullopt,           Frame::Sizable,          false, NotYet<WindowKind::MotorSetup>},
     {WindowKind::LoopDiagram,         6, std::nullopt,           Frame::Sizable,          false, NotYet<WindowKind::LoopDiagram>},
     {WindowKind::Adjust, AdjustCodeBase, std::nullopt,           Frame::Sizable,          false, NotYet<WindowKind::Adjust>},
-    {WindowKind::AutomaticCommand,    2, std::nullopt,           Frame::Sizable,          false, NotYet<WindowKind::AutomaticCommand>},
+    {WindowKind::AutomaticCommand,    2, std::nullopt,           Frame::Sizable,          false, Create<Auto>},
     {WindowKind::Macro,              10, ShellMenu::Macro,       Frame::Sizable,          false, Create<FMacro>},
     {WindowKind::Download,            0, std::nullopt,           Frame::Floating,         false, Create<Monitor>},
     {WindowKind::Debug,               0, std::nullopt,           Frame::Sizable,          false, Create<Debug_var>},

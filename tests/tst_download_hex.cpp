@@ -147,8 +147,7 @@ void tst_download_hex::assembly_data()
     {
         const QByteArray a = Bytes(4, 14);
         QTest::newRow("no end mark, LF line ends, lower-case data digits")
-            << (Record(0, 0x7C, a).toLower().replace(":", ":") .left(9) + Record(0, 0x7C, a).mid(9, 8).toLower()
-                + Record(0, 0x7C, a).right(2) + "\n")
+            << (Record(0, 0x7C, a).left(9) + Record(0, 0x7C, a).mid(9, 8).toLower() + Record(0, 0x7C, a).right(2) + "\n")
             << Blocks{{0, Ff(0x7C) + a}};
     }
 }

@@ -5,7 +5,6 @@
 #include "app/Maker.h"
 #include "app/ui/AboutBox.h"
 #include "app/ui/BackGRD.h"
-#include "app/ui/NotAvailable.h"
 #include "app/ui/PROGRESS.h"
 #include "app/ui/QtPersonService.h"
 #include "app/ui/start.h"
@@ -579,28 +578,6 @@ private slots:
         QVERIFY(!w.item(QStringLiteral("&Status"))->isChecked());
     }
 
-    void laterFunctionsSaySo_data()
-    {
-        QTest::addColumn<QString>("caption");
-        QTest::addColumn<bool>("ctrl");
-        QTest::addColumn<QString>("title");
-        QTest::newRow("automatic") << "&Automatic command..." << false << "Automatic command";
-        QTest::newRow("macro") << "Macro" << false << "Macro";
-    }
-    void laterFunctionsSaySo()
-    {
-        QFETCH(QString, caption);
-        QFETCH(bool, ctrl);
-        QFETCH(QString, title);
-        ShellWorld w;
-        QVERIFY(w.run());
-        w.person.ctrlDown = ctrl;
-        w.item(caption)->trigger();
-        QCOMPARE(w.windowTitles(), QStringList{title});
-        const auto *window = w.main().workspace()->subWindowList().first()->widget();
-        QCOMPARE(window->findChild<QLabel *>(QStringLiteral("LblNotAvailable"))->text(), NotAvailable::Message(title));
-    }
-
     void builtFunctionsOpenTheirWindows_data()
     {
         QTest::addColumn<QString>("caption");
@@ -613,6 +590,8 @@ private slots:
         QTest::newRow("motor parameters") << "&Motor parameters..." << "Motor features" << false;
         QTest::newRow("loop diagram") << "&Loop diagram.." << "Regulation loop " << false;
         QTest::newRow("motor type, online") << "Motor &type.." << "Motor setup" << false;
+        QTest::newRow("automatic") << "&Automatic command..." << "Automatic command mode" << false;
+        QTest::newRow("macro") << "Macro" << "Macro" << false;
     }
     void builtFunctionsOpenTheirWindows()
     {
@@ -624,8 +603,6 @@ private slots:
         w.person.ctrlDown = ctrl;
         w.item(caption)->trigger();
         QCOMPARE(w.windowTitles(), QStringList{title});
-        const auto *window = w.main().workspace()->subWindowList().first()->widget();
-        QVERIFY(!window->findChild<QLabel *>(QStringLiteral("LblNotAvailable")));
     }
 
     void offlineCommandsRefuse()

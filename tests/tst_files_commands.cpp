@@ -5,7 +5,6 @@
 #include "SimApplication.h"
 #include "SimWorld.h"
 #include "app/AppState.h"
-#include "app/ui/NotAvailable.h"
 #include "app/ui/PROGRESS.h"
 #include "app/ui/VantorApplication.h"
 #include "app/ui/start.h"
@@ -417,7 +416,6 @@ void tst_file_commands::mainWindowRunsTheCommands()
     QCOMPARE(progress->findChild<QLabel *>(QStringLiteral("LblProgressValue"))->text(), QStringLiteral("100 %"));
     QVERIFY(!progress->isVisible());
     QVERIFY(QFile::exists(path));
-    QVERIFY(main.findChildren<NotAvailable *>().isEmpty());
     if (command == Command::Save)
         QCOMPARE(w.person.proposed.size(), 1);
     else

@@ -5,10 +5,12 @@
 #include "app/ui/AXISCHG.h"
 #include "app/ui/Config.h"
 #include "app/ui/DRVINFO.h"
-#include "app/ui/NotAvailable.h"
 #include "app/ui/PREFEREN.h"
 #include "app/ui/start.h"
+#include "auto/ui/Auto.h"
+#include "auto/ui/FMacro.h"
 #include "diag/ui/Debug_var.h"
+#include "download/ui/Monitor.h"
 #include "files/ui/COMPFILE.h"
 #include "files/ui/EDITFILE.h"
 #include "params/ui/Param.h"
@@ -54,29 +56,6 @@ QWidget *CreateAbout(start &main, int)
     return new AboutBox(main.state().appFolder, main.maker(), &main);
 }
 
-// The function a not-yet-built window stands for, as its caption names it.
-QString FunctionTitle(start &, WindowKind kind, int)
-{
-    switch (kind) {
-    case WindowKind::AutomaticCommand:
-        return QStringLiteral("Automatic command");
-    case WindowKind::Macro:
-        return QStringLiteral("Macro");
-    case WindowKind::Download:
-        return QStringLiteral("Download of programs");
-    default:
-        return QString();
-    }
-}
-
-// A function this version does not have yet: a window that says so, keeping the
-// layout code of the window it stands for.
-template<WindowKind Kind>
-QWidget *NotYet(start &main, int group)
-{
-    return new NotAvailable(main, FunctionTitle(main, Kind, group), WindowLayoutCode(Kind, group));
-}
-
 using Frame = WindowFrame;
 const std::array<WindowEntry, 24> Table{{
     // kind                          layout code            check mark              frame                    docks  builder
@@ -96,9 +75,9 @@ const std::array<WindowEntry, 24> Table{{
     {WindowKind::MotorSetup,          0,                     std::nullopt,           Frame::Sizable,          false, Create<MOTOR>},
     {WindowKind::LoopDiagram,         6,                     std::nullopt,           Frame::Sizable,          false, Create<SCHEMA>},
     {WindowKind::Adjust,              AdjustCodeBase,        std::nullopt,           Frame::Sizable,          false, CreateAdjust},
-    {WindowKind::AutomaticCommand,    2,                     std::nullopt,           Frame::Sizable,          false, NotYet<WindowKind::AutomaticCommand>},
-    {WindowKind::Macro,               10,                    ShellMenu::Macro,       Frame::Sizable,          false, NotYet<WindowKind::Macro>},
-    {WindowKind::Download,            0,                     std::nullopt,           Frame::Floating,         false, NotYet<WindowKind::Download>},
+    {WindowKind::AutomaticCommand,    2,                     std::nullopt,           Frame::Sizable,          false, Create<Auto>},
+    {WindowKind::Macro,               10,                    ShellMenu::Macro,       Frame::Sizable,          false, Create<FMacro>},
+    {WindowKind::Download,            0,                     std::nullopt,           Frame::Floating,         false, Create<Monitor>},
     {WindowKind::Debug,               0,                     std::nullopt,           Frame::Sizable,          false, Create<Debug_var>},
     {WindowKind::Calibration,         0,                     std::nullopt,           Frame::Sizable,          false, Create<Calibration>},
     {WindowKind::SetupTool,           0,                     std::nullopt,           Frame::Fixed,            false, Create<SetupForm>},

@@ -9,6 +9,7 @@
 #include "app/ui/Twips.h"
 #include "app/ui/WindowTable.h"
 #include "files/ui/COMPFILE.h"
+#include "download/ui/Monitor.h"
 #include "files/ui/EDITFILE.h"
 #include "files/ui/ParameterFileCommands.h"
 #include "link/DriveLink.h"
@@ -712,7 +713,15 @@ void start::DownloadOfPrograms()
 {
     if (m_link.IsTorqueEnabled())
         return;
-    openWindow(WindowKind::Download);
+    // No poll may cut into the restart and the loader's acknowledge.
+    m_state.flags.DownloadInProgress = true;
+    auto *monitor = qobject_cast<Monitor *>(openWindow(WindowKind::Download));
+    if (!monitor) {
+        m_state.flags.DownloadInProgress = false;
+        return;
+    }
+    if (!monitor->Form_Load())
+        closeWindow(WindowKind::Download);
 }
 
 void start::MotorType()

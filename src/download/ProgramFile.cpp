@@ -1,0 +1,228 @@
+#include "download/ProgramFile.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QFileInfo>
+
+namespace
+{
+// A record line holds at most 255 data bytes: 11 + 510 characters.
+constexpr qint64 LongestLine = 11 + 2 * 255;
+
+int hexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
+
+int byteAt(const QByteArray &line, int position)
+{
+    return hexValue(line.at(position)) * 16 + hexValue(line.at(position + 1));
+}
+
+// The hexadecimal number at the start of the text, 0 when it starts with none.
+int leadingHex(const QByteArray &text)
+{
+    int value = 0;
+    for (char c : text) {
+        const int digit = hexValue(c);
+        if (digit < 0)
+            break;
+        value = value * 16 + digit;
+    }
+    return value;
+}
+
+ProgramFile failed(ProgramFile::Fault fault, int line)
+{
+    ProgramFile file;
+    file.fault = fault;
+    file.line = line;
+    return file;
+}
+
+// Checks one line that starts with ":" and decodes it.
+ProgramFile::Fault checkRecord(const QByteArray &line, HexRecord &record)
+{
+    if (line.size() < 11 || line.size() % 2 == 0)
+        return ProgramFile::Fault::BadRecord;
+    for (qsizetype i = 1; i < line.size(); ++i) {
+        if (hexValue(line.at(i)) < 0)
+            return ProgramFile::Fault::BadRecord;
+    }
+    const int count = byteAt(line, 1);
+    if (line.size() != 11 + 2 * count)
+        return ProgramFile::Fault::BadRecord;
+    record.address = quint32(byteAt(line, 3) * 256 + byteAt(line, 5));
+    record.type = byteAt(line, 7);
+    int sum = count + byteAt(line, 3) + byteAt(line, 5) + record.type;
+    record.data.resize(count);
+    for (int k = 0; k < count; ++k) {
+        const int b = byteAt(line, 9 + 2 * k);
+        record.data[k] = char(b);
+        sum += b;
+    }
+    // The checksum is compared as the upper-case text the loader's tools write.
+    const QByteArray checksum = QByteArray::number((256 - sum % 256) % 256, 16).toUpper().rightJustified(2, '0');
+    if (line.right(2) != checksum)
+        return ProgramFile::Fault::Checksum;
+    if (record.type > 5)
+        return ProgramFile::Fault::UnknownType;
+    const int expectedCount[] = {-1, 0, 2, 4, 2, 4};
+    if (record.type != 0 && count != expectedCount[record.type])
+        return ProgramFile::Fault::BadRecord;
+    return ProgramFile::Fault::None;
+}
+} // namespace
+
+ProgramFile ParseProgramFile(QIODevice &device)
+{
+    ProgramFile file;
+    quint32 upper = 0;
+    bool anyData = false;
+    int number = 0;
+    while (!device.atEnd()) {
+        QByteArray line = device.readLine(LongestLine + 3);
+        ++number;
+        if (!line.endsWith('\n') && !device.atEnd())
+            return failed(ProgramFile::Fault::BadRecord, number); // longer than any record
+        line = line.trimmed();
+        if (number == 1 && !line.startsWith(':'))
+            return failed(line.isEmpty() && device.atEnd() ? ProgramFile::Fault::NotFound
+                                                           : ProgramFile::Fault::BadFirstLine,
+                          number);
+        if (line.isEmpty())
+            continue; // blank lines (a last line break) carry nothing
+        if (!line.startsWith(':'))
+            return failed(ProgramFile::Fault::BadRecord, number);
+        HexRecord record;
+        record.line = number;
+        if (const ProgramFile::Fault fault = checkRecord(line, record); fault != ProgramFile::Fault::None)
+            return failed(fault, number);
+        if (record.type == 1)
+            break;
+        if (record.type == 2) {
+            // A segment base other than 0 would move the program elsewhere in memory.
+            if (record.data != QByteArray(2, '\0'))
+                return failed(ProgramFile::Fault::SegmentAddress, number);
+            continue;
+        }
+        if (record.type == 4)
+            upper = quint32(quint8(record.data[0]) * 256 + quint8(record.data[1])) << 16;
+        if (record.type == 0 && !record.data.isEmpty()) {
+            if (upper + record.address + quint32(record.data.size()) > ProgramFile::AddressLimit)
+                return failed(ProgramFile::Fault::AddressRange, number);
+            anyData = true;
+        }
+        if (line.mid(3, 4) == "2000")
+            file.firmwareVersion = leadingHex(line.mid(18, 4));
+        if (file.records.size() == ProgramFile::MaximumRecords)
+            return failed(ProgramFile::Fault::NotFound, number);
+        file.records.append(record);
+    }
+    if (number == 0)
+        return failed(ProgramFile::Fault::NotFound, 0);
+    if (!anyData)
+        return failed(ProgramFile::Fault::NoData, 0);
+    if (file.firmwareVersion == 0)
+        file.firmwareVersion.reset();
+    return file;
+}
+
+ProgramFile ParseProgramText(const QByteArray &text)
+{
+    QByteArray copy = text;
+    QBuffer buffer(&copy);
+    buffer.open(QIODevice::ReadOnly);
+    return ParseProgramFile(buffer);
+}
+
+ProgramFile ReadProgramFile(const QString &path)
+{
+    QFile device(path);
+    if (QFileInfo(path).isDir() || !device.open(QIODevice::ReadOnly) || device.size() == 0)
+        return failed(ProgramFile::Fault::NotFound, 0);
+    return ParseProgramFile(device);
+}
+
+QString ProgramFileFaultText(const ProgramFile &file)
+{
+    const QString line = QString::number(file.line);
+    switch (file.fault) {
+    case ProgramFile::Fault::Checksum:
+        return QStringLiteral("checksum error in input file, line ") + line;
+    case ProgramFile::Fault::BadRecord:
+        return QStringLiteral("bad record in input file, line ") + line;
+    case ProgramFile::Fault::SegmentAddress:
+        return QStringLiteral("segment address not supported, line ") + line;
+    case ProgramFile::Fault::UnknownType:
+        return QStringLiteral("unknown record type in input file, line ") + line;
+    case ProgramFile::Fault::AddressRange:
+        return QStringLiteral("address out of range in input file, line ") + line;
+    case ProgramFile::Fault::NoData:
+        return QStringLiteral("no data in input file");
+    case ProgramFile::Fault::None:
+    case ProgramFile::Fault::NotFound:
+    case ProgramFile::Fault::BadFirstLine:
+        break;
+    }
+    return {};
+}
+
+int VersionFromFileName(const QString &fileName)
+{
+    // The name without its folder; a digit in the last character does not count.
+    const QString name = fileName.mid(qMax(fileName.lastIndexOf(u'/'), fileName.lastIndexOf(u'\\')) + 1);
+    qsizetype first = -1;
+    for (qsizetype i = 0; i + 1 < name.size(); ++i) {
+        if (name.at(i).isDigit() && name.at(i).unicode() < 128) {
+            first = i;
+            break;
+        }
+    }
+    if (first < 0)
+        return 0;
+    qint64 value = 0;
+    for (qsizetype i = first; i < name.size() && name.at(i) >= u'0' && name.at(i) <= u'9'; ++i)
+        value = qMin<qint64>(value * 10 + (name.at(i).unicode() - '0'), 0x7FFFFFFF);
+    return int(value);
+}
+
+namespace ProgramFileName
+{
+QString BoxText(const QString &folder, const QString &title, bool folderUsable)
+{
+    if (folder.isEmpty())
+        return title;
+    if (!folderUsable)
+        return {};
+    return folder.endsWith(u'/') || folder.endsWith(u'\\') ? folder + title : folder + u'/' + title;
+}
+
+QString FullPath(const QString &boxText, const QString &folder)
+{
+    if (boxText.contains(u':') || QFileInfo(boxText).isAbsolute() || folder.isEmpty())
+        return boxText;
+    return folder.endsWith(u'/') || folder.endsWith(u'\\') ? folder + boxText : folder + u'/' + boxText;
+}
+
+void Split(const QString &boxText, QString &folder, QString &title)
+{
+    const qsizetype cut = qMax(boxText.lastIndexOf(u'/'), boxText.lastIndexOf(u'\\'));
+    if (cut >= 0) {
+        // The root folder keeps its separator: "/" rather than an empty folder.
+        folder = boxText.left(cut == 0 ? 1 : cut);
+        title = boxText.mid(cut + 1);
+    } else if (boxText.size() >= 2 && boxText.at(1) == u':') {
+        folder = boxText.left(2);
+        title = boxText.mid(2);
+    } else {
+        title = boxText; // a bare title stays in the folder it was taken from
+    }
+}
+} // namespace ProgramFileName

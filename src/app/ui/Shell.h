@@ -16,7 +16,8 @@ enum class WindowKind {
     SerialLink, Axis, Preferences, DriveInformation, About,
     ParameterEditor, ParameterFileEditor, Scope, EightChannelScope,
     MotorSetup, LoopDiagram, Adjust, AutomaticCommand, Macro,
-    Download, Debug, Calibration
+    Download, Debug, Calibration,
+    LivePlot
 };
 
 // Menu items whose check mark follows a window.

@@ -14,6 +14,7 @@
 #include "scope/ui/Oscillo.h"
 #include "views/ui/Alarms.h"
 #include "views/ui/BITEDIT.h"
+#include "views/ui/LivePlot.h"
 #include "views/ui/Statemot.h"
 #include "views/ui/Status.h"
 
@@ -85,7 +86,7 @@ QWidget *NotYet(start &main, int group)
 }
 
 using Frame = WindowFrame;
-const std::array<WindowEntry, 21> Table{{
+const std::array<WindowEntry, 22> Table{{
     // kind                          layout code            check mark              frame                    docks  builder
     {WindowKind::Alarms,              Alarms::LayoutCode,    ShellMenu::Alarms,      Frame::Sizable,          false, Create<Alarms>},
     {WindowKind::Status,              Status::LayoutCode,    ShellMenu::Status,      Frame::Sizable,          false, Create<Status>},
@@ -108,6 +109,7 @@ const std::array<WindowEntry, 21> Table{{
     {WindowKind::Download,            0,                     std::nullopt,           Frame::Floating,         false, NotYet<WindowKind::Download>},
     {WindowKind::Debug,               0,                     std::nullopt,           Frame::Sizable,          false, Create<Debug_var>},
     {WindowKind::Calibration,         0,                     std::nullopt,           Frame::Sizable,          false, NotYet<WindowKind::Calibration>},
+    {WindowKind::LivePlot,            0,                     std::nullopt,           Frame::Sizable,          false, Create<LivePlot>},
 }};
 } // namespace
 

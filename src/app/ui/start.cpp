@@ -271,6 +271,8 @@ void start::buildMenus()
             &QAction::triggered, this, &start::OpenScope);
     connect(addItem(utilities, "MenuUtilities_AutomaticCommand", QStringLiteral("&Automatic command...")),
             &QAction::triggered, this, [this] { openWindow(WindowKind::AutomaticCommand); });
+    connect(addItem(utilities, "MenuUtilities_LivePlot", QStringLiteral("Live plo&t...")), &QAction::triggered, this,
+            [this] { openWindow(WindowKind::LivePlot); });
     connect(addItem(utilities, "MenuUtilities_DriveInformation", QStringLiteral("Drive &information..."), QKeySequence(QStringLiteral("Ctrl+I"))),
             &QAction::triggered, this, &start::DriveInformation);
     m_softwareEnable->setVisible(false);

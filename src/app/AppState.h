@@ -35,6 +35,7 @@ struct AppState
     QString appFolder;        // the executable's folder, or a test's temporary folder
     QString settingsFilePath; // appFolder + "Kestrix.wui"
     QString helpFilePath;     // appFolder + "fh-kestrix.chm" when it exists
+    QString manualFolder;     // the HTML manual's folder, empty when it is missing
 };
 
 // The parts of the state the drive link works on.

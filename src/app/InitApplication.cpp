@@ -1,4 +1,5 @@
 #include "app/AppState.h"
+#include "app/HelpManual.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -19,6 +20,7 @@ void InitApplication(AppState &state, const QString &appFolder)
     // Without the help file the help items simply do nothing.
     const QString help = folder.filePath(QStringLiteral("fh-kestrix.chm"));
     state.helpFilePath = QFileInfo::exists(help) ? help : QString();
+    state.manualFolder = HelpManual::FindFolder(appFolder);
 
     InitFixedLists(state.lists);
     // Only firmware 2999 shows the calibration menu (catalogue adaptation).

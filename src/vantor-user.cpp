@@ -2,11 +2,20 @@
 #include "app/ui/Pictures.h"
 #include "app/ui/VantorApplication.h"
 
+#include "app/ui/start.h"
+
 #include <QApplication>
 #include <QFont>
 #include <QPalette>
 #include <QStyle>
 #include <QStyleFactory>
+
+#ifdef Q_OS_UNIX
+#include <QSocketNotifier>
+#include <csignal>
+#include <sys/socket.h>
+#include <unistd.h>
+#endif
 
 namespace
 {
@@ -30,6 +39,40 @@ void SetLook(QApplication &app)
 }
 }
 
+#ifdef Q_OS_UNIX
+// A termination request (logout, a service manager, `kill`) closes the main window as
+// File / Exit does, so the settings and the window layout are saved. The signal only
+// writes a byte; the event loop does the rest.
+int TerminationPipe[2] = {-1, -1};
+
+void OnTermination(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] const auto written = ::write(TerminationPipe[0], &byte, 1);
+}
+
+void CloseOnTermination(VantorApplication &vantor)
+{
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, TerminationPipe) != 0)
+        return;
+    auto *notifier = new QSocketNotifier(TerminationPipe[1], QSocketNotifier::Read, &vantor);
+    QObject::connect(notifier, &QSocketNotifier::activated, &vantor, [&vantor, notifier] {
+        char byte;
+        [[maybe_unused]] const auto read = ::read(TerminationPipe[1], &byte, 1);
+        notifier->setEnabled(false);
+        if (start *main = vantor.mainWindow())
+            main->close();
+        QCoreApplication::quit();
+    });
+    struct sigaction action = {};
+    action.sa_handler = OnTermination;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
+}
+#endif
+
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
@@ -41,6 +84,9 @@ int main(int argc, char *argv[])
     VantorApplication::Options options;
     options.appFolder = QCoreApplication::applicationDirPath();
     VantorApplication vantor(options);
+#ifdef Q_OS_UNIX
+    CloseOnTermination(vantor);
+#endif
     if (!vantor.Start())
         return 0;
     return app.exec();

@@ -8,6 +8,7 @@
 #include "params/StoredParameters.h"
 
 #include <QObject>
+#include <functional>
 
 // Notifications from the model to whatever windows are open.
 class AppEvents : public QObject
@@ -37,6 +38,7 @@ struct AppState
     QString appFolder;        // the executable's folder, or a test's temporary folder
     QString settingsFilePath; // appFolder + "Kestrix.wui"
     QString helpFilePath;     // appFolder + "fh-kestrix.chm" when it exists
+    QString manualFolder;     // the HTML manual's folder, empty when it is missing
 };
 
 // The parts of the state the drive link works on.
@@ -47,3 +49,10 @@ inline DriveLinkState LinkStateOf(AppState &state)
 
 // Start-up initialisation: defaults, fixed lists, adjust groups, file paths.
 void InitApplication(AppState &state, const QString &appFolder);
+
+// True when new files can be made in the folder by this process.
+bool FolderTakesFiles(const QString &folder);
+// Where the settings file "Kestrix.wui" lives: beside the program when that folder can
+// be written (writable decides), otherwise in the user's configuration folder
+// (…/vantor-user/Kestrix.wui), which is created.
+QString SettingsFilePath(const QString &appFolder, const std::function<bool(const QString &)> &writable);

@@ -159,14 +159,16 @@ QString FormatNumber(double x)
     return text;
 }
 
+double ParameterDisplayValue(const ParameterCatalogue &catalogue, int raw, int parameter)
+{
+    if (isCosinePair(catalogue, parameter))
+        return double(raw & 255) / 127.0;
+    return catalogue.scale(parameter).apply(raw);
+}
+
 QString FormatParameterValue(const ParameterCatalogue &catalogue, int raw, int parameter)
 {
-    double x;
-    if (isCosinePair(catalogue, parameter))
-        x = double(raw & 255) / 127.0;
-    else
-        x = catalogue.scale(parameter).apply(raw);
-    return FormatNumber(x) + QLatin1Char(' ') + catalogue.unit(parameter);
+    return FormatNumber(ParameterDisplayValue(catalogue, raw, parameter)) + QLatin1Char(' ') + catalogue.unit(parameter);
 }
 
 double ParseNumber(const QString &text)

@@ -10,6 +10,8 @@
 class ParameterCatalogue;
 
 QString FormatNumber(double x);
+// A raw word in the parameter's engineering unit (the number FormatParameterValue shows).
+double ParameterDisplayValue(const ParameterCatalogue &catalogue, int raw, int parameter);
 QString FormatParameterValue(const ParameterCatalogue &catalogue, int raw, int parameter);
 double ParseNumber(const QString &text);
 // ParseNumber's reading, but text with no number at its start gives nothing instead

@@ -143,6 +143,8 @@ void VantorApplication::loadMainWindow(LOGON &splash)
     InitApplication(state, m_options.appFolder);
     session.CatalogueKey = -1;
     m_main = std::make_unique<start>(state, *m_link, *m_person, m_maker);
+    if (m_options.openUrl)
+        m_main->setUrlOpener(m_options.openUrl);
 
     LoadSettings(state);
     m_main->setDebugMenuVisible(QFileInfo::exists(QDir(m_options.appFolder).filePath(QStringLiteral("VRX.SA"))));

@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <functional>
 #include <memory>
 
 struct AppState;
@@ -12,6 +13,7 @@ class IdentityFollower;
 class LOGON;
 class PersonService;
 class QLocalServer;
+class QUrl;
 class Transport;
 class start;
 
@@ -35,6 +37,8 @@ public:
         QString instanceName;
         // How long a second instance waits for the first one to answer.
         int instanceReplyMs = 3000;
+        // Opens help locations; empty: the desktop's browser.
+        std::function<bool(const QUrl &)> openUrl;
     };
 
     explicit VantorApplication(const Options &options);

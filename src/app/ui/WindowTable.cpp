@@ -24,6 +24,7 @@
 #include "setup/ui/SetupForm.h"
 #include "views/ui/Alarms.h"
 #include "views/ui/BITEDIT.h"
+#include "views/ui/LivePlot.h"
 #include "views/ui/Statemot.h"
 #include "views/ui/Status.h"
 
@@ -57,7 +58,7 @@ QWidget *CreateAbout(start &main, int)
 }
 
 using Frame = WindowFrame;
-const std::array<WindowEntry, 24> Table{{
+const std::array<WindowEntry, 25> Table{{
     // kind                          layout code            check mark              frame                    docks  builder
     {WindowKind::Alarms,              Alarms::LayoutCode,    ShellMenu::Alarms,      Frame::Sizable,          false, Create<Alarms>},
     {WindowKind::Status,              Status::LayoutCode,    ShellMenu::Status,      Frame::Sizable,          false, Create<Status>},
@@ -83,6 +84,7 @@ const std::array<WindowEntry, 24> Table{{
     {WindowKind::SetupTool,           0,                     std::nullopt,           Frame::Fixed,            false, Create<SetupForm>},
     {WindowKind::SineCosineFactor,    0,                     std::nullopt,           Frame::Fixed,            false, Create<SINCOSAD>},
     {WindowKind::CompareFile,         0,                     std::nullopt,           Frame::FixedMinimisable, false, Create<COMPFILE>},
+    {WindowKind::LivePlot,            0,                     std::nullopt,           Frame::Sizable,          false, Create<LivePlot>},
 }};
 } // namespace
 

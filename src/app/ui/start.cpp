@@ -4,6 +4,7 @@
 #include "app/ui/AXISCHG.h"
 #include "app/ui/BackGRD.h"
 #include "app/ui/ChildWindow.h"
+#include "app/ui/HelpTopics.h"
 #include "app/ui/Pictures.h"
 #include "app/ui/PROGRESS.h"
 #include "app/ui/Twips.h"
@@ -22,6 +23,7 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QFileInfo>
@@ -281,6 +283,8 @@ void start::buildMenus()
             &QAction::triggered, this, &start::OpenScope);
     connect(addItem(utilities, "MenuUtilities_AutomaticCommand", QStringLiteral("&Automatic command...")),
             &QAction::triggered, this, [this] { openWindow(WindowKind::AutomaticCommand); });
+    connect(addItem(utilities, "MenuUtilities_LivePlot", QStringLiteral("Live plo&t...")), &QAction::triggered, this,
+            [this] { openWindow(WindowKind::LivePlot); });
     connect(addItem(utilities, "MenuUtilities_DriveInformation", QStringLiteral("Drive &information..."), QKeySequence(QStringLiteral("Ctrl+I"))),
             &QAction::triggered, this, &start::DriveInformation);
     m_softwareEnable->setVisible(false);
@@ -294,10 +298,23 @@ void start::buildMenus()
 
     QMenu *help = bar->addMenu(QStringLiteral("&Help"));
     help->setObjectName(QStringLiteral("MenuHelp"));
-    connect(addItem(help, "MenuHelp_Index", QStringLiteral("&Index")), &QAction::triggered, this, &start::OpenHelp);
-    connect(addItem(help, "MenuHelp_Commands", QStringLiteral("&Commands")), &QAction::triggered, this, &start::OpenHelp);
-    connect(addItem(help, "MenuHelp_Keyboard", QStringLiteral("&Keyboard shortcuts")), &QAction::triggered, this, &start::OpenHelp);
-    connect(addItem(help, "MenuHelp_Using", QStringLiteral("&Using help")), &QAction::triggered, this, &start::OpenHelp);
+    connect(addItem(help, "MenuHelp_Index", QStringLiteral("&Index")), &QAction::triggered, this,
+            [this] { OpenHelp(HelpManual::Contents()); });
+    connect(addItem(help, "MenuHelp_Commands", QStringLiteral("&Commands")), &QAction::triggered, this, [this] {
+        const std::optional<WindowKind> kind = activeWindowKind();
+        OpenHelp(kind ? HelpTopicOf(*kind) : HelpManual::Commands());
+    });
+    connect(addItem(help, "MenuHelp_Keyboard", QStringLiteral("&Keyboard shortcuts")), &QAction::triggered, this,
+            [this] { OpenHelp(HelpManual::KeyboardShortcuts()); });
+    connect(addItem(help, "MenuHelp_Using", QStringLiteral("&Using help")), &QAction::triggered, this,
+            [this] { OpenHelp(HelpManual::UsingHelp()); });
+    // F1 anywhere in the program: the help of the window in front.
+    auto *contextHelp = new QAction(this);
+    contextHelp->setObjectName(QStringLiteral("ContextHelp"));
+    contextHelp->setShortcut(QKeySequence::HelpContents);
+    contextHelp->setShortcutContext(Qt::ApplicationShortcut);
+    addAction(contextHelp);
+    connect(contextHelp, &QAction::triggered, this, &start::ContextHelp);
     help->addSeparator();
     connect(addItem(help, "MenuHelp_About", QStringLiteral("About Vantor User"), QKeySequence(QStringLiteral("Ctrl+B"))),
             &QAction::triggered, this, &start::OpenAbout);
@@ -748,11 +765,38 @@ void start::OpenAbout()
     openWindow(WindowKind::About);
 }
 
-void start::OpenHelp()
+void start::OpenHelp(const HelpManual::Topic &topic)
 {
-    // Without the help file the help items do nothing.
-    if (!m_state.helpFilePath.isEmpty() && QFileInfo::exists(m_state.helpFilePath))
-        QDesktopServices::openUrl(QUrl::fromLocalFile(m_state.helpFilePath));
+    // Without the help file and the manual the help items do nothing.
+    const QUrl url = HelpManual::Location(m_state.helpFilePath, m_state.manualFolder, topic);
+    if (url.isEmpty())
+        return;
+    if (m_openUrl)
+        m_openUrl(url);
+    else
+        QDesktopServices::openUrl(url);
+}
+
+std::optional<WindowKind> start::activeWindowKind() const
+{
+    QWidget *active = nullptr;
+    if (QWidget *window = QApplication::activeWindow(); window && window != this)
+        active = window; // a floating window of ours (About box, download)
+    else if (QMdiSubWindow *sub = m_workspace->activeSubWindow())
+        active = sub->widget();
+    if (!active)
+        return std::nullopt;
+    for (auto it = m_open.cbegin(); it != m_open.cend(); ++it) {
+        if (it.value() && (it.value() == active || it.value()->isAncestorOf(active)))
+            return WindowKind(it.key() / 1000);
+    }
+    return std::nullopt;
+}
+
+void start::ContextHelp()
+{
+    const std::optional<WindowKind> kind = activeWindowKind();
+    OpenHelp(kind ? HelpTopicOf(*kind) : HelpManual::Contents());
 }
 
 void start::AdjustWindows()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/AppSettings.h"
+#include "app/HelpManual.h"
 #include "app/Maker.h"
 #include "app/MainGeometry.h"
 #include "app/Supervision.h"
@@ -11,6 +12,8 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QPrinter>
+#include <QUrl>
+#include <functional>
 #include <memory>
 
 class BackGRD;
@@ -87,7 +90,14 @@ public:
     void SoftwareEnable();
     void OpenScope();
     void OpenAbout();
-    void OpenHelp();
+    // Opens the help at a topic (the maker's help file when it exists).
+    void OpenHelp(const HelpManual::Topic &topic);
+    // F1: the topic of the active child window, or the contents.
+    void ContextHelp();
+    // Who opens a help location; the desktop's browser by default.
+    void setUrlOpener(std::function<bool(const QUrl &)> opener) { m_openUrl = std::move(opener); }
+    // The kind of the active child window, when there is one.
+    std::optional<WindowKind> activeWindowKind() const;
 
 public slots:
     // One tick of TimerOnOffLineTest.
@@ -124,6 +134,7 @@ private:
     MakerInfo m_maker;
     Supervision m_supervision;
     QPrinter m_printer;
+    std::function<bool(const QUrl &)> m_openUrl;
 
     QMdiArea *m_workspace = nullptr;
     BackGRD *m_background = nullptr;

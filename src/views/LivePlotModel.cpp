@@ -1,0 +1,233 @@
+#include "views/LivePlotModel.h"
+
+#include "app/AppState.h"
+#include "link/DriveLink.h"
+#include "params/ValueFormat.h"
+
+#include <QTimer>
+#include <cmath>
+
+LivePlotRecord::LivePlotRecord(int capacity) : m_rows(qMax(2, capacity)) {}
+
+void LivePlotRecord::start(const QVector<Channel> &channels)
+{
+    m_channels = channels.mid(0, MaxChannels);
+    clear();
+}
+
+void LivePlotRecord::clear()
+{
+    m_first = 0;
+    m_count = 0;
+    m_dropped = 0;
+}
+
+void LivePlotRecord::append(const Row &row)
+{
+    const int cap = capacity();
+    if (m_count < cap) {
+        m_rows[(m_first + m_count) % cap] = row;
+        ++m_count;
+        return;
+    }
+    // Full: the newest row takes the oldest one's place.
+    m_rows[m_first] = row;
+    m_first = (m_first + 1) % cap;
+    ++m_dropped;
+}
+
+const LivePlotRecord::Row &LivePlotRecord::row(int i) const
+{
+    return m_rows[(m_first + i) % capacity()];
+}
+
+LivePlotRecord::Statistics LivePlotRecord::statistics(int channel, qint64 fromUs) const
+{
+    Statistics s;
+    if (channel < 0 || channel >= channelCount())
+        return s;
+    double sum = 0;
+    for (int i = 0; i < m_count; ++i) {
+        const Row &r = row(i);
+        if (r.timeUs < fromUs)
+            continue;
+        const double v = r.value[channel];
+        if (s.count == 0) {
+            s.minimum = s.maximum = v;
+        } else {
+            s.minimum = qMin(s.minimum, v);
+            s.maximum = qMax(s.maximum, v);
+        }
+        sum += v;
+        s.last = v;
+        ++s.count;
+    }
+    if (s.count > 0)
+        s.mean = sum / s.count;
+    return s;
+}
+
+double LivePlotRecord::sampleRate() const
+{
+    if (m_count < 2)
+        return 0;
+    const qint64 span = row(m_count - 1).timeUs - row(0).timeUs;
+    return span > 0 ? (m_count - 1) * 1e6 / double(span) : 0;
+}
+
+namespace
+{
+// A CSV field: quoted when it holds a separator, a quote or a line break.
+QString CsvField(const QString &text)
+{
+    if (!text.contains(u',') && !text.contains(u'"') && !text.contains(u'\n') && !text.contains(u'\r'))
+        return text;
+    QString quoted = text;
+    quoted.replace(QStringLiteral("\""), QStringLiteral("\"\""));
+    return u'"' + quoted + u'"';
+}
+
+QString CsvNumber(double value)
+{
+    // Enough digits for any 16-bit word times its scale; never an exponent for
+    // ordinary values, so spreadsheets read it as a number.
+    QString text = QString::number(value, 'f', 6);
+    if (text.contains(u'.')) {
+        while (text.endsWith(u'0'))
+            text.chop(1);
+        if (text.endsWith(u'.'))
+            text.chop(1);
+    }
+    if (text == QLatin1String("-0"))
+        text = QStringLiteral("0");
+    return text;
+}
+} // namespace
+
+QByteArray LivePlotRecord::csvText() const
+{
+    QStringList header{QStringLiteral("Time (s)")};
+    for (const Channel &c : m_channels) {
+        QString title = QString::number(c.parameter);
+        if (!c.name.trimmed().isEmpty())
+            title += u' ' + c.name.trimmed();
+        if (!c.unit.trimmed().isEmpty())
+            title += QStringLiteral(" (") + c.unit.trimmed() + u')';
+        header << CsvField(title);
+    }
+    QString text = header.join(u',') + QStringLiteral("\r\n");
+    const qint64 origin = m_count > 0 ? row(0).timeUs : 0;
+    for (int i = 0; i < m_count; ++i) {
+        const Row &r = row(i);
+        text += QString::number(double(r.timeUs - origin) / 1e6, 'f', 3);
+        for (int c = 0; c < channelCount(); ++c)
+            text += u',' + CsvNumber(r.value[c]);
+        text += QStringLiteral("\r\n");
+    }
+    return text.toUtf8();
+}
+
+// ---------------------------------------------------------------------------
+
+LivePlotPoller::LivePlotPoller(AppState &state, DriveLink &link, LivePlotRecord &record, QObject *parent)
+    : QObject(parent), m_state(state), m_link(link), m_record(record), m_timer(new QTimer(this))
+{
+    m_timer->setSingleShot(true);
+    connect(m_timer, &QTimer::timeout, this, [this] { pollOnce(); });
+}
+
+bool LivePlotPoller::start(const QVector<int> &parameters)
+{
+    m_parameters.clear();
+    QVector<LivePlotRecord::Channel> channels;
+    for (int parameter : parameters) {
+        if (parameter < 0 || parameter >= ParameterCatalogue::Count || m_parameters.contains(parameter))
+            continue;
+        if (m_parameters.size() == LivePlotRecord::MaxChannels)
+            break;
+        m_parameters << parameter;
+        channels << LivePlotRecord::Channel{parameter, m_state.catalogue.displayName(parameter),
+                                            m_state.catalogue.unit(parameter)};
+    }
+    m_record.start(channels);
+    m_failed = 0;
+    if (m_parameters.isEmpty()) {
+        pause();
+        return false;
+    }
+    resume();
+    return true;
+}
+
+void LivePlotPoller::pause()
+{
+    m_running = false;
+    m_timer->stop();
+    m_lastTurn = Turn::Stopped;
+}
+
+void LivePlotPoller::resume()
+{
+    if (m_parameters.isEmpty())
+        return;
+    m_running = true;
+    m_timer->start(ReadIntervalMs);
+}
+
+LivePlotPoller::Turn LivePlotPoller::pollOnce()
+{
+    Turn turn;
+    if (!m_running || m_parameters.isEmpty()) {
+        turn = Turn::Stopped;
+    } else if (m_link.busy()) {
+        turn = Turn::Busy;
+    } else if (!m_state.session.DriveOnline || m_state.flags.DownloadInProgress || !m_state.session.PortUsable) {
+        turn = Turn::Idle;
+    } else {
+        // Two requests out at a time: the line stays full.
+        const int last = int(m_parameters.size()) - 1;
+        if (m_link.ReadParameterList(m_state.session.AxisNumber, m_parameters, last)) {
+            LivePlotRecord::Row row;
+            row.timeUs = m_link.transport().clock().nowUs();
+            for (int c = 0; c <= last; ++c) {
+                const int parameter = m_parameters[c];
+                row.value[c] = ParameterDisplayValue(m_state.catalogue, m_state.lastRead[parameter], parameter);
+            }
+            m_record.append(row);
+            turn = Turn::Sampled;
+        } else {
+            ++m_failed;
+            turn = Turn::Failed;
+        }
+    }
+    schedule(turn);
+    if (turn == Turn::Sampled)
+        emit sampled();
+    return turn;
+}
+
+int LivePlotPoller::nextIntervalMs() const
+{
+    switch (m_lastTurn) {
+    case Turn::Sampled:
+        return ReadIntervalMs;
+    case Turn::Busy:
+        return BusyRetryMs;
+    case Turn::Failed:
+    case Turn::Idle:
+        return IdleRetryMs;
+    case Turn::Stopped:
+        return -1;
+    }
+    return -1;
+}
+
+void LivePlotPoller::schedule(Turn turn)
+{
+    m_lastTurn = m_running ? turn : Turn::Stopped;
+    const int interval = nextIntervalMs();
+    if (interval >= 0)
+        m_timer->start(interval);
+    else
+        m_timer->stop();
+}

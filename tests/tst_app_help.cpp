@@ -66,7 +66,8 @@ const WindowKind AllKinds[] = {
     WindowKind::About, WindowKind::ParameterEditor, WindowKind::ParameterFileEditor, WindowKind::Scope,
     WindowKind::EightChannelScope, WindowKind::MotorSetup, WindowKind::LoopDiagram, WindowKind::Adjust,
     WindowKind::AutomaticCommand, WindowKind::Macro, WindowKind::Download, WindowKind::Debug,
-    WindowKind::Calibration, WindowKind::LivePlot,
+    WindowKind::Calibration, WindowKind::SetupTool, WindowKind::SineCosineFactor, WindowKind::CompareFile,
+    WindowKind::LivePlot,
 };
 } // namespace
 

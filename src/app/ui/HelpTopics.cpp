@@ -48,6 +48,12 @@ HelpManual::Topic HelpTopicOf(WindowKind kind)
         return topic("parameters.html", "debug");
     case WindowKind::Calibration:
         return topic("setup.html", "calibration");
+    case WindowKind::SetupTool:
+        return topic("setup.html", "setup-tool");
+    case WindowKind::SineCosineFactor:
+        return topic("setup.html", "sine-cosine-factor");
+    case WindowKind::CompareFile:
+        return topic("files.html", "compare");
     case WindowKind::LivePlot:
         return topic("scopes.html", "live-plot");
     }

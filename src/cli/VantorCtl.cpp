@@ -54,7 +54,7 @@ const QMap<QString, QSet<QString>> ValueOptions = {
     {QStringLiteral("save"), {QStringLiteral("notes"), QStringLiteral("date")}},
     {QStringLiteral("scope"),
      {QStringLiteral("ch1"), QStringLiteral("ch2"), QStringLiteral("time"), QStringLiteral("trigger"),
-      QStringLiteral("csv"), QStringLiteral("timeout")}},
+      QStringLiteral("csv"), QStringLiteral("timeout"), QStringLiteral("shift1"), QStringLiteral("shift2")}},
 };
 // Switches, by command ("" = every command).
 const QMap<QString, QSet<QString>> SwitchOptions = {
@@ -490,7 +490,7 @@ int Recall(Session &s, const CommandLine &line)
     file.setBytes(in.readAll());
     int present = 0;
     for (int i = 0; i < ParameterFile::RecalledCount; ++i)
-        present += ParameterFile::ReadValue(file, i).trimmed().isEmpty() ? 0 : 1;
+        present += ParameterFile::RecalledWord(ParameterFile::ReadValue(file, i)) ? 1 : 0;
     if (present == 0) {
         s.person().note(QStringLiteral("%1 is no parameter file: it holds none of Param.0 .. Param.%2")
                             .arg(QDir::toNativeSeparators(path)).arg(ParameterFile::RecalledCount - 1));
@@ -561,6 +561,12 @@ int Scope(Session &s, const CommandLine &line)
             throw UsageError{QStringLiteral("--trigger: level -8..8 divisions, position 0..10 divisions")};
         trigger = t;
     }
+    std::array<int, 2> shifts{};
+    for (int c = 1; c <= 2; ++c) {
+        const QString name = QStringLiteral("shift%1").arg(c);
+        if (line.has(name))
+            shifts[size_t(c - 1)] = ParseInteger(line.value(name), MinShift, MaxShift, QStringLiteral("--") + name);
+    }
     const double recordSeconds = msPerDivision * 10 / 1000.0;
     const double timeoutSeconds = line.has(QStringLiteral("timeout"))
                                       ? ParseReal(line.value(QStringLiteral("timeout")), QStringLiteral("--timeout"))
@@ -574,6 +580,8 @@ int Scope(Session &s, const CommandLine &line)
     ScopeSettings settings(state);
     settings.setChannelText(1, QString::number(ch1));
     settings.setChannelText(2, QString::number(ch2));
+    settings.setScaleShift(1, shifts[0]);
+    settings.setScaleShift(2, shifts[1]);
     settings.setTimeBaseText(QString::number(msPerDivision) + QStringLiteral(" ms/div"));
     if (trigger) {
         settings.setTriggerOn(true);
@@ -693,6 +701,8 @@ QString HelpText(const QString &command)
          QStringLiteral("vantorctl [OPTIONS] scope --ch1 P --ch2 P --time MS [--trigger C,+|-,LEVEL,POS] --csv FILE\n"
                         "  One single shot of the drive's recorder: 80 samples of two parameters.\n"
                         "  --time     milliseconds a division (10 divisions, 8 samples a division)\n"
+                        "  --shift1, --shift2  scale shift of a channel, -7..15 (default 0): each step\n"
+                        "             up doubles the resolution and halves the range\n"
                         "  --trigger  channel 1|2, edge + or -, level and position in divisions\n"
                         "  --timeout  seconds to wait for the record (default 2 x record + 10)\n"
                         "  --csv      one row a sample: time (ms), then each channel in its units\n")},
@@ -740,9 +750,13 @@ int Run(const QStringList &arguments, const QString &appFolder)
     ConsolePersonService errors;
     try {
         const CommandLine line = Parse(arguments);
-        if (line.has(QStringLiteral("help")) || line.command.isEmpty()) {
+        if (line.has(QStringLiteral("help"))) {
             Print(HelpText(line.command));
-            return line.command.isEmpty() && !line.has(QStringLiteral("help")) ? BadUsage : Success;
+            return Success;
+        }
+        if (line.command.isEmpty()) {
+            std::fputs(qPrintable(HelpText()), stderr);
+            return BadUsage;
         }
         Session session(line, appFolder.isEmpty() ? QDir::currentPath() : appFolder);
         const QString &c = line.command;

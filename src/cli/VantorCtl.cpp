@@ -58,7 +58,7 @@ const QMap<QString, QSet<QString>> ValueOptions = {
 };
 // Switches, by command ("" = every command).
 const QMap<QString, QSet<QString>> SwitchOptions = {
-    {QString(), {QStringLiteral("json"), QStringLiteral("overlapped"), QStringLiteral("help")}},
+    {QString(), {QStringLiteral("json"), QStringLiteral("overlapped"), QStringLiteral("no-overlapped"), QStringLiteral("help")}},
     {QStringLiteral("write"), {QStringLiteral("store")}},
     {QStringLiteral("recall"), {QStringLiteral("yes")}},
 };
@@ -238,8 +238,12 @@ public:
         }
         if (m_line.has(QStringLiteral("axis")))
             session.AxisNumber = ParseInteger(m_line.value(QStringLiteral("axis")), 1, 15, QStringLiteral("--axis"));
+        if (m_line.has(QStringLiteral("overlapped")) && m_line.has(QStringLiteral("no-overlapped")))
+            throw UsageError{QStringLiteral("--overlapped and --no-overlapped exclude each other")};
         if (m_line.has(QStringLiteral("overlapped")))
             session.OverlappedReads = true;
+        if (m_line.has(QStringLiteral("no-overlapped")))
+            session.OverlappedReads = false;
 
         m_link = std::make_unique<DriveLink>(LinkStateOf(m_state), m_transport, m_person);
         m_follower = std::make_unique<IdentityFollower>(m_state, *m_link);
@@ -731,6 +735,7 @@ QString HelpText(const QString &command)
         "  --settings FILE      settings file (default Kestrix.wui beside the program)\n"
         "  --overlapped         overlapped list reads: two requests on the line at once;\n"
         "                       only for a full-duplex (RS-232) line (default: the settings file's)\n"
+        "  --no-overlapped      one request at a time, whatever the settings file says\n"
         "  --json               machine-readable results on standard output\n"
         "  --help               this text; COMMAND --help for one command\n"
         "\n"

@@ -111,6 +111,7 @@ private slots:
     void scopeSingleShotToCsv();
     void overlappedReads_data();
     void overlappedReads();
+    void progressLineOnlyOnATerminal();
 };
 
 void CliCommands::identifyFromTheSettingsFilePort()
@@ -437,6 +438,30 @@ void CliCommands::overlappedReads()
         QCOMPARE(values[n - 1].toObject().value(QStringLiteral("raw")).toInt(), n * 37 - 700);
     // A half-duplex line garbles the overlap: said once, then one request at a time.
     QCOMPARE(overlapped.err.contains(QStringLiteral("overlapped reads failed on this line")), halfDuplex);
+}
+
+void CliCommands::progressLineOnlyOnATerminal()
+{
+    Ctl ctl;
+    QVERIFY(ctl.start());
+    // Standard error a pipe: results only.
+    const Result piped = ctl.run({QStringLiteral("read"), QStringLiteral("0..95")});
+    QCOMPARE(piped.code, int(Success));
+    QVERIFY(piped.err.isEmpty());
+
+    // Standard error a terminal: script(1) runs the program on a pseudo-terminal.
+    const QString script = QStandardPaths::findExecutable(QStringLiteral("script"));
+    if (script.isEmpty())
+        QSKIP("script(1) is not installed");
+    const QString command = QStringLiteral("'%1' --settings '%2' read 0..95").arg(QStringLiteral(VANTOR_CTL_EXECUTABLE), ctl.settings);
+    QProcess p;
+    p.start(script, {QStringLiteral("-qec"), command, QStringLiteral("/dev/null")});
+    QVERIFY(p.waitForFinished(60000));
+    QCOMPARE(p.exitCode(), int(Success));
+    const QString seen = QString::fromLocal8Bit(p.readAllStandardOutput());
+    QVERIFY2(seen.contains(QStringLiteral("\rReading parameters 1/96")), qPrintable(seen.left(300)));
+    QVERIFY(seen.contains(QStringLiteral("\rReading parameters 96/96")));
+    QVERIFY(seen.contains(QStringLiteral(" 95  ")));
 }
 
 QTEST_GUILESS_MAIN(CliCommands)

@@ -20,8 +20,6 @@ void ConsolePersonService::note(const QString &text)
 PersonService::Answer ConsolePersonService::showMessage(const QString &text, const QString &title, Icon,
                                                         Buttons buttons)
 {
-    ++m_messages;
-    m_lastText = text;
     Answer answer = Answer::Ok;
     QString shown;
     switch (buttons) {

@@ -20,9 +20,6 @@ public:
     void setInputAnswer(const QString &text) { m_input = text; m_hasInput = true; }
     // The answer of the next file dialog.
     void setFileAnswer(const QString &path) { m_file = path; }
-    // Messages are counted so the command can tell that something was refused.
-    int messageCount() const { return m_messages; }
-    QString lastMessage() const { return m_lastText; }
 
     Answer showMessage(const QString &text, const QString &title, Icon icon, Buttons buttons) override;
     bool inputBox(const QString &prompt, const QString &title, QString &value) override;
@@ -41,6 +38,4 @@ private:
     bool m_hasInput = false;
     QString m_input;
     QString m_file;
-    int m_messages = 0;
-    QString m_lastText;
 };

@@ -87,6 +87,16 @@ bool Takes(const QMap<QString, QSet<QString>> &table, const QString &command, co
     return table.value(QString()).contains(name) || table.value(command).contains(name);
 }
 
+// Value options have one name across all commands, so "--name VALUE" is read
+// before the command is known.
+bool TakesValueAnywhere(const QString &name)
+{
+    for (const QSet<QString> &names : ValueOptions)
+        if (names.contains(name))
+            return true;
+    return false;
+}
+
 CommandLine Parse(const QStringList &arguments)
 {
     CommandLine line;
@@ -102,7 +112,7 @@ CommandLine Parse(const QStringList &arguments)
             const QString name = arg.mid(2, eq < 0 ? -1 : eq - 2);
             if (eq >= 0) {
                 options.append({name, arg.mid(eq + 1)});
-            } else if (Takes(ValueOptions, QStringLiteral("save"), name) || Takes(ValueOptions, QStringLiteral("scope"), name)) {
+            } else if (TakesValueAnywhere(name)) {
                 if (i + 1 >= pending.size())
                     throw UsageError{QStringLiteral("--%1 needs a value").arg(name)};
                 options.append({name, pending[++i]});

@@ -19,7 +19,9 @@
 namespace Bench
 {
 constexpr double SecondsPerByte = 10.0 / 9600.0;
-constexpr int ReadExchangeBytes = 6 + 10; // request frame + reply
+constexpr int ReadRequestBytes = 6;
+constexpr int ReadReplyBytes = 10;
+constexpr int ReadExchangeBytes = ReadRequestBytes + ReadReplyBytes; // request frame + reply
 
 // True when the benchmark is asked for one quick pass (CI).
 inline bool IsSmoke(const QCoreApplication &app)
@@ -41,7 +43,9 @@ inline void Report(const char *name, const std::vector<double> &seconds, double 
 // The tool's link on the paced simulator, in a fresh application folder.
 struct PacedDrive
 {
-    SimProcess sim{{QStringLiteral("--paced")}};
+    SimProcess sim;
+    // More simulator options after --paced (for example --half-duplex).
+    explicit PacedDrive(const QStringList &options = {}) : sim(QStringList{QStringLiteral("--paced")} + options) {}
     QTemporaryDir folder;
     AppState state;
     SerialTransport transport;

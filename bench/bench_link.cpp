@@ -17,6 +17,55 @@ void Report(const char *name, const std::vector<double> &seconds, int bytes)
 {
     Bench::Report(name, seconds, bytes * SecondsPerByte, 32);
 }
+
+// One mode of the list reads against both bounds: the line time of requests and
+// replies one after the other, and that of the replies alone (the overlap's limit).
+void ReportBoth(const char *name, const std::vector<double> &seconds, int reads)
+{
+    std::vector<double> sorted = seconds;
+    std::sort(sorted.begin(), sorted.end());
+    const double median = sorted[sorted.size() / 2];
+    const double oneByOne = reads * Bench::ReadExchangeBytes * SecondsPerByte;
+    const double replies = reads * Bench::ReadReplyBytes * SecondsPerByte;
+    std::printf("%-44s median %7.1f ms  best %7.1f ms  | requests+replies %7.1f ms ratio %.3f"
+                "  | replies %7.1f ms ratio %.3f  (%zu runs)\n",
+                name, median * 1000, sorted.front() * 1000, oneByOne * 1000, median / oneByOne, replies * 1000,
+                median / replies, seconds.size());
+}
+
+// The 96-parameter read and the scope collection's four sample lists (4 x 21), one
+// request at a time and overlapped, on one line; false when a read failed.
+bool CompareModes(Bench::PacedDrive &drive, const char *lineName, int runs)
+{
+    AppState &state = drive.state;
+    DriveLink &link = drive.link;
+    QElapsedTimer timer;
+    for (const bool overlapped : {false, true}) {
+        std::vector<double> file;
+        std::vector<double> scope;
+        for (int run = 0; run < runs; ++run) {
+            // Each run on a freshly opened port: a half-duplex line shows its fall-back every time.
+            if (link.OpenSerialPort(1, state.session.PortSettings) != 1)
+                return false;
+            link.ConnectDrive();
+            state.session.OverlappedReads = overlapped;
+            timer.start();
+            if (!link.ReadParameterList(1, state.lists.ParameterFileList, 95))
+                return false;
+            file.push_back(timer.nsecsElapsed() / 1e9);
+            timer.start();
+            for (const QVector<int> &block : state.lists.ScopeSampleBlocks)
+                if (!link.ReadParameterList(1, block, 20))
+                    return false;
+            scope.push_back(timer.nsecsElapsed() / 1e9);
+        }
+        const char *mode = overlapped ? "overlapped" : "one by one";
+        ReportBoth(qPrintable(QStringLiteral("%1, %2: 0..95").arg(QLatin1String(lineName), QLatin1String(mode))), file, 96);
+        ReportBoth(qPrintable(QStringLiteral("%1, %2: scope 4 x 21").arg(QLatin1String(lineName), QLatin1String(mode))), scope, 84);
+        state.session.OverlappedReads = false;
+    }
+    return true;
+}
 }
 
 int main(int argc, char **argv)
@@ -51,6 +100,19 @@ int main(int argc, char **argv)
     }
     Report("ConnectDrive (9 reads)", connect, 9 * ReadExchangeBytes);
     Report("ReadParameterList 0..95", list, 96 * ReadExchangeBytes);
+
+    // List reads in both modes, on a full-duplex line and on a half-duplex one.
+    if (!CompareModes(drive, "full-duplex", runs)) {
+        std::fprintf(stderr, "list read failed (full-duplex)\n");
+        return 1;
+    }
+    {
+        Bench::PacedDrive halfDuplex({QStringLiteral("--half-duplex")});
+        if (!halfDuplex.start(true) || !CompareModes(halfDuplex, "half-duplex", runs)) {
+            std::fprintf(stderr, "list read failed (half-duplex)\n");
+            return 1;
+        }
+    }
 
     // Waiting on a silent drive must not spin the processor.
     drive.sim.command(QStringLiteral("silent on"));

@@ -12,6 +12,7 @@ SimServer::SimServer(const Options &options, QObject *parent)
     : QObject(parent), options_(options), line_(options.axes, options.config)
 {
     line_.setPaced(options.paced);
+    line_.setHalfDuplex(options.halfDuplex);
     timer_.setSingleShot(true);
     timer_.setTimerType(Qt::PreciseTimer);
     connect(&timer_, &QTimer::timeout, this, &SimServer::pump);
@@ -74,7 +75,7 @@ bool SimServer::start(QString *error)
              .arg(options_.config.firmwareVersion)
              .arg(options_.config.lineVoltage)
              .arg(options_.config.nominalCurrent)
-             .arg(options_.paced ? QStringLiteral("9600 baud") : QStringLiteral("unpaced")));
+             .arg(options_.paced ? (options_.halfDuplex ? QStringLiteral("9600 baud, half-duplex") : QStringLiteral("9600 baud")) : QStringLiteral("unpaced")));
     pump();
     return true;
 }

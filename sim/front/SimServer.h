@@ -27,6 +27,7 @@ public:
         QList<int> axes{1};
         SimConfig config;
         bool paced = false;
+        bool halfDuplex = false; // RS-485 two-wire: sending while the drive sends collides
         QList<SimLine::Fault> faults;
         QString linkPath;
         bool quitOnInputEnd = false;

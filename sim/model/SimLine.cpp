@@ -95,8 +95,50 @@ void SimLine::advanceAxes(qint64 nowUs)
         a->advanceTo(nowUs);
 }
 
+bool SimLine::collide(qint64 timeUs)
+{
+    const qint64 byteUs = bytesTimeUs(1);
+    // Each byte occupies the line for one byte time before the time it is complete.
+    QList<quint32> garbled;
+    for (TimedByte &b : outbound_) {
+        if (b.timeUs - byteUs >= timeUs)
+            break;
+        if (b.timeUs <= timeUs - byteUs)
+            continue;
+        noise_ = noise_ * 1103515245u + 12345u;
+        b.byte = char(b.byte ^ (char(noise_ >> 16) | 0x01));
+        if (!garbled.contains(b.reply))
+            garbled.append(b.reply);
+    }
+    if (garbled.isEmpty())
+        return false;
+    // However the bytes were garbled, the reply's check must fail: its bytes must no
+    // longer add up (exclusive-or) to zero. Its last byte is still on its way.
+    for (quint32 reply : std::as_const(garbled)) {
+        quint8 sum = 0;
+        TimedByte *lastByte = nullptr;
+        for (TimedByte &b : outbound_) {
+            if (b.reply == reply) {
+                sum ^= quint8(b.byte);
+                lastByte = &b;
+            }
+        }
+        sum ^= replyTakenSum_.value(reply);
+        if (sum == replyOriginalSum_.value(reply) && lastByte)
+            lastByte->byte = char(lastByte->byte ^ 0x01);
+    }
+    ++collisions_;
+    return true;
+}
+
 void SimLine::processByte(char byte, qint64 timeUs)
 {
+    if (halfDuplex_ && paced_ && collide(timeUs)) {
+        // The request byte is lost in the collision, and with it the frame it belonged to.
+        frame_.clear();
+        awaitingBcc_ = false;
+        return;
+    }
     if (frame_.isEmpty()) {
         if (byte == SimFrames::Stx)
             frame_.append(byte);
@@ -163,11 +205,16 @@ void SimLine::queueReply(QByteArray reply, qint64 completeUs)
     }
 
     const qint64 startUs = completeUs + delayUs_;
+    const quint32 id = ++replyCount_;
+    quint8 sum = 0;
     for (char c : reply) {
         const qint64 t = paced_ ? outChannel_.place(startUs) : std::max(startUs, lastOutputUs_);
         lastOutputUs_ = std::max(lastOutputUs_, t);
-        outbound_.enqueue({c, t});
+        outbound_.enqueue({c, t, id});
+        sum ^= quint8(c);
     }
+    if (halfDuplex_)
+        replyOriginalSum_.insert(id, sum);
 }
 
 qint64 SimLine::nextOutputTimeUs() const
@@ -196,8 +243,18 @@ QByteArray SimLine::takeOutput(qint64 nowUs)
 {
     advanceTo(nowUs);
     QByteArray out;
-    while (!outbound_.isEmpty() && outbound_.head().timeUs <= nowUs_)
-        out.append(outbound_.dequeue().byte);
+    while (!outbound_.isEmpty() && outbound_.head().timeUs <= nowUs_) {
+        const TimedByte b = outbound_.dequeue();
+        out.append(b.byte);
+        if (halfDuplex_) {
+            replyTakenSum_[b.reply] ^= quint8(b.byte);
+            // A reply wholly delivered can no longer collide.
+            if (outbound_.isEmpty() || outbound_.head().reply != b.reply) {
+                replyTakenSum_.remove(b.reply);
+                replyOriginalSum_.remove(b.reply);
+            }
+        }
+    }
     return out;
 }
 
@@ -229,6 +286,8 @@ void SimLine::injectFault(FaultKind kind, qint64 argument, qint64 nowUs)
         // Whatever was on its way is lost with the device.
         inbound_.clear();
         outbound_.clear();
+        replyOriginalSum_.clear();
+        replyTakenSum_.clear();
         frame_.clear();
         awaitingBcc_ = false;
         inChannel_ = {};

@@ -4,6 +4,7 @@
 #include "SimConfig.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QQueue>
 #include <QString>
@@ -56,6 +57,13 @@ public:
     // in each direction, byte after byte.
     void setPaced(bool paced) { paced_ = paced; }
     bool paced() const { return paced_; }
+    // On (paced lines only): one pair of wires for both directions (RS-485 two-wire).
+    // A request byte on the line while a reply byte is on it collides with it: the
+    // request is lost, the reply garbled so that its check character fails.
+    void setHalfDuplex(bool on) { halfDuplex_ = on; }
+    bool halfDuplex() const { return halfDuplex_; }
+    // Request bytes that collided with reply bytes so far.
+    int collisions() const { return collisions_; }
 
     QList<int> axisNumbers() const;
     // nullptr when the axis is not on the line.
@@ -101,6 +109,7 @@ private:
     {
         char byte;
         qint64 timeUs;
+        quint32 reply = 0; // which reply an outbound byte belongs to
     };
     // Byte timing of one direction of the paced line.
     struct Channel
@@ -112,12 +121,17 @@ private:
     };
 
     void processByte(char byte, qint64 timeUs);
+    // True when a request byte that ends at timeUs met reply bytes (now garbled).
+    bool collide(qint64 timeUs);
     void dispatch(const QByteArray &frame, qint64 timeUs);
     void queueReply(QByteArray reply, qint64 completeUs);
     void advanceAxes(qint64 nowUs);
 
     std::vector<std::unique_ptr<DriveModel>> axes_;
     bool paced_ = false;
+    bool halfDuplex_ = false;
+    int collisions_ = 0;
+    quint32 replyCount_ = 0;
     qint64 nowUs_ = 0;
 
     QQueue<TimedByte> inbound_;
@@ -137,4 +151,7 @@ private:
     qint64 vanishedUntilUs_ = 0;
     int generation_ = 0;
     quint32 noise_ = 0x1234567u;
+    // Half-duplex: exclusive-or of each reply's bytes as sent, and of those already taken.
+    QHash<quint32, quint8> replyOriginalSum_;
+    QHash<quint32, quint8> replyTakenSum_;
 };

@@ -125,6 +125,7 @@ void LoadSettings(AppState &state)
     settings.DriveOnBackground = readWord("DRIVE_ON_BACKGROUND", "YES") != QLatin1String("NO");
     settings.LogoOnBackground = readWord("LOGO_ON_BACKGROUND", "YES") != QLatin1String("NO");
     settings.SaveWindowsWhenQuit = readWord("SAVE_WINDOWS_WHEN_QUIT", "NO") == QLatin1String("YES");
+    session.OverlappedReads = readWord("OVERLAPPED_READS", "NO") == QLatin1String("YES");
 
     settings.ParameterFileExtension = NormaliseParameterFileExtension(
         file.readText(Preferences, QStringLiteral("PARAMETERFILEEXTENSION"), QStringLiteral("VRX"), 8));
@@ -158,6 +159,9 @@ bool SaveSettings(AppState &state, PersonService &person)
     writes.append({Preferences, QStringLiteral("LOGO_ON_BACKGROUND"), YesNo(settings.LogoOnBackground)});
     writes.append({Preferences, QStringLiteral("DRIVE_ON_BACKGROUND"), YesNo(settings.DriveOnBackground)});
     writes.append({Preferences, QStringLiteral("PARAMETERFILEEXTENSION"), settings.ParameterFileExtension});
+    // Written once chosen, so a file of a tool that never used it keeps its bytes.
+    if (session.OverlappedReads || Profile::ReadText(state.settingsFilePath, Preferences, QStringLiteral("OVERLAPPED_READS"), QString(), 15) != QString())
+        writes.append({Preferences, QStringLiteral("OVERLAPPED_READS"), YesNo(session.OverlappedReads)});
 
     for (const auto &[section, key, value] : std::as_const(writes)) {
         if (!Profile::WriteText(state.settingsFilePath, section, key, value)) {

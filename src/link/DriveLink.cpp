@@ -31,6 +31,8 @@ bool DriveLink::refuseExchange()
 int DriveLink::OpenSerialPort(int portNumber, const QString &settings)
 {
     DriveSession &session = m_state.session;
+    // Another line may carry overlapped reads again.
+    m_overlapSuspended = false;
     if (m_transport.isOpen())
         m_transport.close();
     // Settings that cannot be read give no usable port rather than one opened with
@@ -282,7 +284,6 @@ void DriveLink::WriteParameter(int axis, int value, int parameter)
 
 bool DriveLink::ReadParameterList(int axis, const QVector<int> &list, int last)
 {
-    const auto entry = [&list](int index) { return index >= 0 && index < list.size() ? list[index] : 208; };
     if (refuseExchange())
         return false;
     const ExchangeScope exchange(*this);
@@ -292,34 +293,65 @@ bool DriveLink::ReadParameterList(int axis, const QVector<int> &list, int last)
         return false;
     }
     ClearInput();
+    if (m_state.session.OverlappedReads && !m_overlapSuspended)
+        return readListOverlapped(axis, list, last);
+    return readListOneByOne(axis, list, last, 0);
+}
+
+namespace
+{
+int ListEntry(const QVector<int> &list, int index)
+{
+    return index >= 0 && index < list.size() ? list[index] : 208;
+}
+}
+
+bool DriveLink::acceptListReply(const QByteArray &reply, int parameter)
+{
+    qint16 value = 0;
+    if (reply.size() < ReadReplyLength || reply[3] != ParameterCharacter(parameter) || !CheckReplyBcc(reply)
+        || !ParseHexField(reply.mid(4, 4), value))
+        return false;
+    m_state.lastRead[parameter] = parameter == 0 ? qint16(DecodeDriveWord(value)) : value;
+    return true;
+}
+
+void DriveLink::listStep(int j, int last)
+{
+    // Two requests may be out: nothing the progress windows do may add one.
+    const EventsRunScope events(*this);
+    emit listProgress(j, last + 1);
+    if (last > 17 && last < 50 && j % 2 == 0)
+        emit scopeGaugeStep();
+    else if (last == 95)
+        emit progressWindowStep();
+}
+
+// The request for the next entry leaves only when the previous reply is in: the
+// line carries one request or one reply at a time, on any kind of line.
+bool DriveLink::readListOneByOne(int axis, const QVector<int> &list, int last, int from)
+{
     const qint64 start = nowUs();
-    const qint64 limitUs = qint64(ReadTimeout * (last + 1) * UsPerSecond);
-    int i = 0;
-    int j = 0;
+    const qint64 limitUs = qint64(ReadTimeout * (last + 1 - from) * UsPerSecond);
+    int i = from;
+    int j = from;
     while (!m_state.flags.DownloadInProgress) {
-        if (i <= last && i < j + 2 && entry(i) <= 207) {
-            SendReadRequest(axis, entry(i));
+        if (i <= last && i < j + 2 && ListEntry(list, i) <= 207) {
+            SendReadRequest(axis, ListEntry(list, i));
             ++i;
         }
         const QByteArray reply = ReceiveReply(ReadReplyLength, ReadTimeout);
         if (!reply.isEmpty()) {
-            qint16 value = 0;
-            if (reply.size() < ReadReplyLength || reply[3] != ParameterCharacter(entry(j))
-                || !CheckReplyBcc(reply) || !ParseHexField(reply.mid(4, 4), value)) {
+            if (!acceptListReply(reply, ListEntry(list, j))) {
                 ClearInput();
                 return false;
             }
-            const int parameter = entry(j);
-            m_state.lastRead[parameter] = parameter == 0 ? qint16(DecodeDriveWord(value)) : value;
             ++j;
-            if (j == last + 1)
+            if (j == last + 1) {
+                emit listProgress(j, last + 1);
                 return true;
-            // Two requests may be out: nothing the progress windows do may add one.
-            const EventsRunScope events(*this);
-            if (last > 17 && last < 50 && j % 2 == 0)
-                emit scopeGaugeStep();
-            else if (last == 95)
-                emit progressWindowStep();
+            }
+            listStep(j, last);
         }
         // A port that failed can deliver nothing more: end the list at once rather
         // than spin through its time-out.
@@ -328,8 +360,67 @@ bool DriveLink::ReadParameterList(int axis, const QVector<int> &list, int last)
             ClearInput();
             return false;
         }
-        if (entry(j) > 207)
+        if (ListEntry(list, j) > 207)
             return true;
     }
     return true;
+}
+
+// Two requests truly outstanding: the next request leaves as soon as a reply is in,
+// so on a full-duplex line it travels while the drive sends the previous reply and
+// the list takes about the time of its replies alone. On a half-duplex line the
+// request and the reply collide and both are garbled: the first reply that is not
+// exactly the one expected stops the overlap, the line is left to fall quiet and the
+// rest of the list is read one request at a time. A garbled value never passes (the
+// check character and the parameter character are both tested).
+bool DriveLink::readListOverlapped(int axis, const QVector<int> &list, int last)
+{
+    const qint64 start = nowUs();
+    const qint64 limitUs = qint64(ReadTimeout * (last + 1) * UsPerSecond);
+    int i = 0;
+    int j = 0;
+    while (!m_state.flags.DownloadInProgress) {
+        while (i <= last && i < j + 2 && ListEntry(list, i) <= 207) {
+            SendReadRequest(axis, ListEntry(list, i));
+            ++i;
+        }
+        const QByteArray reply = ReceiveReply(ReadReplyLength, ReadTimeout);
+        if (!reply.isEmpty()) {
+            if (!acceptListReply(reply, ListEntry(list, j))) {
+                drainInput();
+                m_overlapSuspended = true;
+                {
+                    const EventsRunScope events(*this);
+                    emit overlappedReadsSuspended();
+                }
+                return readListOneByOne(axis, list, last, j);
+            }
+            ++j;
+            if (j == last + 1) {
+                emit listProgress(j, last + 1);
+                return true;
+            }
+            listStep(j, last);
+        }
+        if (nowUs() - start >= limitUs || !m_state.session.PortUsable) {
+            ConnectDrive();
+            ClearInput();
+            return false;
+        }
+        if (ListEntry(list, j) > 207)
+            return true;
+    }
+    return true;
+}
+
+void DriveLink::drainInput()
+{
+    // The other request's reply (or what is left of it) may still be on its way.
+    constexpr double QuietSeconds = 0.05;
+    const qint64 start = nowUs();
+    while (m_state.session.PortUsable && nowUs() - start < qint64(2 * ReadTimeout * UsPerSecond)) {
+        if (ReceiveReply(2 * ReadReplyLength, QuietSeconds).isEmpty())
+            break;
+    }
+    ClearInput();
 }

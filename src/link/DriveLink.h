@@ -118,6 +118,10 @@ public:
     int DecodeDriveWord(int word);
     int EncodeDriveWord(int polePairs) const;
     bool ReadParameterList(int axis, const QVector<int> &list, int last);
+    // True after an overlapped list read found that the line does not carry two
+    // requests at once (a half-duplex line): list reads go one request at a time
+    // until the port is opened again.
+    bool overlapSuspended() const { return m_overlapSuspended; }
 
     // Identification
     void ConnectDrive();
@@ -136,6 +140,10 @@ signals:
     void progressWindowStep();
     // Another 0.4 s of a restart wait passed during a program download.
     void restartWaitDot();
+    // A list read accepted its done-th reply of total.
+    void listProgress(int done, int total);
+    // Overlapped list reads met a line that garbles them and stopped for now.
+    void overlappedReadsSuspended();
 
 private:
     // Marks one exchange (nested ones count too) for its lifetime.
@@ -166,6 +174,16 @@ private:
     [[nodiscard]] bool refuseExchange();
 
     void showReminder(const QString &text);
+    // One request at a time, from entry `from` of the list on.
+    bool readListOneByOne(int axis, const QVector<int> &list, int last, int from);
+    // Two requests on the line at once; falls back to one at a time on a garbled reply.
+    bool readListOverlapped(int axis, const QVector<int> &list, int last);
+    // Stores an accepted reply of the list read; false when it is not entry j's reply.
+    bool acceptListReply(const QByteArray &reply, int parameter);
+    // Waits until the line has been quiet for a while, then clears the input.
+    void drainInput();
+    // Progress after the j-th accepted reply of a list (not the last).
+    void listStep(int j, int last);
     qint64 nowUs() { return m_transport.clock().nowUs(); }
 
     DriveLinkState m_state;
@@ -175,4 +193,5 @@ private:
     int m_exchangeDepth = 0;
     int m_eventsRunning = 0;
     int m_refused = 0;
+    bool m_overlapSuspended = false;
 };

@@ -15,6 +15,8 @@ struct DriveSession
     bool PortUsable = false;
     int AxisNumber = 1;
     bool DriveOnline = false;
+    // List reads keep two requests on the line; only a full-duplex line carries them.
+    bool OverlappedReads = false;
 
     int FirmwareVersion = 0;
     int MaxDriveCurrent = 0;

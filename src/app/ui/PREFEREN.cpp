@@ -58,10 +58,14 @@ PREFEREN::PREFEREN(Shell &shell, QWidget *parent) : ChildWindow(shell, {0, true,
                                                  QStringLiteral("Logo picture on the background"));
     m_optDriveBackground = MakeControl<QCheckBox>(general, QStringLiteral("OptDriveBackground"),
                                                   QStringLiteral("Drive picture on the background"));
+    // Two read requests on the line at once: only a line with a wire each way carries them.
+    m_optOverlappedReads = MakeControl<QCheckBox>(general, QStringLiteral("OptOverlappedReads"),
+                                                  QStringLiteral("Overlapped reads (full-duplex RS-232 line)"));
     auto *generalLayout = new QVBoxLayout(general);
     generalLayout->addWidget(m_optSaveConfig);
     generalLayout->addWidget(m_optLogoBackground);
     generalLayout->addWidget(m_optDriveBackground);
+    generalLayout->addWidget(m_optOverlappedReads);
 
     // Parameter files options
     auto *files = MakePanel(QStringLiteral("Parameter files options :"), QStringLiteral("FrameParameterFiles"), this);
@@ -162,6 +166,7 @@ void PREFEREN::Form_Load()
     m_optSaveConfig->setChecked(values.saveWindowsWhenQuit);
     m_optLogoBackground->setChecked(values.logoOnBackground);
     m_optDriveBackground->setChecked(values.driveOnBackground);
+    m_optOverlappedReads->setChecked(m_shell.state().session.OverlappedReads);
     (values.traceThick ? m_optWidthThick : m_optWidthNormal)->setChecked(true);
     (values.scopeListFull ? m_optListFull : m_optListLimited)->setChecked(true);
     m_txtRows->setText(values.rowCountText);
@@ -197,6 +202,7 @@ void PREFEREN::ButtonClose_Click()
     values.rowCountText = m_txtRows->text();
     values.editorListFull = m_optEditorFull->isChecked();
     values.extensionText = m_txtExtension->text();
+    m_shell.state().session.OverlappedReads = m_optOverlappedReads->isChecked();
     // The background shows or hides its pictures at once.
     if (ApplyPreferenValues(m_shell.state().settings, values))
         emit backgroundPicturesChanged();

@@ -32,6 +32,7 @@ private:
     void TxtParameterFileExtension_Enter();
 
     QCheckBox *m_optSaveConfig = nullptr;
+    QCheckBox *m_optOverlappedReads = nullptr;
     QCheckBox *m_optLogoBackground = nullptr;
     QCheckBox *m_optDriveBackground = nullptr;
     QLineEdit *m_txtExtension = nullptr;

@@ -1,0 +1,801 @@
+#include "cli/VantorCtl.h"
+
+#include "app/AppSettings.h"
+#include "app/AppState.h"
+#include "app/DriveIdentity.h"
+#include "cli/ConsolePersonService.h"
+#include "core/FileReplace.h"
+#include "core/Profile.h"
+#include "core/Rounding.h"
+#include "files/ParameterFile.h"
+#include "files/ParameterTransfer.h"
+#include "link/DriveLink.h"
+#include "link/SerialTransport.h"
+#include "params/ValueFormat.h"
+#include "scope/ScopeAcquisition.h"
+#include "scope/ScopeData.h"
+#include "scope/ScopeDisplay.h"
+#include "scope/ScopeProtocol.h"
+#include "scope/ScopeSettings.h"
+
+#include <QDate>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMap>
+#include <QRegularExpression>
+#include <QSet>
+
+#include <cstdio>
+#include <memory>
+#include <optional>
+
+#ifdef Q_OS_WIN
+#include <io.h>
+#define VANTOR_ISATTY _isatty
+#define VANTOR_FILENO _fileno
+#else
+#include <unistd.h>
+#define VANTOR_ISATTY isatty
+#define VANTOR_FILENO fileno
+#endif
+
+namespace VantorCtl
+{
+namespace
+{
+// Options that take a value, by command ("" = every command).
+const QMap<QString, QSet<QString>> ValueOptions = {
+    {QString(), {QStringLiteral("port"), QStringLiteral("axis"), QStringLiteral("settings")}},
+    {QStringLiteral("save"), {QStringLiteral("notes"), QStringLiteral("date")}},
+    {QStringLiteral("scope"),
+     {QStringLiteral("ch1"), QStringLiteral("ch2"), QStringLiteral("time"), QStringLiteral("trigger"),
+      QStringLiteral("csv"), QStringLiteral("timeout"), QStringLiteral("shift1"), QStringLiteral("shift2")}},
+};
+// Switches, by command ("" = every command).
+const QMap<QString, QSet<QString>> SwitchOptions = {
+    {QString(), {QStringLiteral("json"), QStringLiteral("overlapped"), QStringLiteral("no-overlapped"), QStringLiteral("help")}},
+    {QStringLiteral("write"), {QStringLiteral("store")}},
+    {QStringLiteral("recall"), {QStringLiteral("yes")}},
+};
+const QStringList Commands = {QStringLiteral("identify"), QStringLiteral("read"),  QStringLiteral("write"),
+                              QStringLiteral("store"),    QStringLiteral("restart"), QStringLiteral("save"),
+                              QStringLiteral("recall"),   QStringLiteral("scope")};
+
+struct CommandLine
+{
+    QString command;
+    QStringList positional;
+    QMap<QString, QString> values;
+    QSet<QString> switches;
+    bool has(const QString &name) const { return switches.contains(name) || values.contains(name); }
+    QString value(const QString &name) const { return values.value(name); }
+};
+
+// A command-line mistake, said once and answered with BadUsage.
+struct UsageError
+{
+    QString text;
+};
+
+bool Takes(const QMap<QString, QSet<QString>> &table, const QString &command, const QString &name)
+{
+    return table.value(QString()).contains(name) || table.value(command).contains(name);
+}
+
+// Value options have one name across all commands, so "--name VALUE" is read
+// before the command is known.
+bool TakesValueAnywhere(const QString &name)
+{
+    for (const QSet<QString> &names : ValueOptions)
+        if (names.contains(name))
+            return true;
+    return false;
+}
+
+CommandLine Parse(const QStringList &arguments)
+{
+    CommandLine line;
+    // The command is the first word that is neither an option nor an option's value.
+    QStringList pending = arguments;
+    QList<std::pair<QString, std::optional<QString>>> options;
+    for (int i = 0; i < pending.size(); ++i) {
+        const QString &arg = pending[i];
+        if (arg == QLatin1String("-h")) {
+            line.switches.insert(QStringLiteral("help"));
+        } else if (arg.startsWith(QLatin1String("--")) && arg.size() > 2) {
+            const qsizetype eq = arg.indexOf(u'=');
+            const QString name = arg.mid(2, eq < 0 ? -1 : eq - 2);
+            if (eq >= 0) {
+                options.append({name, arg.mid(eq + 1)});
+            } else if (TakesValueAnywhere(name)) {
+                if (i + 1 >= pending.size())
+                    throw UsageError{QStringLiteral("--%1 needs a value").arg(name)};
+                options.append({name, pending[++i]});
+            } else {
+                options.append({name, std::nullopt});
+            }
+        } else if (line.command.isEmpty()) {
+            line.command = arg;
+        } else {
+            line.positional.append(arg);
+        }
+    }
+    if (!line.command.isEmpty() && !Commands.contains(line.command))
+        throw UsageError{QStringLiteral("unknown command \"%1\" (see vantorctl --help)").arg(line.command)};
+    for (const auto &[name, value] : options) {
+        if (value) {
+            if (!Takes(ValueOptions, line.command, name))
+                throw UsageError{QStringLiteral("unknown option --%1%2").arg(name, line.command.isEmpty() ? QString() : QStringLiteral(" for ") + line.command)};
+            line.values.insert(name, *value);
+        } else {
+            if (!Takes(SwitchOptions, line.command, name))
+                throw UsageError{Takes(ValueOptions, line.command, name)
+                                     ? QStringLiteral("--%1 needs a value").arg(name)
+                                     : QStringLiteral("unknown option --%1%2").arg(name, line.command.isEmpty() ? QString() : QStringLiteral(" for ") + line.command)};
+            line.switches.insert(name);
+        }
+    }
+    return line;
+}
+
+int ParseInteger(const QString &text, int minimum, int maximum, const QString &what)
+{
+    bool ok = false;
+    const QString t = text.trimmed();
+    const int value = t.startsWith(QLatin1String("0x"), Qt::CaseInsensitive) ? t.mid(2).toInt(&ok, 16)
+                      : t.startsWith(QLatin1String("-0x"), Qt::CaseInsensitive) ? -t.mid(3).toInt(&ok, 16)
+                                                                                  : t.toInt(&ok, 10);
+    if (!ok || value < minimum || value > maximum)
+        throw UsageError{QStringLiteral("%1: expected a number from %2 to %3, got \"%4\"").arg(what).arg(minimum).arg(maximum).arg(text)};
+    return value;
+}
+
+double ParseReal(const QString &text, const QString &what)
+{
+    bool ok = false;
+    const double value = text.trimmed().toDouble(&ok);
+    if (!ok)
+        throw UsageError{QStringLiteral("%1: expected a number, got \"%2\"").arg(what, text)};
+    return value;
+}
+
+// "23", "65..70", "1,5,9" (and any mix) in order.
+QVector<int> ParseParameterList(const QStringList &words)
+{
+    QVector<int> list;
+    for (const QString &word : words) {
+        for (const QString &part : word.split(u',', Qt::SkipEmptyParts)) {
+            const qsizetype range = part.indexOf(QLatin1String(".."));
+            if (range < 0) {
+                list.append(ParseInteger(part, 0, 207, QStringLiteral("parameter")));
+                continue;
+            }
+            const int from = ParseInteger(part.left(range), 0, 207, QStringLiteral("parameter"));
+            const int to = ParseInteger(part.mid(range + 2), 0, 207, QStringLiteral("parameter"));
+            if (to < from)
+                throw UsageError{QStringLiteral("parameter range %1 runs backwards").arg(part)};
+            for (int n = from; n <= to; ++n)
+                list.append(n);
+        }
+    }
+    if (list.isEmpty())
+        throw UsageError{QStringLiteral("read: name the parameters, e.g. read 23 65..70")};
+    if (list.size() > ParameterCount)
+        throw UsageError{QStringLiteral("read: at most %1 parameters at once").arg(ParameterCount)};
+    return list;
+}
+
+void Print(const QString &text)
+{
+    std::fputs(text.toLocal8Bit().constData(), stdout);
+    std::fflush(stdout);
+}
+
+void PrintJson(const QJsonObject &object)
+{
+    Print(QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Indented)));
+}
+
+bool StandardErrorIsTerminal()
+{
+    return VANTOR_ISATTY(VANTOR_FILENO(stderr)) != 0;
+}
+
+// The program's world: state, serial port, link and what follows its identifications.
+class Session
+{
+public:
+    Session(const CommandLine &line, const QString &appFolder) : m_line(line)
+    {
+        InitApplication(m_state, appFolder);
+        if (line.has(QStringLiteral("settings")))
+            m_state.settingsFilePath = QFileInfo(line.value(QStringLiteral("settings"))).absoluteFilePath();
+        m_person.setAssumeYes(line.has(QStringLiteral("yes")));
+        m_json = line.has(QStringLiteral("json"));
+    }
+
+    AppState &state() { return m_state; }
+    DriveLink &link() { return *m_link; }
+    ConsolePersonService &person() { return m_person; }
+    bool json() const { return m_json; }
+    int axis() const { return m_state.session.AxisNumber; }
+
+    // Settings file, then the command line's port and axis; opens the port and
+    // identifies the drive. Returns Success, or DriveOffline with the reason said.
+    int connect()
+    {
+        DriveSession &session = m_state.session;
+        LoadSettings(m_state);
+        if (m_line.has(QStringLiteral("port"))) {
+            const QString port = m_line.value(QStringLiteral("port")).trimmed();
+            if (port.isEmpty())
+                throw UsageError{QStringLiteral("--port: name a port, COMn or a device")};
+            const QRegularExpression comPattern(QStringLiteral("^COM([0-9]+)$"), QRegularExpression::CaseInsensitiveOption);
+            const QRegularExpressionMatch com = comPattern.match(port);
+            if (com.hasMatch()) {
+                session.PortNumber = ParseInteger(com.captured(1), 1, 255, QStringLiteral("--port"));
+                session.PortDevice.clear();
+                session.PortName = QStringLiteral("COM") + QString::number(session.PortNumber);
+            } else {
+                session.PortDevice = port;
+                session.PortName = port;
+            }
+        }
+        if (m_line.has(QStringLiteral("axis")))
+            session.AxisNumber = ParseInteger(m_line.value(QStringLiteral("axis")), 1, 15, QStringLiteral("--axis"));
+        if (m_line.has(QStringLiteral("overlapped")) && m_line.has(QStringLiteral("no-overlapped")))
+            throw UsageError{QStringLiteral("--overlapped and --no-overlapped exclude each other")};
+        if (m_line.has(QStringLiteral("overlapped")))
+            session.OverlappedReads = true;
+        if (m_line.has(QStringLiteral("no-overlapped")))
+            session.OverlappedReads = false;
+
+        m_link = std::make_unique<DriveLink>(LinkStateOf(m_state), m_transport, m_person);
+        m_follower = std::make_unique<IdentityFollower>(m_state, *m_link);
+        QObject::connect(m_link.get(), &DriveLink::overlappedReadsSuspended, [this] {
+            m_person.note(QStringLiteral("overlapped reads failed on this line (half-duplex?): reading one request at a time"));
+        });
+        if (StandardErrorIsTerminal()) {
+            QObject::connect(m_link.get(), &DriveLink::listProgress, [](int done, int total) {
+                std::fprintf(stderr, "\rReading parameters %d/%d", done, total);
+                if (done == total)
+                    std::fputc('\n', stderr);
+                std::fflush(stderr);
+            });
+        }
+
+        if (m_link->OpenSerialPort(session.PortNumber, session.PortSettings) < 0) {
+            m_person.note(QStringLiteral("Serial port error: %1 cannot be opened").arg(session.PortName));
+            return DriveOffline;
+        }
+        m_link->ConnectDrive();
+        if (!session.DriveOnline) {
+            // What the windows would show offline: the catalogue of the drive last connected.
+            LoadCatalogueForIdentity(m_state);
+            m_person.note(QStringLiteral("Drive not online ! (%1, axis %2)").arg(session.PortName).arg(session.AxisNumber));
+            return DriveOffline;
+        }
+        return Success;
+    }
+
+    // After an operation that failed: the drive gone counts as offline.
+    int failure(const QString &text)
+    {
+        if (!text.isEmpty())
+            m_person.note(text);
+        if (!m_state.session.DriveOnline) {
+            m_person.note(QStringLiteral("Drive not online !"));
+            return DriveOffline;
+        }
+        return OperationFailed;
+    }
+
+private:
+    const CommandLine &m_line;
+    AppState m_state;
+    SerialTransport m_transport;
+    ConsolePersonService m_person;
+    std::unique_ptr<DriveLink> m_link;
+    std::unique_ptr<IdentityFollower> m_follower;
+    bool m_json = false;
+};
+
+QJsonObject ParameterJson(const AppState &state, int parameter, int raw)
+{
+    const ParameterCatalogue &catalogue = state.catalogue;
+    QJsonObject p;
+    p[QStringLiteral("number")] = parameter;
+    p[QStringLiteral("name")] = catalogue.name(parameter).trimmed();
+    p[QStringLiteral("raw")] = raw;
+    p[QStringLiteral("hex")] = ToHex4(raw);
+    p[QStringLiteral("text")] = FormatParameterValue(catalogue, raw, parameter).trimmed();
+    p[QStringLiteral("unit")] = catalogue.unit(parameter).trimmed();
+    return p;
+}
+
+QString ParameterLine(const AppState &state, int parameter, int raw)
+{
+    return QStringLiteral("%1  %2  %3  %4\n")
+        .arg(parameter, 3)
+        .arg(raw, 6)
+        .arg(FormatParameterValue(state.catalogue, raw, parameter).trimmed(), -16)
+        .arg(state.catalogue.name(parameter).trimmed());
+}
+
+// ---- Commands ---------------------------------------------------------------
+
+int Identify(Session &s)
+{
+    if (const int status = s.connect())
+        return status;
+    const AppState &state = s.state();
+    const DriveSession &d = state.session;
+    const MainCaptions &c = state.captions;
+    const QString motor = c.MotorType.section(u':', 1).trimmed();
+    const QString feedback = c.FeedbackType.section(u':', 1).trimmed();
+    if (s.json()) {
+        QJsonObject o;
+        o[QStringLiteral("port")] = d.PortName;
+        o[QStringLiteral("axis")] = d.AxisNumber;
+        o[QStringLiteral("driveType")] = LastWord(c.DriveType);
+        o[QStringLiteral("firmware")] = c.Firmware;
+        o[QStringLiteral("firmwareVersion")] = d.FirmwareVersion;
+        o[QStringLiteral("serialNumber")] = d.SerialNumber;
+        o[QStringLiteral("maxCurrent")] = d.MaxDriveCurrent;
+        o[QStringLiteral("nominalCurrent")] = d.NominalDriveCurrent;
+        o[QStringLiteral("lineVoltage")] = d.LineVoltage;
+        o[QStringLiteral("abilities")] = d.FirmwareAbilities;
+        o[QStringLiteral("motorType")] = d.MotorType;
+        o[QStringLiteral("motor")] = motor;
+        o[QStringLiteral("feedbackType")] = d.FeedbackType;
+        o[QStringLiteral("feedback")] = feedback;
+        PrintJson(o);
+        return Success;
+    }
+    QString text;
+    text += QStringLiteral("Port           %1, axis %2\n").arg(d.PortName).arg(d.AxisNumber);
+    text += QStringLiteral("Drive type     %1\n").arg(LastWord(c.DriveType));
+    text += QStringLiteral("Firmware       %1 (version %2)\n").arg(c.Firmware).arg(d.FirmwareVersion);
+    text += QStringLiteral("Serial number  %1\n").arg(d.SerialNumber);
+    text += QStringLiteral("Ratings        %1 A maximum, %2 A nominal, %3 V line\n")
+                .arg(d.MaxDriveCurrent).arg(d.NominalDriveCurrent).arg(d.LineVoltage);
+    text += QStringLiteral("Motor          %1\n").arg(motor);
+    text += QStringLiteral("Feedback       %1\n").arg(feedback);
+    text += QStringLiteral("Abilities      0x%1\n").arg(ToHex4(d.FirmwareAbilities));
+    Print(text);
+    return Success;
+}
+
+int Read(Session &s, const CommandLine &line)
+{
+    const QVector<int> list = ParseParameterList(line.positional);
+    if (const int status = s.connect())
+        return status;
+    AppState &state = s.state();
+    if (!s.link().ReadParameterList(s.axis(), list, int(list.size()) - 1))
+        return s.failure(QStringLiteral("Error during parameter reading"));
+    if (s.json()) {
+        QJsonArray parameters;
+        for (int n : list)
+            parameters.append(ParameterJson(state, n, state.lastRead[size_t(n)]));
+        QJsonObject o;
+        o[QStringLiteral("axis")] = s.axis();
+        o[QStringLiteral("parameters")] = parameters;
+        PrintJson(o);
+    } else {
+        QString text;
+        for (int n : list)
+            text += ParameterLine(state, n, state.lastRead[size_t(n)]);
+        Print(text);
+    }
+    return Success;
+}
+
+int Write(Session &s, const CommandLine &line)
+{
+    if (line.positional.size() != 1 || !line.positional[0].contains(u'='))
+        throw UsageError{QStringLiteral("write: give one PARAMETER=VALUE, e.g. write 23=3000")};
+    const QString assignment = line.positional[0];
+    const int parameter = ParseInteger(assignment.section(u'=', 0, 0), 0, 207, QStringLiteral("parameter"));
+    // A word: signed, or as the drive shows it in hexadecimal (0x8000 and above wrap).
+    const int value = qint16(quint16(ParseInteger(assignment.section(u'=', 1), -32768, 65535, QStringLiteral("value"))));
+    if (const int status = s.connect())
+        return status;
+    AppState &state = s.state();
+    DriveLink &link = s.link();
+    link.WriteParameter(s.axis(), value, parameter);
+    const ReadResult back = link.ReadParameter(s.axis(), parameter);
+    if (!state.session.DriveOnline || !back.isValue())
+        return s.failure(QStringLiteral("parameter %1 could not be read back after the write").arg(parameter));
+    // The drive word is written and read as a pole-pair count, limited by the drive.
+    const int expected = parameter == 0 ? qBound(1, value, state.session.MaxPolePairs) : value;
+    if (back.toInt() != expected)
+        return s.failure(QStringLiteral("the drive holds %1 in parameter %2 after writing %3").arg(back.toInt()).arg(parameter).arg(value));
+    if (line.has(QStringLiteral("store"))) {
+        link.StoreParametersInDrive();
+        if (!state.flags.ParametersStored)
+            return s.failure(QStringLiteral("the parameters were not stored"));
+    }
+    if (s.json()) {
+        QJsonObject o = ParameterJson(state, parameter, back.toInt());
+        o[QStringLiteral("stored")] = line.has(QStringLiteral("store"));
+        PrintJson(o);
+    } else {
+        Print(ParameterLine(state, parameter, back.toInt()));
+    }
+    return Success;
+}
+
+int StoreOrRestart(Session &s, bool restart)
+{
+    if (const int status = s.connect())
+        return status;
+    ProcessFlags &flags = s.state().flags;
+    if (restart) {
+        s.link().RestartDrive();
+        if (!flags.DriveRestarted)
+            return s.failure(QStringLiteral("the drive was not restarted"));
+    } else {
+        s.link().StoreParametersInDrive();
+        if (!flags.ParametersStored)
+            return s.failure(QStringLiteral("the parameters were not stored"));
+    }
+    // Both end with an identification: the drive must be back.
+    if (!s.state().session.DriveOnline)
+        return s.failure(QString());
+    if (s.json())
+        PrintJson({{restart ? QStringLiteral("restarted") : QStringLiteral("stored"), true}});
+    else
+        Print(restart ? QStringLiteral("Drive restarted\n") : QStringLiteral("Parameters stored in the drive\n"));
+    return Success;
+}
+
+int Save(Session &s, const CommandLine &line)
+{
+    if (line.positional.size() != 1)
+        throw UsageError{QStringLiteral("save: name one file, e.g. save DRIVE.VRX")};
+    const QString path = QFileInfo(line.positional[0]).absoluteFilePath();
+    QDate date;
+    if (line.has(QStringLiteral("date"))) {
+        date = QDate::fromString(line.value(QStringLiteral("date")), Qt::ISODate);
+        if (!date.isValid())
+            throw UsageError{QStringLiteral("--date: expected YYYY-MM-DD, got \"%1\"").arg(line.value(QStringLiteral("date")))};
+    }
+    if (const int status = s.connect())
+        return status;
+    ParameterTransfer transfer(s.state(), s.link(), s.person());
+    transfer.setFileDate(date);
+    // Without --notes the notes of the file overwritten stay, as the notes box proposes them.
+    const QString notes = line.has(QStringLiteral("notes")) ? line.value(QStringLiteral("notes"))
+                          : QFileInfo::exists(path) ? ParameterTransfer::ProposedNotes(path)
+                                                    : QString();
+    switch (transfer.SaveParametersToFile(path, notes)) {
+    case ParameterTransfer::SaveOutcome::Saved:
+        break;
+    case ParameterTransfer::SaveOutcome::ReadFailed:
+        return s.failure(QString());
+    case ParameterTransfer::SaveOutcome::FileFailed:
+        return BadFile;
+    }
+    if (s.json())
+        PrintJson({{QStringLiteral("saved"), QDir::toNativeSeparators(path)}, {QStringLiteral("parameters"), ParameterFile::SavedCount}});
+    else
+        Print(QStringLiteral("Saved parameters 0..%1 in %2\n").arg(ParameterFile::SavedCount - 1).arg(QDir::toNativeSeparators(path)));
+    return Success;
+}
+
+int Recall(Session &s, const CommandLine &line)
+{
+    if (line.positional.size() != 1)
+        throw UsageError{QStringLiteral("recall: name one file, e.g. recall DRIVE.VRX")};
+    const QString path = QFileInfo(line.positional[0]).absoluteFilePath();
+    // The file is checked before anything reaches the drive.
+    QFile in(path);
+    if (QFileInfo(path).isDir() || !in.open(QIODevice::ReadOnly)) {
+        s.person().note(QStringLiteral("cannot read %1: %2").arg(QDir::toNativeSeparators(path), in.errorString()));
+        return BadFile;
+    }
+    Profile::Document file;
+    file.setBytes(in.readAll());
+    int present = 0;
+    for (int i = 0; i < ParameterFile::RecalledCount; ++i)
+        present += ParameterFile::RecalledWord(ParameterFile::ReadValue(file, i)) ? 1 : 0;
+    if (present == 0) {
+        s.person().note(QStringLiteral("%1 is no parameter file: it holds none of Param.0 .. Param.%2")
+                            .arg(QDir::toNativeSeparators(path)).arg(ParameterFile::RecalledCount - 1));
+        return BadFile;
+    }
+    if (const int status = s.connect())
+        return status;
+    ParameterTransfer transfer(s.state(), s.link(), s.person());
+    if (!transfer.CanRecallParameters())
+        return s.failure(QString());
+    switch (transfer.RecallParametersFromFile(path)) {
+    case ParameterTransfer::RecallOutcome::Recalled:
+        break;
+    case ParameterTransfer::RecallOutcome::Stopped:
+        return s.failure(QStringLiteral("recall stopped: nothing stored (answer the questions with --yes)"));
+    case ParameterTransfer::RecallOutcome::FileFailed:
+        return BadFile;
+    }
+    if (!s.state().session.DriveOnline)
+        return s.failure(QString());
+    if (s.json())
+        PrintJson({{QStringLiteral("recalled"), QDir::toNativeSeparators(path)}, {QStringLiteral("parameters"), present}});
+    else
+        Print(QStringLiteral("Recalled %1 parameters from %2 and stored them\n").arg(present).arg(QDir::toNativeSeparators(path)));
+    return Success;
+}
+
+// One CSV field, quoted when it holds a separator, a quote or a line break.
+QString CsvField(const QString &text)
+{
+    if (!text.contains(u',') && !text.contains(u'"') && !text.contains(u'\n') && !text.contains(u'\r'))
+        return text;
+    QString quoted = text;
+    quoted.replace(QStringLiteral("\""), QStringLiteral("\"\""));
+    return u'"' + quoted + u'"';
+}
+
+int Scope(Session &s, const CommandLine &line)
+{
+    using namespace ScopeRecorder;
+    if (!line.positional.isEmpty())
+        throw UsageError{QStringLiteral("scope: unexpected \"%1\"").arg(line.positional[0])};
+    for (const char *required : {"ch1", "ch2", "time", "csv"})
+        if (!line.has(QString::fromLatin1(required)))
+            throw UsageError{QStringLiteral("scope: --%1 is required").arg(QString::fromLatin1(required))};
+    const int ch1 = ParseInteger(line.value(QStringLiteral("ch1")), 0, MaxParameter, QStringLiteral("--ch1"));
+    const int ch2 = ParseInteger(line.value(QStringLiteral("ch2")), 0, MaxParameter, QStringLiteral("--ch2"));
+    // The drive takes whole milliseconds a division; the period word must stay a positive word.
+    const int msPerDivision = ParseInteger(line.value(QStringLiteral("time")), 1, 30000, QStringLiteral("--time"));
+    struct Trigger
+    {
+        int channel = 1;
+        bool positive = true;
+        double level = 0;
+        double position = 5;
+    };
+    std::optional<Trigger> trigger;
+    if (line.has(QStringLiteral("trigger"))) {
+        const QStringList parts = line.value(QStringLiteral("trigger")).split(u',');
+        if (parts.size() != 4 || (parts[1] != QLatin1String("+") && parts[1] != QLatin1String("-")))
+            throw UsageError{QStringLiteral("--trigger: expected CHANNEL,+|-,LEVEL,POSITION, e.g. 1,+,4.0,5.0")};
+        Trigger t;
+        t.channel = ParseInteger(parts[0], 1, 2, QStringLiteral("--trigger channel"));
+        t.positive = parts[1] == QLatin1String("+");
+        t.level = ParseReal(parts[2], QStringLiteral("--trigger level (divisions)"));
+        t.position = ParseReal(parts[3], QStringLiteral("--trigger position (divisions)"));
+        if (t.level < -8 || t.level > 8 || t.position < 0 || t.position > 10)
+            throw UsageError{QStringLiteral("--trigger: level -8..8 divisions, position 0..10 divisions")};
+        trigger = t;
+    }
+    std::array<int, 2> shifts{};
+    for (int c = 1; c <= 2; ++c) {
+        const QString name = QStringLiteral("shift%1").arg(c);
+        if (line.has(name))
+            shifts[size_t(c - 1)] = ParseInteger(line.value(name), MinShift, MaxShift, QStringLiteral("--") + name);
+    }
+    const double recordSeconds = msPerDivision * 10 / 1000.0;
+    const double timeoutSeconds = line.has(QStringLiteral("timeout"))
+                                      ? ParseReal(line.value(QStringLiteral("timeout")), QStringLiteral("--timeout"))
+                                      : 2 * recordSeconds + 10;
+    const QString csvPath = QFileInfo(line.value(QStringLiteral("csv"))).absoluteFilePath();
+
+    if (const int status = s.connect())
+        return status;
+    AppState &state = s.state();
+
+    ScopeSettings settings(state);
+    settings.setChannelText(1, QString::number(ch1));
+    settings.setChannelText(2, QString::number(ch2));
+    settings.setScaleShift(1, shifts[0]);
+    settings.setScaleShift(2, shifts[1]);
+    settings.setTimeBaseText(QString::number(msPerDivision) + QStringLiteral(" ms/div"));
+    if (trigger) {
+        settings.setTriggerOn(true);
+        settings.setTriggerChannel(trigger->channel);
+        settings.setPositiveEdge(trigger->positive);
+        settings.setTriggerLevelText(QString::number(trigger->level) + QStringLiteral(" div"));
+        settings.setTriggerPositionText(QString::number(trigger->position) + QStringLiteral(" div"));
+    } else {
+        settings.setTriggerOn(false);
+    }
+    TraceStore traces;
+    MeasurementInfo info;
+    ScopeAcquisition acquisition(state, s.link(), settings, traces, info);
+    bool collected = false;
+    QObject::connect(&acquisition, &ScopeAcquisition::tracesCollected, [&collected] { collected = true; });
+    QElapsedTimer waited;
+    bool timedOut = false;
+    acquisition.setEventPump([&] {
+        if (!timedOut && waited.isValid() && waited.elapsed() > qint64(timeoutSeconds * 1000)) {
+            timedOut = true;
+            acquisition.requestAbort();
+        }
+    });
+
+    acquisition.ButtonSingleShoot_Click(false);
+    waited.start();
+    acquisition.StartMeasure_suite();
+    if (!collected) {
+        if (timedOut)
+            s.link().WriteParameter(s.axis(), 0, PeriodParameter); // the recorder stops waiting too
+        return s.failure(timedOut ? QStringLiteral("no record within %1 s%2").arg(timeoutSeconds).arg(trigger ? QStringLiteral(" (no trigger?)") : QString())
+                                  : QStringLiteral("the record could not be read"));
+    }
+
+    // One row a sample: time from the time base, then each channel in its units.
+    struct Column
+    {
+        int parameter;
+        double step;
+        QString unit;
+        QString name;
+    };
+    std::array<Column, 2> columns;
+    for (int c = 1; c <= 2; ++c) {
+        const int p = c == 1 ? ch1 : ch2;
+        columns[size_t(c - 1)] = {p, SampleStepValue(settings.unitText(c)), state.catalogue.unit(p).trimmed(),
+                                  state.catalogue.name(p).trimmed()};
+    }
+    QString csv = QStringLiteral("Time (ms)");
+    for (int c = 1; c <= 2; ++c) {
+        const Column &col = columns[size_t(c - 1)];
+        csv += u',' + CsvField(QStringLiteral("Ch%1 %2 %3 (%4)").arg(c).arg(col.parameter).arg(col.name, col.unit));
+    }
+    csv += QStringLiteral("\r\n");
+    const double msPerSample = double(msPerDivision) / SamplesPerDivision;
+    for (int i = 0; i < SampleCount; ++i) {
+        csv += QString::number(i * msPerSample, 'g', 12);
+        for (int c = 1; c <= 2; ++c)
+            csv += u',' + QString::number(traces.channel(c)[size_t(i)] * columns[size_t(c - 1)].step, 'g', 12);
+        csv += QStringLiteral("\r\n");
+    }
+    FileReplacer out(csvPath);
+    if (QFileInfo(csvPath).isDir() || !out.open() || !out.commit(csv.toUtf8())) {
+        s.person().note(QStringLiteral("cannot write %1: %2").arg(QDir::toNativeSeparators(csvPath), out.errorString()));
+        return BadFile;
+    }
+    if (s.json()) {
+        QJsonArray channels;
+        for (int c = 1; c <= 2; ++c) {
+            const Column &col = columns[size_t(c - 1)];
+            channels.append(QJsonObject{{QStringLiteral("channel"), c},
+                                        {QStringLiteral("parameter"), col.parameter},
+                                        {QStringLiteral("name"), col.name},
+                                        {QStringLiteral("unit"), col.unit},
+                                        {QStringLiteral("step"), col.step}});
+        }
+        PrintJson({{QStringLiteral("csv"), QDir::toNativeSeparators(csvPath)},
+                   {QStringLiteral("samples"), SampleCount},
+                   {QStringLiteral("msPerSample"), msPerSample},
+                   {QStringLiteral("channels"), channels}});
+    } else {
+        Print(QStringLiteral("%1 samples of parameters %2 and %3 (%4 ms/div) in %5\n")
+                  .arg(SampleCount).arg(ch1).arg(ch2).arg(msPerDivision).arg(QDir::toNativeSeparators(csvPath)));
+    }
+    return Success;
+}
+} // namespace
+
+QString HelpText(const QString &command)
+{
+    static const QMap<QString, QString> commands = {
+        {QStringLiteral("identify"),
+         QStringLiteral("vantorctl [OPTIONS] identify\n"
+                        "  Identifies the drive: type, firmware, serial number, ratings, motor, feedback.\n")},
+        {QStringLiteral("read"),
+         QStringLiteral("vantorctl [OPTIONS] read PARAMETERS...\n"
+                        "  Reads parameters in one list read, e.g. read 23 65..70 or read 1,5,9.\n"
+                        "  Prints number, raw word, value with unit and name (--json: an array).\n"
+                        "  --overlapped  keep two requests on the line (full-duplex RS-232 only)\n")},
+        {QStringLiteral("write"),
+         QStringLiteral("vantorctl [OPTIONS] write PARAMETER=VALUE [--store]\n"
+                        "  Writes a raw word (decimal, or 0x hexadecimal) and reads it back; parameter 0\n"
+                        "  takes the pole-pair count. The save reminder goes to standard error.\n"
+                        "  --store  stores the parameters in the drive afterwards\n")},
+        {QStringLiteral("store"), QStringLiteral("vantorctl [OPTIONS] store\n  Stores the parameters in the drive (refused while the torque is enabled).\n")},
+        {QStringLiteral("restart"), QStringLiteral("vantorctl [OPTIONS] restart\n  Restarts the drive and identifies it again (refused while the torque is enabled).\n")},
+        {QStringLiteral("save"),
+         QStringLiteral("vantorctl [OPTIONS] save FILE.VRX [--notes TEXT] [--date YYYY-MM-DD]\n"
+                        "  Saves parameters 0..95 in a parameter file, the same bytes as the window program.\n"
+                        "  --notes  the file's notes (default: those of the file overwritten, else none)\n"
+                        "  --date   the date written in the file (default today)\n")},
+        {QStringLiteral("recall"),
+         QStringLiteral("vantorctl [OPTIONS] recall FILE.VRX [--yes]\n"
+                        "  Writes Param.0..63 of the file into the drive and stores them.\n"
+                        "  --yes  go on when the file lacks a parameter (otherwise the recall stops)\n")},
+        {QStringLiteral("scope"),
+         QStringLiteral("vantorctl [OPTIONS] scope --ch1 P --ch2 P --time MS [--trigger C,+|-,LEVEL,POS] --csv FILE\n"
+                        "  One single shot of the drive's recorder: 80 samples of two parameters.\n"
+                        "  --time     milliseconds a division (10 divisions, 8 samples a division)\n"
+                        "  --shift1, --shift2  scale shift of a channel, -7..15 (default 0): each step\n"
+                        "             up doubles the resolution and halves the range\n"
+                        "  --trigger  channel 1|2, edge + or -, level and position in divisions\n"
+                        "  --timeout  seconds to wait for the record (default 2 x record + 10)\n"
+                        "  --csv      one row a sample: time (ms), then each channel in its units\n")},
+    };
+    if (commands.contains(command))
+        return commands.value(command) + QStringLiteral("\nCommon options: see vantorctl --help\n");
+    QString text = QStringLiteral(
+        "vantorctl: the command-line twin of Vantor User\n"
+        "\n"
+        "Usage: vantorctl [OPTIONS] COMMAND [ARGUMENTS]\n"
+        "\n"
+        "Commands:\n"
+        "  identify                      type, firmware, ratings, motor and feedback of the drive\n"
+        "  read PARAMETERS...            read parameters (23 65..70)\n"
+        "  write PARAMETER=VALUE         write a parameter (23=3000) and read it back\n"
+        "  store                         store the parameters in the drive\n"
+        "  restart                       restart the drive\n"
+        "  save FILE.VRX [--notes TEXT]  save parameters 0..95 in a parameter file\n"
+        "  recall FILE.VRX [--yes]       write a parameter file into the drive and store it\n"
+        "  scope --ch1 P --ch2 P --time MS [--trigger C,+,LEVEL,POS] --csv FILE\n"
+        "                                one single shot of the two-channel recorder as CSV\n"
+        "\n"
+        "Options:\n"
+        "  --port COMn|DEVICE   serial port (default: the settings file's)\n"
+        "  --axis N             axis 1..15 (default 1)\n"
+        "  --settings FILE      settings file (default Kestrix.wui beside the program)\n"
+        "  --overlapped         overlapped list reads: two requests on the line at once;\n"
+        "                       only for a full-duplex (RS-232) line (default: the settings file's)\n"
+        "  --no-overlapped      one request at a time, whatever the settings file says\n"
+        "  --json               machine-readable results on standard output\n"
+        "  --help               this text; COMMAND --help for one command\n"
+        "\n"
+        "Exit status:\n"
+        "  0  success\n"
+        "  1  operation failed (the drive refused or did not complete it)\n"
+        "  2  bad command line\n"
+        "  3  drive offline (the port cannot be opened or no drive answers)\n"
+        "  4  bad file (cannot be read or written, or no parameter file)\n"
+        "\n"
+        "Results go to standard output, messages to standard error.\n");
+    return text;
+}
+
+int Run(const QStringList &arguments, const QString &appFolder)
+{
+    ConsolePersonService errors;
+    try {
+        const CommandLine line = Parse(arguments);
+        if (line.has(QStringLiteral("help"))) {
+            Print(HelpText(line.command));
+            return Success;
+        }
+        if (line.command.isEmpty()) {
+            std::fputs(qPrintable(HelpText()), stderr);
+            return BadUsage;
+        }
+        Session session(line, appFolder.isEmpty() ? QDir::currentPath() : appFolder);
+        const QString &c = line.command;
+        if (c == QLatin1String("identify"))
+            return Identify(session);
+        if (c == QLatin1String("read"))
+            return Read(session, line);
+        if (c == QLatin1String("write"))
+            return Write(session, line);
+        if (c == QLatin1String("store") || c == QLatin1String("restart")) {
+            if (!line.positional.isEmpty())
+                throw UsageError{QStringLiteral("%1 takes no arguments").arg(c)};
+            return StoreOrRestart(session, c == QLatin1String("restart"));
+        }
+        if (c == QLatin1String("save"))
+            return Save(session, line);
+        if (c == QLatin1String("recall"))
+            return Recall(session, line);
+        if (c == QLatin1String("scope"))
+            return Scope(session, line);
+        return BadUsage;
+    } catch (const UsageError &error) {
+        errors.note(error.text);
+        return BadUsage;
+    }
+}
+} // namespace VantorCtl

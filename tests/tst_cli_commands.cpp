@@ -1,0 +1,468 @@
+// vantorctl end to end: the built program on the simulator's pseudo-terminal,
+// its results, messages and exit status; its files against the window program's.
+#include "ScriptedPersonService.h"
+#include "SimProcess.h"
+#include "app/AppState.h"
+#include "app/DriveIdentity.h"
+#include "core/Profile.h"
+#include "files/ParameterTransfer.h"
+#include "link/DriveLink.h"
+#include "link/SerialTransport.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace
+{
+enum Exit { Success = 0, OperationFailed = 1, BadUsage = 2, DriveOffline = 3, BadFile = 4 };
+
+struct Result
+{
+    int code = -1;
+    QString out;
+    QString err;
+    QJsonObject json() const { return QJsonDocument::fromJson(out.toUtf8()).object(); }
+};
+
+QByteArray FileBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// A settings file that points at the simulator, as the window program keeps it;
+// vantorctl finds its port there.
+struct Ctl
+{
+    SimProcess sim;
+    QTemporaryDir folder;
+    QString settings;
+
+    explicit Ctl(const QStringList &simArguments = {}) : sim(simArguments)
+    {
+        settings = folder.filePath(QStringLiteral("Kestrix.wui"));
+    }
+    bool start()
+    {
+        return sim.start() && Profile::WriteText(settings, QStringLiteral("SERIAL LINK"), QStringLiteral("DEVICE"), sim.devicePath());
+    }
+    QString path(const QString &name) const { return folder.filePath(name); }
+
+    Result run(const QStringList &arguments, int timeoutMs = 60000) const
+    {
+        QProcess p;
+        p.setProgram(QStringLiteral(VANTOR_CTL_EXECUTABLE));
+        p.setArguments(QStringList{QStringLiteral("--settings"), settings} + arguments);
+        p.start();
+        Result r;
+        if (!p.waitForFinished(timeoutMs) || p.exitStatus() != QProcess::NormalExit)
+            return r;
+        r.code = p.exitCode();
+        r.out = QString::fromLocal8Bit(p.readAllStandardOutput());
+        r.err = QString::fromLocal8Bit(p.readAllStandardError());
+        return r;
+    }
+};
+
+// The window program's link on the same simulator, for comparisons.
+struct WindowProgram
+{
+    QTemporaryDir folder;
+    AppState state;
+    SerialTransport transport;
+    ScriptedPersonService person;
+    DriveLink link{LinkStateOf(state), transport, person};
+    IdentityFollower identity{state, link};
+
+    bool connect(const QString &device)
+    {
+        InitApplication(state, folder.path());
+        state.session.PortDevice = device;
+        if (link.OpenSerialPort(1, state.session.PortSettings) != 1)
+            return false;
+        link.ConnectDrive();
+        return state.session.DriveOnline;
+    }
+};
+} // namespace
+
+class CliCommands : public QObject
+{
+    Q_OBJECT
+private slots:
+    void identifyFromTheSettingsFilePort();
+    void readAndWrite();
+    void badCommandLines_data();
+    void badCommandLines();
+    void helpForEachCommand_data();
+    void helpForEachCommand();
+    void failures_data();
+    void failures();
+    void offlineDrive_data();
+    void offlineDrive();
+    void saveIsTheWindowProgramsFile();
+    void recallPutsTheFileBack();
+    void scopeSingleShotToCsv();
+    void overlappedReads_data();
+    void overlappedReads();
+    void progressLineOnlyOnATerminal();
+};
+
+void CliCommands::identifyFromTheSettingsFilePort()
+{
+    Ctl ctl({QStringLiteral("--nominal-current"), QStringLiteral("8"), QStringLiteral("--feedback"), QStringLiteral("2")});
+    QVERIFY(ctl.start());
+    const Result human = ctl.run({QStringLiteral("identify")});
+    QCOMPARE(human.code, int(Success));
+    QVERIFY2(human.out.contains(QStringLiteral("Firmware       Vector 2020 (version 2020)")), qPrintable(human.out));
+    QVERIFY(human.out.contains(QStringLiteral("Ratings        20 A maximum, 8 A nominal, 400 V line")));
+    QVERIFY(human.err.isEmpty());
+
+    const Result json = ctl.run({QStringLiteral("--json"), QStringLiteral("identify")});
+    QCOMPARE(json.code, int(Success));
+    const QJsonObject o = json.json();
+    QCOMPARE(o.value(QStringLiteral("port")).toString(), ctl.sim.devicePath());
+    QCOMPARE(o.value(QStringLiteral("firmwareVersion")).toInt(), 2020);
+    QCOMPARE(o.value(QStringLiteral("nominalCurrent")).toInt(), 8);
+    QCOMPARE(o.value(QStringLiteral("feedbackType")).toInt(), 2);
+    QCOMPARE(o.value(QStringLiteral("feedback")).toString(), QStringLiteral("Hiperface"));
+    QCOMPARE(o.value(QStringLiteral("driveType")).toString(), QStringLiteral("PB08"));
+}
+
+void CliCommands::readAndWrite()
+{
+    Ctl ctl;
+    QVERIFY(ctl.start());
+    QVERIFY(ctl.sim.setParameter(1, 21, -4321));
+    QVERIFY(ctl.sim.setParameter(1, 66, 41));
+
+    const Result read = ctl.run({QStringLiteral("--json"), QStringLiteral("read"), QStringLiteral("21"), QStringLiteral("65..70")});
+    QCOMPARE(read.code, int(Success));
+    const QJsonArray parameters = read.json().value(QStringLiteral("parameters")).toArray();
+    QCOMPARE(parameters.size(), 7);
+    const QList<int> numbers = {21, 65, 66, 67, 68, 69, 70};
+    for (int k = 0; k < numbers.size(); ++k) {
+        const QJsonObject p = parameters[k].toObject();
+        QCOMPARE(p.value(QStringLiteral("number")).toInt(), numbers[k]);
+        if (numbers[k] != 67 && numbers[k] != 69) // current and position move on their own
+            QCOMPARE(p.value(QStringLiteral("raw")).toInt(), ctl.sim.parameter(1, numbers[k]).value());
+    }
+    QCOMPARE(parameters[2].toObject().value(QStringLiteral("text")).toString(), QStringLiteral("41 °C"));
+
+    // The reminder goes to standard error; the value read back to standard output.
+    const Result write = ctl.run({QStringLiteral("write"), QStringLiteral("23=3000")});
+    QCOMPARE(write.code, int(Success));
+    QCOMPARE(ctl.sim.parameter(1, 23), std::optional<int>(3000));
+    QVERIFY2(write.err.contains(QStringLiteral("Parameter change...: Activ only after save!")), qPrintable(write.err));
+    QVERIFY(write.out.contains(QStringLiteral("3000")));
+    QVERIFY(!write.out.contains(QStringLiteral("Activ")));
+
+    // Hexadecimal words above 0x7FFF are the negative words the drive holds.
+    QCOMPARE(ctl.run({QStringLiteral("write"), QStringLiteral("21=0xFFFE"), QStringLiteral("--store")}).code, int(Success));
+    QCOMPARE(ctl.sim.parameter(1, 21), std::optional<int>(-2));
+}
+
+void CliCommands::badCommandLines_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("no command") << QStringList{} << QStringLiteral("Usage: vantorctl");
+    QTest::newRow("unknown command") << QStringList{QStringLiteral("erase")} << QStringLiteral("unknown command \"erase\"");
+    QTest::newRow("parameter out of range") << QStringList{QStringLiteral("read"), QStringLiteral("208")} << QStringLiteral("0 to 207");
+    QTest::newRow("range backwards") << QStringList{QStringLiteral("read"), QStringLiteral("70..65")} << QStringLiteral("runs backwards");
+    QTest::newRow("write without value") << QStringList{QStringLiteral("write"), QStringLiteral("23")} << QStringLiteral("PARAMETER=VALUE");
+    QTest::newRow("value beyond a word") << QStringList{QStringLiteral("write"), QStringLiteral("23=70000")} << QStringLiteral("-32768 to 65535");
+    QTest::newRow("option of another command") << QStringList{QStringLiteral("read"), QStringLiteral("23"), QStringLiteral("--yes")} << QStringLiteral("unknown option --yes for read");
+    QTest::newRow("scope without csv") << QStringList{QStringLiteral("scope"), QStringLiteral("--ch1"), QStringLiteral("68"), QStringLiteral("--ch2"), QStringLiteral("67"), QStringLiteral("--time"), QStringLiteral("5")} << QStringLiteral("--csv is required");
+    QTest::newRow("bad trigger") << QStringList{QStringLiteral("scope"), QStringLiteral("--ch1=68"), QStringLiteral("--ch2=67"), QStringLiteral("--time=5"), QStringLiteral("--csv=x.csv"), QStringLiteral("--trigger=3,+,4,5")} << QStringLiteral("--trigger channel");
+    QTest::newRow("bad date") << QStringList{QStringLiteral("save"), QStringLiteral("A.VRX"), QStringLiteral("--date"), QStringLiteral("5.3.2024")} << QStringLiteral("YYYY-MM-DD");
+    QTest::newRow("axis out of range") << QStringList{QStringLiteral("--axis"), QStringLiteral("16"), QStringLiteral("identify")} << QStringLiteral("1 to 15");
+}
+
+void CliCommands::badCommandLines()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, message);
+    // No simulator: a bad command line is refused before any port is opened.
+    const Ctl ctl;
+    const Result r = ctl.run(arguments);
+    QCOMPARE(r.code, int(BadUsage));
+    QVERIFY2(r.err.contains(message), qPrintable(r.err));
+    QVERIFY(r.out.isEmpty());
+}
+
+void CliCommands::helpForEachCommand_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("usage");
+    QTest::newRow("program") << QString() << QStringLiteral("3  drive offline");
+    for (const char *c : {"identify", "read", "write", "store", "restart", "save", "recall", "scope"})
+        QTest::newRow(c) << QString::fromLatin1(c) << QStringLiteral("vantorctl [OPTIONS] %1").arg(QString::fromLatin1(c));
+}
+
+void CliCommands::helpForEachCommand()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, usage);
+    const Ctl ctl;
+    const Result r = ctl.run(command.isEmpty() ? QStringList{QStringLiteral("--help")} : QStringList{command, QStringLiteral("--help")});
+    QCOMPARE(r.code, int(Success));
+    QVERIFY2(r.out.contains(usage), qPrintable(r.out));
+}
+
+void CliCommands::failures_data()
+{
+    QTest::addColumn<QString>("simCommand");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("store with the torque enabled") << QStringLiteral("enable 1 on") << QStringList{QStringLiteral("store")}
+                                                   << int(OperationFailed) << QStringLiteral("Function ABORTED: Torque enable detected !");
+    QTest::newRow("restart with the torque enabled") << QStringLiteral("enable 1 on") << QStringList{QStringLiteral("restart")}
+                                                     << int(OperationFailed) << QStringLiteral("Torque enable detected !");
+    QTest::newRow("store") << QString() << QStringList{QStringLiteral("store")} << int(Success) << QString();
+    QTest::newRow("restart") << QString() << QStringList{QStringLiteral("restart")} << int(Success) << QString();
+    QTest::newRow("no trigger comes") << QString()
+                                      << QStringList{QStringLiteral("scope"), QStringLiteral("--ch1"), QStringLiteral("68"), QStringLiteral("--ch2"), QStringLiteral("67"),
+                                                     QStringLiteral("--time"), QStringLiteral("1"), QStringLiteral("--trigger"), QStringLiteral("1,+,7,5"),
+                                                     QStringLiteral("--timeout"), QStringLiteral("1"), QStringLiteral("--csv"), QStringLiteral("never.csv")}
+                                      << int(OperationFailed) << QStringLiteral("no record within 1 s (no trigger?)");
+    QTest::newRow("save into a missing folder") << QString() << QStringList{QStringLiteral("save"), QStringLiteral("no/such/folder/A.VRX")}
+                                                << int(BadFile) << QStringLiteral("Path not found");
+}
+
+void CliCommands::failures()
+{
+    QFETCH(QString, simCommand);
+    QFETCH(QStringList, arguments);
+    QFETCH(int, code);
+    QFETCH(QString, message);
+    Ctl ctl;
+    QVERIFY(ctl.start());
+    if (!simCommand.isEmpty())
+        QVERIFY(ctl.sim.command(simCommand).startsWith(QLatin1String("OK")));
+    QDir::setCurrent(ctl.folder.path());
+    const Result r = ctl.run(arguments);
+    QCOMPARE(r.code, code);
+    QVERIFY2(r.err.contains(message), qPrintable(r.err));
+    QVERIFY(!QFile::exists(ctl.path(QStringLiteral("never.csv"))));
+}
+
+void CliCommands::offlineDrive_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("portMissing");
+    const QList<QStringList> commands = {{QStringLiteral("identify")},
+                                         {QStringLiteral("read"), QStringLiteral("23")},
+                                         {QStringLiteral("write"), QStringLiteral("23=100")},
+                                         {QStringLiteral("save"), QStringLiteral("OFF.VRX")},
+                                         {QStringLiteral("store")}};
+    for (const QStringList &c : commands) {
+        QTest::newRow(qPrintable(c[0] + QStringLiteral(", silent drive"))) << c << false;
+        QTest::newRow(qPrintable(c[0] + QStringLiteral(", no such port"))) << c << true;
+    }
+}
+
+void CliCommands::offlineDrive()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, portMissing);
+    Ctl ctl;
+    QVERIFY(ctl.start());
+    QVERIFY(ctl.sim.command(QStringLiteral("silent on")).startsWith(QLatin1String("OK")));
+    QDir::setCurrent(ctl.folder.path());
+    const QStringList port = portMissing ? QStringList{QStringLiteral("--port"), ctl.path(QStringLiteral("no-such-tty"))} : QStringList{};
+    const Result r = ctl.run(port + arguments);
+    QCOMPARE(r.code, int(DriveOffline));
+    QVERIFY2(r.err.contains(portMissing ? QStringLiteral("cannot be opened") : QStringLiteral("Drive not online !")), qPrintable(r.err));
+    QVERIFY(r.out.isEmpty());
+    QVERIFY(!QFile::exists(ctl.path(QStringLiteral("OFF.VRX"))));
+    QCOMPARE(ctl.sim.parameter(1, 23), std::optional<int>(3243)); // nothing written
+}
+
+void CliCommands::saveIsTheWindowProgramsFile()
+{
+    Ctl ctl({QStringLiteral("--feedback"), QStringLiteral("2")}); // Hiperface: the file also names the encoder
+    QVERIFY(ctl.start());
+    QVERIFY(ctl.sim.setParameter(1, 21, -4321));
+    QVERIFY(ctl.sim.setParameter(1, 60, 1234));
+    const QString cliFile = ctl.path(QStringLiteral("CLI.VRX"));
+    const Result r = ctl.run({QStringLiteral("save"), cliFile, QStringLiteral("--notes"), QStringLiteral("Line 3, station 7"),
+                              QStringLiteral("--date"), QStringLiteral("2024-03-05")});
+    QCOMPARE(r.code, int(Success));
+
+    const QString windowFile = ctl.path(QStringLiteral("WINDOW.VRX"));
+    {
+        // The window program's save on the same drive (its port closes before the next run).
+        WindowProgram window;
+        QVERIFY(window.connect(ctl.sim.devicePath()));
+        ParameterTransfer transfer(window.state, window.link, window.person);
+        transfer.setFileDate(QDate(2024, 3, 5));
+        QCOMPARE(transfer.SaveParametersToFile(windowFile, QStringLiteral("Line 3, station 7")),
+                 ParameterTransfer::SaveOutcome::Saved);
+    }
+    QByteArray expected = FileBytes(windowFile);
+    // Line 1 names the file itself, in a field of fixed width.
+    expected.replace("WINDOW.VRX", "CLI.VRX   ");
+    const QByteArray written = FileBytes(cliFile);
+    QVERIFY(written.contains("Param.21=-4321"));
+    QCOMPARE(written, expected);
+
+    // Saved again without notes: the notes of the file overwritten stay.
+    QCOMPARE(ctl.run({QStringLiteral("save"), cliFile, QStringLiteral("--date=2024-03-05")}).code, int(Success));
+    QCOMPARE(FileBytes(cliFile), expected);
+}
+
+void CliCommands::recallPutsTheFileBack()
+{
+    Ctl ctl;
+    QVERIFY(ctl.start());
+    const QString file = ctl.path(QStringLiteral("BACK.VRX"));
+    QVERIFY(ctl.sim.setParameter(1, 21, 777));
+    QCOMPARE(ctl.run({QStringLiteral("save"), file}).code, int(Success));
+    QVERIFY(ctl.sim.setParameter(1, 21, 5));
+    QCOMPARE(ctl.run({QStringLiteral("recall"), file}).code, int(Success));
+    QCOMPARE(ctl.sim.parameter(1, 21), std::optional<int>(777));
+
+    // A file without Param.40: stopped at the question without --yes, gone through with it.
+    QByteArray bytes = FileBytes(file);
+    const qsizetype at = bytes.indexOf("Param.40=");
+    bytes.remove(at, bytes.indexOf('\n', at) + 1 - at);
+    const QString gap = ctl.path(QStringLiteral("GAP.VRX"));
+    {
+        QFile out(gap);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(bytes);
+    }
+    QVERIFY(ctl.sim.setParameter(1, 21, 5));
+    const Result stopped = ctl.run({QStringLiteral("recall"), gap});
+    QCOMPARE(stopped.code, int(OperationFailed));
+    QVERIFY2(stopped.err.contains(QStringLiteral("Warning: File GAP.VRX not includes parameter 40 value / Continue ? -> No")), qPrintable(stopped.err));
+    const Result yes = ctl.run({QStringLiteral("recall"), gap, QStringLiteral("--yes")});
+    QCOMPARE(yes.code, int(Success));
+    QVERIFY(yes.err.contains(QStringLiteral("-> Yes (--yes)")));
+    QCOMPARE(ctl.sim.parameter(1, 21), std::optional<int>(777));
+
+    // Bad files never reach the drive.
+    const QString notParameters = ctl.path(QStringLiteral("NOTES.VRX"));
+    {
+        QFile out(notParameters);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write("[GENERAL]\r\nSOMETHING=1\r\n");
+    }
+    QVERIFY(ctl.sim.setParameter(1, 21, 5));
+    for (const QString &bad : {notParameters, ctl.path(QStringLiteral("MISSING.VRX")), ctl.folder.path()}) {
+        const Result r = ctl.run({QStringLiteral("recall"), bad, QStringLiteral("--yes")});
+        QCOMPARE(r.code, int(BadFile));
+        QVERIFY(!r.err.isEmpty());
+    }
+    QCOMPARE(ctl.sim.parameter(1, 21), std::optional<int>(5));
+}
+
+void CliCommands::scopeSingleShotToCsv()
+{
+    Ctl ctl;
+    QVERIFY(ctl.start());
+    // The motor runs at a steady speed on the digital command.
+    QVERIFY(ctl.sim.command(QStringLiteral("set 1 27 0")).startsWith(QLatin1String("OK")));
+    QCOMPARE(ctl.run({QStringLiteral("write"), QStringLiteral("50=2000")}).code, int(Success));
+    QTest::qWait(500);
+    const QString csv = ctl.path(QStringLiteral("shot.csv"));
+    const Result shot = ctl.run({QStringLiteral("--json"), QStringLiteral("scope"), QStringLiteral("--ch1"), QStringLiteral("68"),
+                                 QStringLiteral("--ch2"), QStringLiteral("67"), QStringLiteral("--time"), QStringLiteral("2"),
+                                 QStringLiteral("--shift1"), QStringLiteral("6"), QStringLiteral("--csv"), csv});
+    QCOMPARE(shot.code, int(Success));
+    const QJsonObject o = shot.json();
+    QCOMPARE(o.value(QStringLiteral("msPerSample")).toDouble(), 0.25);
+    const double step = o.value(QStringLiteral("channels")).toArray()[0].toObject().value(QStringLiteral("step")).toDouble();
+    QVERIFY(step > 0);
+    const Result speed = ctl.run({QStringLiteral("--json"), QStringLiteral("read"), QStringLiteral("68")});
+    const double rpm = speed.json().value(QStringLiteral("parameters")).toArray()[0].toObject().value(QStringLiteral("text")).toString().section(u' ', 0, 0).toDouble();
+    QVERIFY(rpm > 100);
+
+    const QByteArray bytes = FileBytes(csv);
+    const QList<QByteArray> lines = bytes.split('\n');
+    QCOMPARE(lines.size(), 82); // header, 80 samples, the empty rest after the last line end
+    QCOMPARE(lines[0], QByteArray("Time (ms),Ch1 68 Instant speed (RPM),Ch2 67 Instant current (Apeak)\r"));
+    const QList<QByteArray> last = lines[80].trimmed().split(',');
+    QCOMPARE(last[0].toDouble(), 79 * 0.25);
+    QVERIFY2(qAbs(last[1].toDouble() - rpm) <= step, qPrintable(QStringLiteral("%1 vs %2").arg(QString::fromLatin1(lines[80])).arg(rpm)));
+
+    // Another program reads it: Python's csv module, when there is one.
+    const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
+    if (python.isEmpty())
+        return;
+    QProcess p;
+    p.start(python, {QStringLiteral("-c"),
+                     QStringLiteral("import csv,sys\n"
+                                    "rows=list(csv.reader(open(sys.argv[1],newline='')))\n"
+                                    "assert len(rows)==81 and len(rows[0])==3, rows[0]\n"
+                                    "assert rows[0][1].endswith('(RPM)') and rows[0][2].endswith('(Apeak)')\n"
+                                    "t=[float(r[0]) for r in rows[1:]]\n"
+                                    "assert all(abs(b-a-0.25)<1e-9 for a,b in zip(t,t[1:]))\n"
+                                    "print(sum(float(r[1]) for r in rows[1:])/80)\n"),
+                     csv});
+    QVERIFY(p.waitForFinished(20000));
+    QCOMPARE(p.exitCode(), 0);
+    QVERIFY2(qAbs(p.readAllStandardOutput().trimmed().toDouble() - rpm) <= step, "mean speed of the CSV");
+}
+
+void CliCommands::overlappedReads_data()
+{
+    QTest::addColumn<bool>("halfDuplex");
+    QTest::newRow("full-duplex line") << false;
+    QTest::newRow("half-duplex line") << true;
+}
+
+void CliCommands::overlappedReads()
+{
+    QFETCH(bool, halfDuplex);
+    Ctl ctl(halfDuplex ? QStringList{QStringLiteral("--paced"), QStringLiteral("--half-duplex")} : QStringList{QStringLiteral("--paced")});
+    QVERIFY(ctl.start());
+    for (int n = 1; n < 40; ++n)
+        QVERIFY(ctl.sim.setParameter(1, n, n * 37 - 700));
+    const Result plain = ctl.run({QStringLiteral("--json"), QStringLiteral("read"), QStringLiteral("1..39")});
+    const Result overlapped = ctl.run({QStringLiteral("--json"), QStringLiteral("--overlapped"), QStringLiteral("read"), QStringLiteral("1..39")});
+    QCOMPARE(plain.code, int(Success));
+    QCOMPARE(overlapped.code, int(Success));
+    QCOMPARE(overlapped.out, plain.out);
+    const QJsonArray values = overlapped.json().value(QStringLiteral("parameters")).toArray();
+    QCOMPARE(values.size(), 39);
+    for (int n = 1; n < 40; ++n)
+        QCOMPARE(values[n - 1].toObject().value(QStringLiteral("raw")).toInt(), n * 37 - 700);
+    // A half-duplex line garbles the overlap: said once, then one request at a time.
+    QCOMPARE(overlapped.err.contains(QStringLiteral("overlapped reads failed on this line")), halfDuplex);
+}
+
+void CliCommands::progressLineOnlyOnATerminal()
+{
+    Ctl ctl;
+    QVERIFY(ctl.start());
+    // Standard error a pipe: results only.
+    const Result piped = ctl.run({QStringLiteral("read"), QStringLiteral("0..95")});
+    QCOMPARE(piped.code, int(Success));
+    QVERIFY(piped.err.isEmpty());
+
+    // Standard error a terminal: script(1) runs the program on a pseudo-terminal.
+    const QString script = QStandardPaths::findExecutable(QStringLiteral("script"));
+    if (script.isEmpty())
+        QSKIP("script(1) is not installed");
+    const QString command = QStringLiteral("'%1' --settings '%2' read 0..95").arg(QStringLiteral(VANTOR_CTL_EXECUTABLE), ctl.settings);
+    QProcess p;
+    p.start(script, {QStringLiteral("-qec"), command, QStringLiteral("/dev/null")});
+    QVERIFY(p.waitForFinished(60000));
+    QCOMPARE(p.exitCode(), int(Success));
+    const QString seen = QString::fromLocal8Bit(p.readAllStandardOutput());
+    QVERIFY2(seen.contains(QStringLiteral("\rReading parameters 1/96")), qPrintable(seen.left(300)));
+    QVERIFY(seen.contains(QStringLiteral("\rReading parameters 96/96")));
+    QVERIFY(seen.contains(QStringLiteral(" 95  ")));
+}
+
+QTEST_GUILESS_MAIN(CliCommands)
+#include "tst_cli_commands.moc"

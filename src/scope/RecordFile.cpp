@@ -4,6 +4,7 @@
 #include "core/Profile.h"
 #include "core/Rounding.h"
 #include "params/ValueFormat.h"
+#include "scope/ScopeExport.h"
 #include "scope/TraceFile.h"
 
 #include <QDir>
@@ -204,6 +205,28 @@ bool RecordFile::StoreTraces(AppSettings &settings, PersonService &person, const
     if (!TraceFile::AcceptChosenFile(chosen, settings.ScopeFolder, settings.ScopeFileTitle))
         return false;
     return Store(QDir::fromNativeSeparators(chosen), record);
+}
+
+bool RecordFile::StoreTraces(AppSettings &settings, PersonService &person, const EightChannelRecord &record,
+                             const EightChannel::ChannelTable &table, const ParameterCatalogue &catalogue)
+{
+    const QString chosen = person.saveFileName(StoreDialog(settings));
+    if (!TraceFile::AcceptChosenFile(chosen, settings.ScopeFolder, settings.ScopeFileTitle))
+        return false;
+    const QString path = QDir::fromNativeSeparators(chosen);
+    if (ScopeExport::IsCsvName(path))
+        return ScopeExport::WriteCsv(path, ScopeExport::EightChannelTable(record, table, catalogue));
+    return Store(path, record);
+}
+
+bool RecordFile::ExportCsv(AppSettings &settings, PersonService &person, const EightChannelRecord &record,
+                           const EightChannel::ChannelTable &table, const ParameterCatalogue &catalogue)
+{
+    const QString chosen = person.saveFileName(ScopeExport::CsvDialog(settings.ScopeFolder, settings.ScopeFileTitle));
+    if (!TraceFile::AcceptChosenFile(chosen, settings.ScopeFolder, settings.ScopeFileTitle))
+        return false;
+    return ScopeExport::WriteCsv(QDir::fromNativeSeparators(chosen),
+                                 ScopeExport::EightChannelTable(record, table, catalogue));
 }
 
 RecordFile::RecallOutcome RecordFile::RecallTraces(AppSettings &settings, PersonService &person,

@@ -6,6 +6,7 @@
 #include <QString>
 
 struct AppSettings;
+class ParameterCatalogue;
 
 // Eight-channel record files (".SPY"): the 80 words of a record under "Param.100"
 // .. "Param.179", its options word and the drive it came from, as a profile-string
@@ -48,5 +49,13 @@ RecallOutcome Recall(const QString &path, const QString &fileTitle, PersonServic
 // The commands behind the buttons, with their dialogs: a chosen full path is
 // remembered as the scope folder and file title.
 bool StoreTraces(AppSettings &settings, PersonService &person, const EightChannelRecord &record);
+// "Sto&re Traces" of the window: as above, but a name ending in ".CSV" typed into the
+// dialog stores the values table (time, eight channels in their units) as CSV.
+bool StoreTraces(AppSettings &settings, PersonService &person, const EightChannelRecord &record,
+                 const EightChannel::ChannelTable &table, const ParameterCatalogue &catalogue);
+// The values table as CSV through its own save dialog (folder and title remembered
+// with the record files').
+bool ExportCsv(AppSettings &settings, PersonService &person, const EightChannelRecord &record,
+               const EightChannel::ChannelTable &table, const ParameterCatalogue &catalogue);
 RecallOutcome RecallTraces(AppSettings &settings, PersonService &person, EightChannelRecord &record);
 } // namespace RecordFile

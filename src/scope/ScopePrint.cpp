@@ -2,6 +2,7 @@
 
 #include "core/FileReplace.h"
 #include "params/ValueFormat.h"
+#include "app/AppState.h"
 #include "scope/ScopeSettings.h"
 
 #include <QHash>
@@ -189,6 +190,9 @@ ScopePicture PictureFromSettings(const ScopeSettings &settings, const TraceStore
         picture.inverted[size_t(c - 1)] = channel.inverted;
         picture.channelText[size_t(c - 1)] = channel.text;
         picture.unitText[size_t(c - 1)] = channel.unitText;
+        const int parameter = settings.channelParameter(c);
+        picture.unit[size_t(c - 1)] = parameter >= 0 ? settings.state().catalogue.unit(parameter) : QString();
+        picture.bitSelection[size_t(c - 1)] = channel.bitSelection;
     }
     picture.timeBaseText = settings.timeBaseText();
     picture.levelText = settings.triggerLevelText();

@@ -21,6 +21,8 @@ struct ScopePicture
     bool compareMode = false;             // traces 2 and 3 hold a recalled file
     std::array<QString, 2> channelText;
     std::array<QString, 2> unitText;
+    std::array<QString, 2> unit;          // the channel parameter's unit (data export)
+    std::array<int, 2> bitSelection{-1, -1}; // -1: the channel shows its value, else that bit
     QString timeBaseText;
     QString levelText;
     QString positionText;
@@ -37,11 +39,16 @@ struct ScopePicture
 ScopePicture PictureFromSettings(const ScopeSettings &settings, const TraceStore &traces,
                                  const MeasurementInfo &info);
 
+// Where "&Print" of the print dialog sends the picture: the printer, the metafile,
+// or one of the data and picture files beside it.
+enum class PrintTarget { Printer, Metafile, Csv, Png, Svg };
+
 // The choices of the print dialog.
 struct PrintChoices
 {
     QString title;
-    bool toMetafile = false;
+    bool toMetafile = false; // "WMF File" chosen (target Metafile)
+    PrintTarget target = PrintTarget::Printer;
     bool black = false;
     bool driveType = false;
     bool driveSerial = false;

@@ -9,6 +9,7 @@
 #include "scope/ScopeAcquisition.h"
 #include "scope/ScopeConfig.h"
 #include "scope/ScopeDisplay.h"
+#include "scope/ScopeExport.h"
 #include "scope/ScopePrint.h"
 #include "scope/ScopeSettings.h"
 #include "scope/TraceFile.h"
@@ -17,7 +18,9 @@
 #include "scope/ui/ScopeChannelPanel.h"
 #include "scope/ui/ScopeWidgets.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
@@ -157,6 +160,15 @@ void Oscillo::buildGraph()
     m_graph->mouseMoved = [this](QMouseEvent *event) { graphMouseMove(event); };
     m_graph->mousePressed = [this](QMouseEvent *event) { graphMousePress(event); };
     m_graph->mouseReleased = [this](QMouseEvent *event) { graphMouseRelease(event); };
+
+    // The traces leave as tab-separated rows: Ctrl+C or the graph's context menu.
+    auto *copyTraces = new QAction(QStringLiteral("Copy traces"), m_graph);
+    copyTraces->setObjectName(QStringLiteral("ActionCopyTraces"));
+    copyTraces->setShortcut(QKeySequence::Copy);
+    copyTraces->setShortcutContext(Qt::WidgetShortcut);
+    connect(copyTraces, &QAction::triggered, this, &Oscillo::CopyTraces);
+    m_graph->addAction(copyTraces);
+    m_graph->setContextMenuPolicy(Qt::ActionsContextMenu);
 
     m_sumMarker = new QLabel(QStringLiteral("Σ 1+2"), m_graph);
     m_sumMarker->setObjectName(QStringLiteral("BoxOptionPlus"));
@@ -636,6 +648,11 @@ void Oscillo::ButtonSaveConfig_Click()
     ScopeConfig::Save(m_shell.state().settingsFilePath, *m_settings);
 }
 
+void Oscillo::CopyTraces()
+{
+    QGuiApplication::clipboard()->setText(ScopeExport::TabText(ScopeExport::TwoChannelTable(picture())));
+}
+
 void Oscillo::ButtonPrint_Click()
 {
     QPointer<Oscillo> self(this);
@@ -784,6 +801,10 @@ void Oscillo::keyPressEvent(QKeyEvent *event)
         m_graph->setFocus();
         return;
     }
+    if (event->matches(QKeySequence::Copy)) {
+        CopyTraces();
+        return;
+    }
     ChildWindow::keyPressEvent(event);
 }
 
@@ -794,6 +815,11 @@ bool Oscillo::eventFilter(QObject *watched, QEvent *event)
         auto *key = static_cast<QKeyEvent *>(event);
         if (key->key() == Qt::Key_T && key->modifiers() == Qt::ControlModifier) {
             keyPressEvent(key);
+            return true;
+        }
+        // Text boxes keep their own copy; the graph copies the traces.
+        if (watched == m_graph && key->matches(QKeySequence::Copy)) {
+            CopyTraces();
             return true;
         }
         break;

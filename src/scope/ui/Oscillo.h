@@ -56,6 +56,8 @@ public:
     void ButtonRecallTrace_Click();
     void ButtonSaveConfig_Click();
     void ButtonPrint_Click();
+    // Ctrl+C: the traces as tab-separated rows (time, channel 1, channel 2) on the clipboard.
+    void CopyTraces();
     void ButtonEnterDefault_Click();
     void ButtonListDown_Click(int channel);
     void ListParam_Click(int channel);

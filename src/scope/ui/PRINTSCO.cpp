@@ -4,13 +4,18 @@
 #include "core/PersonService.h"
 #include "app/ui/Shell.h"
 #include "app/ui/Twips.h"
+#include "core/FileReplace.h"
 #include "params/ui/ParameterListPainter.h"
+#include "scope/ScopeExport.h"
 #include "scope/TraceFile.h"
 
+#include <QBuffer>
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDir>
 #include <QEventLoop>
+#include <QImage>
 #include <QFontMetricsF>
 #include <QLabel>
 #include <QLineEdit>
@@ -19,6 +24,8 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
+
+#include <cmath>
 
 namespace
 {
@@ -35,6 +42,15 @@ constexpr int FieldLeft = 1080;
 constexpr int RowHeight = 330;
 constexpr int ButtonTop = 3900;
 constexpr int ButtonHeight = 420;
+// The data and picture files share the target row's box below it.
+constexpr int TargetTop = 690;
+constexpr int FileTargetTop = TargetTop + RowHeight;
+constexpr int ModeTop = FileTargetTop + 390;
+constexpr int ChecksTop = ModeTop + 510;
+
+// Resolution of the exported PNG picture.
+constexpr double PngDotsPerInch = 150;
+constexpr double PictureUnitsPerInch = 1280;
 
 QColor Colour(quint32 rgb)
 {
@@ -82,17 +98,33 @@ void PRINTSCO::Form_Load()
         second->setObjectName(name2);
         second->setGeometry(px(1800), 0, px(1900), px(RowHeight));
     };
-    optionPair(QStringLiteral("Target :"), 690, QStringLiteral("OptPrintOnPrinter"), QStringLiteral("Printer"),
+    optionPair(QStringLiteral("Target :"), TargetTop, QStringLiteral("OptPrintOnPrinter"), QStringLiteral("Printer"),
                QStringLiteral("OptPrintOnWmf"), QStringLiteral("WMF File"), m_onPrinter, m_onWmf);
-    optionPair(QStringLiteral("Mode :"), 1080, QStringLiteral("OptPrintBlack"), QStringLiteral("Black"),
+    optionPair(QStringLiteral("Mode :"), ModeTop, QStringLiteral("OptPrintBlack"), QStringLiteral("Black"),
                QStringLiteral("OptPrintColor"), QStringLiteral("Color"), m_black, m_colour);
+    // The data and picture files beside the metafile, one more row of the same target.
+    auto *files = new QWidget(this);
+    files->setGeometry(px(FieldLeft), px(FileTargetTop), px(FormWidth - FieldLeft - 180), px(RowHeight));
+    auto fileTarget = [&](const QString &name, const QString &text, int index) {
+        auto *option = new QRadioButton(text, files);
+        option->setObjectName(name);
+        option->setGeometry(px(index * 1300), 0, px(1250), px(RowHeight));
+        return option;
+    };
+    m_onCsv = fileTarget(QStringLiteral("OptPrintOnCsv"), QStringLiteral("CSV File"), 0);
+    m_onPng = fileTarget(QStringLiteral("OptPrintOnPng"), QStringLiteral("PNG File"), 1);
+    m_onSvg = fileTarget(QStringLiteral("OptPrintOnSvg"), QStringLiteral("SVG File"), 2);
+    // The two rows are one choice.
+    auto *targets = new QButtonGroup(this);
+    for (QRadioButton *option : {m_onPrinter, m_onWmf, m_onCsv, m_onPng, m_onSvg})
+        targets->addButton(option);
     m_onPrinter->setChecked(true);
     m_colour->setChecked(true);
 
     auto check = [&](const QString &name, const QString &text, int column, int row) {
         auto *box = new QCheckBox(text, this);
         box->setObjectName(name);
-        box->setGeometry(px(LabelLeft + column * 2500), px(1590 + row * RowHeight), px(2450), px(RowHeight));
+        box->setGeometry(px(LabelLeft + column * 2500), px(ChecksTop + row * RowHeight), px(2450), px(RowHeight));
         box->setChecked(true);
         return box;
     };
@@ -149,6 +181,11 @@ void PRINTSCO::ButtonPrint_Click()
 {
     m_choices.title = m_title->text();
     m_choices.toMetafile = m_onWmf->isChecked();
+    m_choices.target = m_onWmf->isChecked()   ? PrintTarget::Metafile
+                       : m_onCsv->isChecked() ? PrintTarget::Csv
+                       : m_onPng->isChecked() ? PrintTarget::Png
+                       : m_onSvg->isChecked() ? PrintTarget::Svg
+                                              : PrintTarget::Printer;
     m_choices.black = m_black->isChecked();
     m_choices.driveType = m_driveType->isChecked();
     m_choices.driveSerial = m_driveSn->isChecked();
@@ -255,10 +292,14 @@ std::optional<PrintChoices> PRINTSCO::runDialog(bool analysisShown, const std::f
 
 // --- Printer canvas -------------------------------------------------------------
 
-PainterCanvas::PainterCanvas(QPainter &painter) : m_painter(painter)
+PainterCanvas::PainterCanvas(QPainter &painter) : PainterCanvas(painter, NoDeviceScale{})
 {
     const QPaintDevice *device = painter.device();
     m_painter.scale(device->logicalDpiX() / TwipsPerInch, device->logicalDpiY() / TwipsPerInch);
+}
+
+PainterCanvas::PainterCanvas(QPainter &painter, NoDeviceScale) : m_painter(painter)
+{
     m_painter.setRenderHint(QPainter::Antialiasing);
     m_painter.setRenderHint(QPainter::TextAntialiasing);
     m_painter.setBrush(Qt::NoBrush);
@@ -359,6 +400,76 @@ bool ExportScopePicture(AppSettings &settings, PersonService &person, const Scop
     return written;
 }
 
+QImage RenderScopePicture(const ScopePicture &picture, const PrintChoices &choices, double dotsPerInch)
+{
+    const PlaceableBounds bounds = ScopePictureBounds(choices, picture.analysisShown);
+    const double scale = dotsPerInch / PictureUnitsPerInch;
+    const QSize size(int(std::lround((bounds.right - bounds.left) * scale)),
+                     int(std::lround((bounds.bottom - bounds.top) * scale)));
+    QImage image(size, QImage::Format_RGB32);
+    const int dotsPerMetre = int(std::lround(dotsPerInch / 0.0254));
+    image.setDotsPerMeterX(dotsPerMetre);
+    image.setDotsPerMeterY(dotsPerMetre);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.scale(scale, scale);
+    painter.translate(-bounds.left, -bounds.top);
+    PainterCanvas canvas(painter, PainterCanvas::NoDeviceScale{});
+    DrawScopeMetafilePicture(canvas, picture, choices);
+    painter.end();
+    return image;
+}
+
+bool ExportScopeFile(AppSettings &settings, PersonService &person, const ScopePicture &picture,
+                     const PrintChoices &choices, const std::function<void(bool)> &showWaitPanel)
+{
+    PersonService::FileDialogRequest request;
+    switch (choices.target) {
+    case PrintTarget::Csv:
+        request = ScopeExport::CsvDialog(settings.PictureFolder, settings.PictureFileTitle);
+        break;
+    case PrintTarget::Png:
+        request = ScopeExport::PngDialog(settings.PictureFolder, settings.PictureFileTitle);
+        break;
+    case PrintTarget::Svg:
+        request = ScopeExport::SvgDialog(settings.PictureFolder, settings.PictureFileTitle);
+        break;
+    case PrintTarget::Printer:
+    case PrintTarget::Metafile:
+        return false;
+    }
+    const QString chosen = person.saveFileName(request);
+    if (!TraceFile::AcceptChosenFile(chosen, settings.PictureFolder, settings.PictureFileTitle))
+        return false;
+    const QString path = QDir::fromNativeSeparators(chosen);
+
+    if (showWaitPanel)
+        showWaitPanel(true);
+    bool written = false;
+    switch (choices.target) {
+    case PrintTarget::Csv:
+        written = ScopeExport::WriteCsv(path, ScopeExport::TwoChannelTable(picture));
+        break;
+    case PrintTarget::Png: {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        written = RenderScopePicture(picture, choices, PngDotsPerInch).save(&buffer, "PNG")
+                  && ReplaceFileContent(path, bytes);
+        break;
+    }
+    case PrintTarget::Svg:
+        written = ScopeExport::WritePictureSvg(path, picture, choices);
+        break;
+    case PrintTarget::Printer:
+    case PrintTarget::Metafile:
+        break;
+    }
+    if (showWaitPanel)
+        showWaitPanel(false);
+    return written;
+}
+
 void RunScopePrint(Shell &shell, QWidget *scopeWindow, const ScopePrintSource &source)
 {
     auto *dialog = scopeWindow ? scopeWindow->findChild<PRINTSCO *>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
@@ -372,6 +483,10 @@ void RunScopePrint(Shell &shell, QWidget *scopeWindow, const ScopePrintSource &s
     const ScopePicture picture = source.picture();
     if (choices->toMetafile) {
         ExportScopePicture(shell.state().settings, shell.person(), picture, *choices, source.showWaitPanel);
+        return;
+    }
+    if (choices->target != PrintTarget::Printer) {
+        ExportScopeFile(shell.state().settings, shell.person(), picture, *choices, source.showWaitPanel);
         return;
     }
     if (source.showWaitPanel)

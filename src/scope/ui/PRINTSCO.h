@@ -9,6 +9,7 @@
 
 class QButtonGroup;
 class QCheckBox;
+class QImage;
 class QLineEdit;
 class QPainter;
 class QPrinter;
@@ -61,6 +62,9 @@ private:
     QLineEdit *m_title = nullptr;
     QRadioButton *m_onPrinter = nullptr;
     QRadioButton *m_onWmf = nullptr;
+    QRadioButton *m_onCsv = nullptr;
+    QRadioButton *m_onPng = nullptr;
+    QRadioButton *m_onSvg = nullptr;
     QRadioButton *m_black = nullptr;
     QRadioButton *m_colour = nullptr;
     QCheckBox *m_driveType = nullptr;
@@ -81,6 +85,9 @@ class PainterCanvas : public ScopeCanvas
 {
 public:
     explicit PainterCanvas(QPainter &painter);
+    // Draws in the painter's own coordinates, scaled by the caller (a picture).
+    struct NoDeviceScale {};
+    PainterCanvas(QPainter &painter, NoDeviceScale);
     void setPen(const Pen &pen) override;
     void setFont(const Font &font) override;
     void line(int x1, int y1, int x2, int y2) override;
@@ -111,6 +118,15 @@ bool PrintScopePage(QPrinter &printer, PersonService &person, const ScopePicture
 // or when the file could not be written (no message either way).
 bool ExportScopePicture(AppSettings &settings, PersonService &person, const ScopePicture &picture,
                         const PrintChoices &choices, const std::function<void(bool)> &showWaitPanel);
+
+// The exported picture (the metafile's layout) drawn on an image of that resolution.
+QImage RenderScopePicture(const ScopePicture &picture, const PrintChoices &choices, double dotsPerInch);
+
+// Export to the CSV, PNG or SVG file chosen as target: its save dialog (remembered
+// with the metafile's folder and title), then the file. False when cancelled or not
+// written (no message either way, as the metafile).
+bool ExportScopeFile(AppSettings &settings, PersonService &person, const ScopePicture &picture,
+                     const PrintChoices &choices, const std::function<void(bool)> &showWaitPanel);
 
 // "&Print" of the scope window: runs the dialog (kept as a child of scopeWindow),
 // then prints on the shell's printer or exports a metafile.

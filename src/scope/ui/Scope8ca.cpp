@@ -6,10 +6,15 @@
 #include "scope/EightChannelReading.h"
 #include "scope/RecordFile.h"
 #include "scope/ScopeDisplay.h"
+#include "scope/ScopeExport.h"
 #include "scope/ui/Viewer.h"
 #include "views/ui/BITEDIT.h"
 
+#include <QAction>
+#include <QClipboard>
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QKeyEvent>
 #include <QFrame>
 #include <QLabel>
 #include <QMdiSubWindow>
@@ -231,6 +236,20 @@ void Scope8ca::buildControls()
 {
     auto *graph = new EightChannelGraph(*this, this);
     m_graph = graph;
+    m_graph->setFocusPolicy(Qt::ClickFocus);
+    m_graph->installEventFilter(this);
+    // The values leave through the graph's context menu: Ctrl+C as tab-separated rows,
+    // or a CSV file.
+    auto *copyValues = new QAction(QStringLiteral("Copy values"), m_graph);
+    copyValues->setObjectName(QStringLiteral("ActionCopyValues"));
+    copyValues->setShortcut(QKeySequence::Copy);
+    copyValues->setShortcutContext(Qt::WidgetShortcut);
+    connect(copyValues, &QAction::triggered, this, &Scope8ca::CopyValues);
+    auto *exportCsv = new QAction(QStringLiteral("Export values as CSV..."), m_graph);
+    exportCsv->setObjectName(QStringLiteral("ActionExportCsv"));
+    connect(exportCsv, &QAction::triggered, this, &Scope8ca::ExportCsv);
+    m_graph->addActions({copyValues, exportCsv});
+    m_graph->setContextMenuPolicy(Qt::ActionsContextMenu);
     m_cursor = new QWidget(m_graph);
     m_cursor->setObjectName(QStringLiteral("Cursor"));
     m_cursor->setAutoFillBackground(true);
@@ -505,7 +524,26 @@ void Scope8ca::ButtonRead_Click()
 
 void Scope8ca::ButtonStoreTrace_Click()
 {
-    RecordFile::StoreTraces(m_shell.state().settings, m_shell.person(), m_record);
+    RecordFile::StoreTraces(m_shell.state().settings, m_shell.person(), m_record, m_table,
+                            m_shell.state().catalogue);
+}
+
+ScopeExport::Table Scope8ca::valuesTable() const
+{
+    return ScopeExport::EightChannelTable(m_record, m_table, m_shell.state().catalogue);
+}
+
+void Scope8ca::CopyValues()
+{
+    QGuiApplication::clipboard()->setText(ScopeExport::TabText(valuesTable()));
+}
+
+void Scope8ca::ExportCsv()
+{
+    // A reading owns the record until it ends, as for "Sto&re Traces".
+    if (!m_store->isEnabled())
+        return;
+    RecordFile::ExportCsv(m_shell.state().settings, m_shell.person(), m_record, m_table, m_shell.state().catalogue);
 }
 
 void Scope8ca::ButtonRecallTrace_Click()
@@ -630,6 +668,11 @@ void Scope8ca::PictGraph_MouseUp()
 
 bool Scope8ca::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_graph && event->type() == QEvent::KeyPress
+        && static_cast<QKeyEvent *>(event)->matches(QKeySequence::Copy)) {
+        CopyValues();
+        return true;
+    }
     if (event->type() == QEvent::MouseButtonDblClick) {
         for (int c = 0; c < EightChannelRecord::ChannelCount; ++c) {
             if (watched == m_values[size_t(c)]) {

@@ -2,6 +2,7 @@
 
 #include "app/ui/ChildWindow.h"
 #include "scope/EightChannelRecord.h"
+#include "scope/ScopeExport.h"
 #include "scope/ui/Viewer.h"
 
 #include <QPointer>
@@ -48,6 +49,11 @@ public:
     void ButtonRecallTrace_Click();
     void ButtonPrint_Click();
     void ButtonExit_Click();
+    // Ctrl+C on the graph: the values table (time, eight channels) as tab-separated rows.
+    void CopyValues();
+    // The graph's "Export values as CSV...".
+    void ExportCsv();
+    ScopeExport::Table valuesTable() const;
     void ButtonAdvanced_Click(bool pressed);
     void OptionScaling_Click(int mode);
     void ChanVal_DblClick(int channel);

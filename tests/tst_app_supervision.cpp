@@ -29,6 +29,7 @@ public:
     bool open(const QString &device) override { return m_inner.open(device); }
     void close() override { m_inner.close(); }
     bool isOpen() const override { return m_inner.isOpen(); }
+    OpenFailure openFailure() const override { return m_inner.openFailure(); }
     bool clearInput() override { return m_inner.clearInput(); }
     bool clearOutput() override { return m_inner.clearOutput(); }
     bool write(const QByteArray &bytes) override

@@ -1,5 +1,7 @@
 #include "app/PortProblem.h"
 
+#include "link/Transport.h"
+
 #include <cerrno>
 
 PortProblem ClassifyPortProblem(QSerialPort::SerialPortError error, int systemError)
@@ -51,4 +53,18 @@ QString PortProblemText(PortProblem problem, const QString &portName, const QStr
     }
     return portName + QStringLiteral(" cannot be opened")
         + (platformText.isEmpty() ? QStringLiteral(".") : QStringLiteral(": ") + platformText);
+}
+
+QString PortOpenFailureText(const QString &portName, const OpenFailure &failure)
+{
+    const PortProblem problem = ClassifyPortProblem(failure.error, failure.systemError);
+    const QString alreadyUsed = portName + QStringLiteral(" already used");
+    switch (problem) {
+    case PortProblem::None:
+        return alreadyUsed;
+    case PortProblem::Busy:
+        return alreadyUsed + QLatin1Char('\n') + PortProblemText(problem, portName);
+    default:
+        return PortProblemText(problem, portName, failure.text);
+    }
 }

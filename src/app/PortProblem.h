@@ -3,6 +3,8 @@
 #include <QSerialPort>
 #include <QString>
 
+struct OpenFailure;
+
 // Why a serial port could not be opened, in words a person can act on.
 enum class PortProblem { None, Missing, Busy, NoPermission, Other };
 
@@ -13,3 +15,8 @@ PortProblem ClassifyPortProblem(QSerialPort::SerialPortError error, int systemEr
 // The message for a port that failed to open; empty for PortProblem::None.
 // platformText is the port's own description, shown for causes without a plain name.
 QString PortProblemText(PortProblem problem, const QString &portName, const QString &platformText = QString());
+
+// What the serial link window says when opening portName failed: " already used" when the
+// port is busy or the transport cannot tell why, with the cause when it is known;
+// the cause alone for a missing port, a refused permission or another fault.
+QString PortOpenFailureText(const QString &portName, const OpenFailure &failure);

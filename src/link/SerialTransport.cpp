@@ -4,6 +4,14 @@
 
 #include <QThread>
 
+#include <cerrno>
+
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 void SteadyClock::sleepUs(qint64 us)
 {
     if (us > 0)
@@ -41,12 +49,38 @@ bool SerialTransport::open(const QString &device)
     m_port.setPortName(device);
     m_port.clearError();
     m_lastEvent = 0;
-    if (!m_port.open(QIODevice::ReadWrite))
+    m_openFailure = {};
+    if (!m_port.open(QIODevice::ReadWrite)) {
+        m_openFailure = describeFailure(device, errno);
         return false;
+    }
     // Drop anything a previous user of the line left behind.
     m_port.clear(QSerialPort::AllDirections);
     m_port.clearError();
     return true;
+}
+
+OpenFailure SerialTransport::describeFailure(const QString &device, int openErrno) const
+{
+    OpenFailure failure{m_port.error(), openErrno, m_port.errorString()};
+#ifdef Q_OS_UNIX
+    // errno after the open may come from the port's lock file rather than the device,
+    // so ask the device itself: is it there, and may this user read and write it?
+    const QByteArray path = device.toLocal8Bit();
+    struct stat info;
+    if (::stat(path.constData(), &info) != 0) {
+        failure.systemError = errno;
+    } else if (::faccessat(AT_FDCWD, path.constData(), R_OK | W_OK, AT_EACCESS) != 0) {
+        failure.systemError = errno;
+    } else if (failure.error == QSerialPort::PermissionError) {
+        // The device is open to us, yet refused: another program holds it
+        // (its lock file, or an exclusive open).
+        failure.systemError = EBUSY;
+    }
+#else
+    Q_UNUSED(device);
+#endif
+    return failure;
 }
 
 void SerialTransport::close()

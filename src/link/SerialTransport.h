@@ -29,6 +29,7 @@ public:
     bool open(const QString &device) override;
     void close() override;
     bool isOpen() const override { return m_port.isOpen(); }
+    OpenFailure openFailure() const override { return m_openFailure; }
     bool clearInput() override;
     bool clearOutput() override;
     bool write(const QByteArray &bytes) override;
@@ -41,8 +42,10 @@ public:
 private:
     // Sorts the port's error state: a time-out is no fault; a vanished device closes the port.
     bool checkPort();
+    OpenFailure describeFailure(const QString &device, int openErrno) const;
 
     QSerialPort m_port;
     SteadyClock m_clock;
     int m_lastEvent = 0;
+    OpenFailure m_openFailure;
 };

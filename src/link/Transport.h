@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QSerialPort>
 #include <QString>
 #include <QtGlobal>
 
@@ -12,6 +13,15 @@ public:
     virtual qint64 nowUs() const = 0;
     // Blocks the caller without spinning the processor.
     virtual void sleepUs(qint64 us) = 0;
+};
+
+// Why the last open failed, as the platform told it. All empty when the open
+// succeeded or the transport cannot tell.
+struct OpenFailure
+{
+    QSerialPort::SerialPortError error = QSerialPort::NoError;
+    int systemError = 0; // errno on Linux
+    QString text;        // the port's own description
 };
 
 // Byte transport under the drive link: a serial port for real, the simulator
@@ -26,6 +36,8 @@ public:
     virtual bool open(const QString &device) = 0;
     virtual void close() = 0;
     virtual bool isOpen() const = 0;
+    // Kept until the next open, so it can still be asked after closing.
+    virtual OpenFailure openFailure() const = 0;
 
     virtual bool clearInput() = 0;
     virtual bool clearOutput() = 0;

@@ -34,6 +34,8 @@ public:
     bool open(const QString &device) override;
     void close() override;
     bool isOpen() const override { return open_; }
+    // A vanished line says nothing about why, as a port that refuses without a reason.
+    OpenFailure openFailure() const override { return {}; }
 
     bool clearInput() override;
     bool clearOutput() override;

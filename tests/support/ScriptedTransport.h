@@ -32,6 +32,7 @@ public:
     QList<Arrival> pending;        // scheduled input
     bool failing = false;          // every operation fails like a vanished device
     bool opened = false;
+    OpenFailure failure;           // what a failing open reports
     int event = 0;
     int waitCalls = 0;
     // Called for each write; may schedule a reply with arrive().
@@ -46,6 +47,7 @@ public:
     bool open(const QString &) override { opened = !failing; return opened; }
     void close() override { opened = false; }
     bool isOpen() const override { return opened; }
+    OpenFailure openFailure() const override { return opened ? OpenFailure{} : failure; }
 
     bool clearInput() override
     {

@@ -2,10 +2,12 @@
 
 #include "app/AppState.h"
 #include "app/ConfigPort.h"
+#include "app/PortProblem.h"
 #include "core/PersonService.h"
 #include "app/ui/Shell.h"
 #include "link/DriveLink.h"
 
+#include <QComboBox>
 #include <QEvent>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -21,9 +23,27 @@ namespace
 {
 const QString SerialLinkSection = QStringLiteral("SERIAL LINK");
 const QString UnknownPortText = QStringLiteral("COM?");
+
+// Asks for the ports again each time the list drops down: adapters come and go
+// while the window is open.
+class PortListBox : public QComboBox
+{
+public:
+    PortListBox(std::function<void()> refresh, QWidget *parent) : QComboBox(parent), m_refresh(std::move(refresh)) {}
+    void showPopup() override
+    {
+        m_refresh();
+        if (count() > 0)
+            QComboBox::showPopup();
+    }
+
+private:
+    std::function<void()> m_refresh;
+};
 }
 
-Config::Config(Shell &shell, QWidget *parent) : ChildWindow(shell, {0, true, Qt::WindowMinimizeButtonHint}, parent)
+Config::Config(Shell &shell, QWidget *parent, PortLister ports)
+    : ChildWindow(shell, {0, true, Qt::WindowMinimizeButtonHint}, parent), m_ports(std::move(ports))
 {
     setObjectName(QStringLiteral("Config"));
     setWindowTitle(QStringLiteral("Serial link"));
@@ -59,6 +79,14 @@ Config::Config(Shell &shell, QWidget *parent) : ChildWindow(shell, {0, true, Qt:
     grid->addWidget(m_txtComOther, 4, 1, 1, 2);
     // Typing a port name means choosing "Other".
     connect(m_txtComOther, &QLineEdit::textEdited, m_optOther, [this] { m_optOther->setChecked(true); });
+    m_cboSystemPorts = new PortListBox([this] { listSystemPorts(); }, panel);
+    m_cboSystemPorts->setObjectName(QStringLiteral("CboSystemPorts"));
+    m_cboSystemPorts->setFont(plain);
+    m_cboSystemPorts->setMinimumWidth(150);
+    m_cboSystemPorts->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    m_cboSystemPorts->setToolTip(QStringLiteral("The serial ports of this machine: choosing one puts its device above"));
+    grid->addWidget(m_cboSystemPorts, 5, 1, 1, 2);
+    connect(m_cboSystemPorts, &QComboBox::activated, this, &Config::SystemPortChosen);
 
     auto *close = new QPushButton(QStringLiteral("Clos&e"), this);
     close->setObjectName(QStringLiteral("ButtonClose"));
@@ -84,7 +112,29 @@ Config::Config(Shell &shell, QWidget *parent) : ChildWindow(shell, {0, true, Qt:
     // Fixed border: the window keeps the size of its content.
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
+    listSystemPorts();
     Form_Load();
+}
+
+void Config::listSystemPorts()
+{
+    const QString shown = m_cboSystemPorts->currentData().toString();
+    const QList<SystemPort> ports = m_ports ? m_ports() : QList<SystemPort>();
+    m_cboSystemPorts->clear();
+    for (const SystemPort &port : ports)
+        m_cboSystemPorts->addItem(SystemPortLabel(port), port.device);
+    // Nothing picked until the user picks: the text box holds the choice.
+    m_cboSystemPorts->setCurrentIndex(shown.isEmpty() ? -1 : m_cboSystemPorts->findData(shown));
+    m_cboSystemPorts->setPlaceholderText(ports.isEmpty() ? QStringLiteral("No serial port found")
+                                                         : QStringLiteral("Ports on this machine"));
+}
+
+void Config::SystemPortChosen(int index)
+{
+    if (index < 0)
+        return;
+    m_txtComOther->setText(m_cboSystemPorts->itemData(index).toString());
+    m_optOther->setChecked(true);
 }
 
 void Config::Form_Load()
@@ -133,8 +183,8 @@ void Config::ButtonClose_Click()
     }
 
     if (link.OpenSerialPort(session.PortNumber, session.PortSettings) < 0)
-        person.showMessage(session.PortName + QStringLiteral(" already used"), QStringLiteral("ERROR"),
-                           PersonService::Icon::Exclamation);
+        person.showMessage(PortOpenFailureText(session.PortName, link.transport().openFailure()),
+                           QStringLiteral("ERROR"), PersonService::Icon::Exclamation);
 
     // The options are remembered as chosen, even when refused; "Other" as the port kept.
     const QString portValue = QString::number(option > 0 ? option : session.PortNumber);

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "app/SystemPorts.h"
 #include "app/ui/ChildWindow.h"
 
+class QComboBox;
 class QGroupBox;
 class QLineEdit;
 class QPushButton;
@@ -12,7 +14,7 @@ class Config : public ChildWindow
 {
     Q_OBJECT
 public:
-    explicit Config(Shell &shell, QWidget *parent = nullptr);
+    explicit Config(Shell &shell, QWidget *parent = nullptr, PortLister ports = SystemPorts);
 
 public slots:
     void ButtonClose_Click();
@@ -20,8 +22,13 @@ public slots:
 
 private:
     void Form_Load();
+    // Fills the list under "Other" with the ports the machine has now.
+    void listSystemPorts();
+    void SystemPortChosen(int index);
 
     QRadioButton *m_options[8] = {};
     QRadioButton *m_optOther = nullptr;
     QLineEdit *m_txtComOther = nullptr;
+    QComboBox *m_cboSystemPorts = nullptr;
+    PortLister m_ports;
 };

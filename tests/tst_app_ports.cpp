@@ -4,6 +4,7 @@
 // saying why the chosen one cannot be opened.
 #include "Controls.h"
 #include "FileLimits.h"
+#include "PtyWorld.h"
 #include "ScriptedPersonService.h"
 #include "SimProcess.h"
 #include "TestShell.h"
@@ -33,21 +34,12 @@ namespace
 {
 // The application around the simulator behind a real pseudo-terminal and the real
 // serial port, with the serial link window listing what the test feeds it.
-struct PtyWorld
+struct PortsWorld : PtyShellWorld
 {
-    SimProcess sim;
-    QTemporaryDir folder;
-    AppState state;
-    SerialTransport transport;
-    ScriptedPersonService person;
-    DriveLink link{LinkStateOf(state), transport, person};
-    IdentityFollower identity{state, link};
-    TestShell shell{state, link, person};
     QList<SystemPort> listed;
 
-    PtyWorld()
+    PortsWorld()
     {
-        InitApplication(state, folder.path());
         shell.registerWindow(WindowKind::SerialLink,
                              [this](int) { return new Config(shell, nullptr, [this] { return listed; }); });
     }
@@ -281,7 +273,7 @@ void tst_app_ports::serialPortTellsWhy()
 
 void tst_app_ports::listedPortsAppearUnderOtherAndOpen()
 {
-    PtyWorld world;
+    PortsWorld world;
     QVERIFY(world.sim.start());
     world.startOn(world.fakeDevice(u"ttyPrevious"_s));
     world.listed = {{u"/dev/ttyUSB7"_s, u"FT232R USB UART"_s, u"A50285BI"_s},
@@ -312,7 +304,7 @@ void tst_app_ports::listedPortsAppearUnderOtherAndOpen()
 
 void tst_app_ports::emptyListSaysSo()
 {
-    PtyWorld world;
+    PortsWorld world;
     QWidget *window = world.shell.openWindow(WindowKind::SerialLink);
     auto *list = Child<QComboBox>(window, u"CboSystemPorts"_s);
     QCOMPARE(list->count(), 0);
@@ -327,7 +319,7 @@ void tst_app_ports::emptyListSaysSo()
 
 void tst_app_ports::portWithoutPermissionGivesDialoutHint()
 {
-    PtyWorld world;
+    PortsWorld world;
     QVERIFY(world.sim.start());
     world.startOn(world.sim.devicePath());
     world.link.ClosePort();
@@ -358,7 +350,7 @@ void tst_app_ports::portWithoutPermissionGivesDialoutHint()
 
 void tst_app_ports::portInUseKeepsMessageAndAddsReason()
 {
-    PtyWorld world;
+    PortsWorld world;
     QVERIFY(world.sim.start());
     world.startOn(world.fakeDevice(u"ttyPrevious"_s));
     SerialTransport otherProgram;
@@ -381,7 +373,7 @@ void tst_app_ports::unpluggedPortSaysMissing()
 {
     // The line was on an adapter that has been unplugged since; the one picked from
     // the list went too before "Close" was pressed.
-    PtyWorld world;
+    PortsWorld world;
     const QString previous = world.fakeDevice(u"ttyUSB-previous"_s);
     world.startOn(previous);
     const QString picked = world.fakeDevice(u"ttyUSB-picked"_s);

@@ -4,6 +4,7 @@
 // the simulator's control channel, and the restart when the window closes.
 #include "Controls.h"
 #include "ProgramImage.h"
+#include "PtyWorld.h"
 #include "ScriptedPersonService.h"
 #include "SimProcess.h"
 #include "TestShell.h"
@@ -24,29 +25,14 @@ using namespace ProgramImage;
 
 namespace
 {
-struct PtyWorld
+struct DownloadWorld : PtyShellWorld
 {
-    SimProcess sim;
-    QTemporaryDir folder;
-    AppState state;
-    SerialTransport transport;
-    ScriptedPersonService person;
-    DriveLink link{LinkStateOf(state), transport, person};
-    IdentityFollower identity{state, link};
-    TestShell shell{state, link, person};
     QPointer<Monitor> window;
 
-    PtyWorld() { InitApplication(state, folder.path()); }
     bool start()
     {
-        if (!sim.start())
-            return false;
-        state.session.PortDevice = sim.devicePath();
-        if (link.OpenSerialPort(1, state.session.PortSettings) != 1)
-            return false;
-        link.ConnectDrive();
         shell.registerWindow(WindowKind::Download, [this](int) { return new Monitor(shell); });
-        return state.session.DriveOnline;
+        return startOnline();
     }
     bool open()
     {
@@ -82,7 +68,7 @@ private slots:
 
 void tst_download_e2e::transferCompareAndFaults()
 {
-    PtyWorld w;
+    DownloadWorld w;
     QVERIFY2(w.start(), qPrintable(w.sim.errorOutput()));
     // 16 KiB from 0: every block up to and over the hardware word of block 127.
     QByteArray image = Pattern(16 * 1024, 21);
@@ -117,7 +103,7 @@ void tst_download_e2e::transferCompareAndFaults()
 
 void tst_download_e2e::refusedAcknowledgeStops()
 {
-    PtyWorld w;
+    DownloadWorld w;
     QVERIFY2(w.start(), qPrintable(w.sim.errorOutput()));
     QByteArray image = Pattern(0x2400, 22);
     Stamp(image, 2020);

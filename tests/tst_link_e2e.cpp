@@ -1,5 +1,6 @@
 // The drive link end to end: the real serial port on the simulator's real
 // pseudo-terminal, with faults injected while it runs.
+#include "PtyWorld.h"
 #include "ScriptedPersonService.h"
 #include "SimProcess.h"
 #include "app/AppState.h"
@@ -13,29 +14,6 @@
 
 namespace
 {
-struct PtyWorld
-{
-    SimProcess sim;
-    QTemporaryDir folder;
-    AppState state;
-    SerialTransport transport;
-    ScriptedPersonService person;
-    DriveLink link{LinkStateOf(state), transport, person};
-    IdentityFollower identity{state, link};
-
-    explicit PtyWorld(const QStringList &arguments = {}) : sim(arguments)
-    {
-        InitApplication(state, folder.path());
-    }
-    bool start()
-    {
-        if (!sim.start())
-            return false;
-        state.session.PortDevice = sim.devicePath();
-        return link.OpenSerialPort(1, state.session.PortSettings) == 1;
-    }
-};
-
 // Runs a call and returns its duration in milliseconds.
 template<typename Call>
 qint64 Timed(Call call)

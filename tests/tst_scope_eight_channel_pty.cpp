@@ -1,6 +1,7 @@
 // The eight-channel reading end to end: the real serial port on the simulator's
 // pseudo-terminal; the words read are the simulated drive's record channel by
 // channel, and a reply lost during the block reads leaves the record read before.
+#include "PtyWorld.h"
 #include "ScriptedPersonService.h"
 #include "SimProcess.h"
 #include "app/AppState.h"
@@ -15,32 +16,14 @@
 
 namespace
 {
-struct PtyWorld
+struct RecordWorld : PtyWorld
 {
-    SimProcess sim;
-    QTemporaryDir folder;
-    AppState state;
-    SerialTransport transport;
-    ScriptedPersonService person;
-    DriveLink link{LinkStateOf(state), transport, person};
-    IdentityFollower identity{state, link};
     EightChannelReading reading{state, link};
 
-    PtyWorld()
+    RecordWorld()
     {
-        InitApplication(state, folder.path());
         state.flags.EightChannelScopeOpen = true;
         reading.setEventPump([] { QCoreApplication::processEvents(); });
-    }
-    bool start()
-    {
-        if (!sim.start())
-            return false;
-        state.session.PortDevice = sim.devicePath();
-        if (link.OpenSerialPort(1, state.session.PortSettings) != 1)
-            return false;
-        link.ConnectDrive();
-        return state.session.DriveOnline;
     }
     void startRecord(int speed)
     {
@@ -79,8 +62,8 @@ private slots:
 
 void EightChannelPty::readsTheRecordOverTheSerialPort()
 {
-    PtyWorld w;
-    QVERIFY(w.start());
+    RecordWorld w;
+    QVERIFY(w.startOnline());
     w.startRecord(4000);
     QCOMPARE(w.reading.ButtonRead_Click(), EightChannelReading::Outcome::Read);
     const std::optional<QVector<qint16>> drive = w.driveRecord();

@@ -3,6 +3,7 @@
 // frames programmed into memory, leaving by "CH"; its faults; and the same
 // end to end over the pseudo-terminal.
 #include "HandFrame.h"
+#include "RawPort.h"
 #include "SimProcess.h"
 #include "SimWorld.h"
 #include "model/DriveModel.h"
@@ -24,7 +25,7 @@ QByteArray hex4(int value)
 }
 
 // One unpaced exchange at time t on the line: the reply bytes ready then.
-QByteArray exchange(SimLine &line, const QByteArray &request, qint64 t)
+QByteArray RawExchange(SimLine &line, const QByteArray &request, qint64 t)
 {
     line.receive(request, t);
     return line.takeOutput(t);
@@ -62,7 +63,7 @@ qint64 enterLoader(SimLine &line, qint64 t)
 {
     line.receive(HandFrame("1CH"), t);
     for (qint64 s = t + 50 * Ms; s <= t + 8000 * Ms; s += 50 * Ms) {
-        if (exchange(line, HandFrame("1kvKV"), s) == Ack)
+        if (RawExchange(line, HandFrame("1kvKV"), s) == Ack)
             return s;
     }
     return -1;
@@ -176,14 +177,14 @@ void TestSimLoader::catchingTheLoader()
     SimLine line;
     const qint64 t0 = 10 * Ms;
     if (restart)
-        QCOMPARE(exchange(line, HandFrame("1CH"), t0), QByteArray());
-    QCOMPARE(exchange(line, HandFrame("1kvKV"), t0 + after), caught ? Ack : QByteArray());
+        QCOMPARE(RawExchange(line, HandFrame("1CH"), t0), QByteArray());
+    QCOMPARE(RawExchange(line, HandFrame("1kvKV"), t0 + after), caught ? Ack : QByteArray());
     QCOMPARE(line.axis(1)->loader().active(), caught);
     // Caught, the drive stays in its loader long after the restart's silence:
     // it answers the loader's requests and no parameter.
     const qint64 later = t0 + 5000 * Ms;
-    QCOMPARE(exchange(line, HandReadFrame(1, 73), later).size(), caught ? 0 : 10);
-    QCOMPARE(exchange(line, HandFrame("1V"), later).isEmpty(), !caught);
+    QCOMPARE(RawExchange(line, HandReadFrame(1, 73), later).size(), caught ? 0 : 10);
+    QCOMPARE(RawExchange(line, HandFrame("1V"), later).isEmpty(), !caught);
 }
 
 void TestSimLoader::versionReply_data()
@@ -208,7 +209,7 @@ void TestSimLoader::versionReply()
     SimLine line({1}, config);
     const qint64 ack = enterLoader(line, 0);
     QVERIFY(ack > 0);
-    const QByteArray reply = exchange(line, HandFrame("1V"), ack + 10 * Ms);
+    const QByteArray reply = RawExchange(line, HandFrame("1V"), ack + 10 * Ms);
     QCOMPARE(reply, HandFrame("1V" + digits));
     QVERIFY(reply.size() <= 10);
     QCOMPARE(reply.mid(reply.indexOf('V') + 1, 4), digits);
@@ -238,11 +239,11 @@ void TestSimLoader::loaderAnswersOnlyItsRequests()
     SimLine line;
     const qint64 ack = enterLoader(line, 0);
     QCOMPARE(ack, 150 * Ms);
-    QCOMPARE(exchange(line, request, ack + 20 * Ms).size(), length);
+    QCOMPARE(RawExchange(line, request, ack + 20 * Ms).size(), length);
     QVERIFY(line.axis(1)->loader().active());
     // The running program does not know "V".
     SimLine running;
-    QCOMPARE(exchange(running, HandFrame("1V"), 0), QByteArray());
+    QCOMPARE(RawExchange(running, HandFrame("1V"), 0), QByteArray());
 }
 
 // The blocks the compatibility checks read: hardware version at data
@@ -402,18 +403,18 @@ void TestSimLoader::silentLoader()
     QCOMPARE(enterLoader(line, 0), qint64(-1));
     QVERIFY(!line.axis(1)->loader().active());
     // The drive came back in its program.
-    QCOMPARE(exchange(line, HandReadFrame(1, 73), 9000 * Ms).size(), 10);
+    QCOMPARE(RawExchange(line, HandReadFrame(1, 73), 9000 * Ms).size(), 10);
 
     // Gone silent inside the loader: nothing answered, "CH" still restarts.
     line.injectFault(SimLine::FaultKind::LoaderSilent, 0, 9000 * Ms);
     const qint64 ack = enterLoader(line, 10'000 * Ms);
     QVERIFY(ack > 0);
     line.injectFault(SimLine::FaultKind::LoaderSilent, 1, ack);
-    QCOMPARE(exchange(line, HandFrame("1V"), ack + 10 * Ms), QByteArray());
-    QCOMPARE(exchange(line, blockRequest(0), ack + 20 * Ms), QByteArray());
-    QCOMPARE(exchange(line, downloadFrame(0, pattern(1)), ack + 30 * Ms), QByteArray());
+    QCOMPARE(RawExchange(line, HandFrame("1V"), ack + 10 * Ms), QByteArray());
+    QCOMPARE(RawExchange(line, blockRequest(0), ack + 20 * Ms), QByteArray());
+    QCOMPARE(RawExchange(line, downloadFrame(0, pattern(1)), ack + 30 * Ms), QByteArray());
     line.takeOutput(ack + 5000 * Ms);
-    QCOMPARE(exchange(line, HandFrame("1CH"), ack + 5000 * Ms), QByteArray());
+    QCOMPARE(RawExchange(line, HandFrame("1CH"), ack + 5000 * Ms), QByteArray());
     QVERIFY(!line.axis(1)->loader().active());
     // "clear" ends the fault.
     line.clearFaults();
@@ -425,11 +426,11 @@ void TestSimLoader::silentLoader()
 void TestSimLoader::corruptBlock()
 {
     SimLine line({1, 4});
-    const QByteArray before = blockData(exchange(line, blockRequest(12), 0));
+    const QByteArray before = blockData(RawExchange(line, blockRequest(12), 0));
     line.injectFault(SimLine::FaultKind::CorruptBlock, 12, 0);
     for (int axis : {1, 4}) {
         const QByteArray request = HandFrame(QByteArray::number(axis) + "R000C");
-        const QByteArray after = blockData(exchange(line, request, 0));
+        const QByteArray after = blockData(RawExchange(line, request, 0));
         QCOMPARE(after.size(), 256);
         int differing = 0;
         for (int i = 0; i < 256; ++i)
@@ -518,31 +519,6 @@ void TestSimLoader::controlCommands()
 
 namespace {
 
-bool openPort(QSerialPort &port, const QString &device)
-{
-    port.setPortName(device);
-    if (!port.open(QIODevice::ReadWrite))
-        return false;
-    port.setBaudRate(9600);
-    port.clear();
-    return true;
-}
-
-// Sends a request and collects up to `length` reply bytes within the time-out.
-QByteArray exchange(QSerialPort &port, const QByteArray &request, int length, int timeoutMs = 1000)
-{
-    port.write(request);
-    port.waitForBytesWritten(timeoutMs);
-    QByteArray reply;
-    QDeadlineTimer deadline(timeoutMs);
-    while (reply.size() < length && !deadline.hasExpired()) {
-        if (port.bytesAvailable() == 0 && !port.waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime()))))
-            continue;
-        reply += port.read(length - reply.size());
-    }
-    return reply;
-}
-
 // "CH", then "kvKV" every 50 ms until the acknowledge, at most 3 s.
 bool enterLoader(QSerialPort &port)
 {
@@ -568,38 +544,38 @@ void TestSimLoader::loaderOverThePseudoTerminal()
     SimProcess sim({QStringLiteral("--firmware"), QStringLiteral("3030")});
     QVERIFY2(sim.start(), qPrintable(sim.errorOutput()));
     QSerialPort port;
-    QVERIFY(openPort(port, sim.devicePath()));
+    QVERIFY(OpenRawPort(port, sim.devicePath()));
 
     QVERIFY(enterLoader(port));
     QTest::qWait(100); // a "kvKV" still on its way is acknowledged too
     port.clear();
     QCOMPARE(sim.command(QStringLiteral("loader 1")), QStringLiteral("LOADER 1 on FRAMES 0"));
-    QCOMPARE(exchange(port, HandFrame("1V"), 9), HandFrame("1V0520"));
+    QCOMPARE(RawExchange(port, HandFrame("1V"), 9), HandFrame("1V0520"));
 
-    const QByteArray b127 = exchange(port, blockRequest(127), 264);
+    const QByteArray b127 = RawExchange(port, blockRequest(127), 264);
     QCOMPARE(b127.size(), 264);
     QCOMPARE(blockData(b127).mid(112, 4), QByteArray("D200"));
-    QCOMPARE(blockData(exchange(port, blockRequest(64), 264)).mid(9, 4), hex4(3030));
+    QCOMPARE(blockData(RawExchange(port, blockRequest(64), 264)).mid(9, 4), hex4(3030));
 
     // Two frames: the first erases (2 s), the second follows at once.
-    QCOMPARE(exchange(port, downloadFrame(0, pattern(1)), 1, 5000), Ack);
-    QCOMPARE(exchange(port, downloadFrame(0x2000, pattern(2)), 1), Ack);
-    QCOMPARE(blockData(exchange(port, blockRequest(0), 264)), pattern(1).toHex().toUpper());
-    QCOMPARE(blockData(exchange(port, blockRequest(64), 264)), pattern(2).toHex().toUpper());
-    QCOMPARE(blockData(exchange(port, blockRequest(1), 264)), QByteArray(256, 'F'));
+    QCOMPARE(RawExchange(port, downloadFrame(0, pattern(1)), 1, 5000), Ack);
+    QCOMPARE(RawExchange(port, downloadFrame(0x2000, pattern(2)), 1), Ack);
+    QCOMPARE(blockData(RawExchange(port, blockRequest(0), 264)), pattern(1).toHex().toUpper());
+    QCOMPARE(blockData(RawExchange(port, blockRequest(64), 264)), pattern(2).toHex().toUpper());
+    QCOMPARE(blockData(RawExchange(port, blockRequest(1), 264)), QByteArray(256, 'F'));
     QCOMPARE(sim.command(QStringLiteral("loader 1")), QStringLiteral("LOADER 1 on FRAMES 2"));
     QCOMPARE(sim.command(QStringLiteral("peek 1 0x2000 4")),
              QStringLiteral("PROGRAM 1 8192 ") + QString::fromLatin1(pattern(2).left(4).toHex().toUpper()));
 
     // A refused acknowledge from the control channel.
     QCOMPARE(sim.command(QStringLiteral("noack 1")), QStringLiteral("OK noack 1"));
-    QCOMPARE(exchange(port, downloadFrame(128, pattern(3)), 1, 300), QByteArray());
+    QCOMPARE(RawExchange(port, downloadFrame(128, pattern(3)), 1, 300), QByteArray());
     QCOMPARE(sim.command(QStringLiteral("loader 1")), QStringLiteral("LOADER 1 on FRAMES 2"));
 
     // The restart the tool sends at the end: the program answers again.
     port.write(HandFrame("1CH"));
     QTest::qWait(1200);
-    QCOMPARE(exchange(port, HandReadFrame(1, 73), 10).mid(4, 4), hex4(3030));
+    QCOMPARE(RawExchange(port, HandReadFrame(1, 73), 10).mid(4, 4), hex4(3030));
     QCOMPARE(sim.command(QStringLiteral("loader 1")), QStringLiteral("LOADER 1 off FRAMES 2"));
 }
 
@@ -608,9 +584,9 @@ void TestSimLoader::silentLoaderFromTheCommandLine()
     SimProcess sim({QStringLiteral("--fault"), QStringLiteral("loader-silent")});
     QVERIFY2(sim.start(), qPrintable(sim.errorOutput()));
     QSerialPort port;
-    QVERIFY(openPort(port, sim.devicePath()));
+    QVERIFY(OpenRawPort(port, sim.devicePath()));
     QVERIFY(!enterLoader(port));
-    QCOMPARE(exchange(port, HandReadFrame(1, 73), 10).size(), 10); // the program runs
+    QCOMPARE(RawExchange(port, HandReadFrame(1, 73), 10).size(), 10); // the program runs
     QCOMPARE(sim.command(QStringLiteral("loader-silent off")), QStringLiteral("OK loader-silent off"));
     QVERIFY(enterLoader(port));
 }

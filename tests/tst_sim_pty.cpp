@@ -1,6 +1,7 @@
 // The simulator executable end to end: a real pseudo-terminal, the real
 // QSerialPort, the control channel on standard input.
 #include "HandFrame.h"
+#include "RawPort.h"
 #include "SimProcess.h"
 
 #include <QFileInfo>
@@ -12,31 +13,6 @@ namespace {
 QByteArray writeFrame(int axis, int number, int value)
 {
     return HandWriteFrame(axis, number, QByteArray::number(quint16(value), 16).toUpper().rightJustified(4, '0'));
-}
-
-bool openPort(QSerialPort &port, const QString &device)
-{
-    port.setPortName(device);
-    if (!port.open(QIODevice::ReadWrite))
-        return false;
-    port.setBaudRate(9600);
-    port.clear();
-    return true;
-}
-
-// Sends a request and collects up to `length` reply bytes within the time-out.
-QByteArray exchange(QSerialPort &port, const QByteArray &request, int length, int timeoutMs = 1000)
-{
-    port.write(request);
-    port.waitForBytesWritten(timeoutMs);
-    QByteArray reply;
-    QDeadlineTimer deadline(timeoutMs);
-    while (reply.size() < length && !deadline.hasExpired()) {
-        if (port.bytesAvailable() == 0 && !port.waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime()))))
-            continue;
-        reply += port.read(length - reply.size());
-    }
-    return reply;
 }
 
 // The value of a 10-byte read reply, or -1 when the reply is not one.
@@ -81,12 +57,12 @@ void TestSimPty::identityOverThePort()
     QCOMPARE(QFileInfo(sim.devicePath()).symLinkTarget(), sim.ptyPath());
 
     QSerialPort port;
-    QVERIFY(openPort(port, sim.devicePath()));
-    QCOMPARE(replyValue(exchange(port, HandReadFrame(1, 73), 10), 73), 3030);
-    QCOMPARE(replyValue(exchange(port, HandReadFrame(4, 73), 10), 73), 3030);
-    QCOMPARE(replyValue(exchange(port, HandReadFrame(4, 90), 10), 90), 230);
+    QVERIFY(OpenRawPort(port, sim.devicePath()));
+    QCOMPARE(replyValue(RawExchange(port, HandReadFrame(1, 73), 10), 73), 3030);
+    QCOMPARE(replyValue(RawExchange(port, HandReadFrame(4, 73), 10), 73), 3030);
+    QCOMPARE(replyValue(RawExchange(port, HandReadFrame(4, 90), 10), 90), 230);
     // Axis 2 is not on the line: nothing comes back.
-    QCOMPARE(exchange(port, HandReadFrame(2, 73), 10, 300), QByteArray());
+    QCOMPARE(RawExchange(port, HandReadFrame(2, 73), 10, 300), QByteArray());
 }
 
 void TestSimPty::writeThenReadAndControlChannel()
@@ -94,14 +70,14 @@ void TestSimPty::writeThenReadAndControlChannel()
     SimProcess sim;
     QVERIFY(sim.start());
     QSerialPort port;
-    QVERIFY(openPort(port, sim.devicePath()));
+    QVERIFY(OpenRawPort(port, sim.devicePath()));
 
-    QCOMPARE(exchange(port, writeFrame(1, 23, 1500), 1), QByteArray(1, '\x06'));
-    QCOMPARE(replyValue(exchange(port, HandReadFrame(1, 23), 10), 23), 1500);
+    QCOMPARE(RawExchange(port, writeFrame(1, 23, 1500), 1), QByteArray(1, '\x06'));
+    QCOMPARE(replyValue(RawExchange(port, HandReadFrame(1, 23), 10), 23), 1500);
     QCOMPARE(sim.parameter(1, 23), std::optional<int>(1500));
 
     QVERIFY(sim.setParameter(1, 65, 8));
-    QCOMPARE(replyValue(exchange(port, HandReadFrame(1, 65), 10), 65), 8);
+    QCOMPARE(replyValue(RawExchange(port, HandReadFrame(1, 65), 10), 65), 8);
     QVERIFY(sim.command(QStringLiteral("get 3 65")).startsWith(QLatin1String("ERR")));
     QVERIFY(sim.command(QStringLiteral("frobnicate")).startsWith(QLatin1String("ERR")));
 }
@@ -111,18 +87,18 @@ void TestSimPty::faultsFromCommandLineAndControl()
     SimProcess sim({QStringLiteral("--fault"), QStringLiteral("drop=1")});
     QVERIFY(sim.start());
     QSerialPort port;
-    QVERIFY(openPort(port, sim.devicePath()));
+    QVERIFY(OpenRawPort(port, sim.devicePath()));
 
-    QCOMPARE(exchange(port, HandReadFrame(1, 73), 10, 300), QByteArray());
-    QCOMPARE(replyValue(exchange(port, HandReadFrame(1, 73), 10), 73), 2020);
+    QCOMPARE(RawExchange(port, HandReadFrame(1, 73), 10, 300), QByteArray());
+    QCOMPARE(replyValue(RawExchange(port, HandReadFrame(1, 73), 10), 73), 2020);
 
     QCOMPARE(sim.command(QStringLiteral("silent on")), QStringLiteral("OK silent on"));
-    QCOMPARE(exchange(port, HandReadFrame(1, 73), 10, 300), QByteArray());
+    QCOMPARE(RawExchange(port, HandReadFrame(1, 73), 10, 300), QByteArray());
     QCOMPARE(sim.command(QStringLiteral("silent off")), QStringLiteral("OK silent off"));
-    QCOMPARE(replyValue(exchange(port, HandReadFrame(1, 73), 10), 73), 2020);
+    QCOMPARE(replyValue(RawExchange(port, HandReadFrame(1, 73), 10), 73), 2020);
 
     QCOMPARE(sim.command(QStringLiteral("corrupt 1")), QStringLiteral("OK corrupt 1"));
-    const QByteArray corrupted = exchange(port, HandReadFrame(1, 73), 10);
+    const QByteArray corrupted = RawExchange(port, HandReadFrame(1, 73), 10);
     QCOMPARE(corrupted.size(), 10);
     QCOMPARE(replyValue(corrupted, 73), -1);
 }
@@ -132,9 +108,9 @@ void TestSimPty::pacedExchange()
     SimProcess sim({QStringLiteral("--paced")});
     QVERIFY(sim.start());
     QSerialPort port;
-    QVERIFY(openPort(port, sim.devicePath()));
-    QCOMPARE(replyValue(exchange(port, HandReadFrame(1, 87), 10), 87), 10);
-    QCOMPARE(exchange(port, HandFrame("1R007F"), 264).size(), 264);
+    QVERIFY(OpenRawPort(port, sim.devicePath()));
+    QCOMPARE(replyValue(RawExchange(port, HandReadFrame(1, 87), 10), 87), 10);
+    QCOMPARE(RawExchange(port, HandFrame("1R007F"), 264).size(), 264);
 }
 
 void TestSimPty::vanishesAndComesBackOnTheLink()
@@ -142,8 +118,8 @@ void TestSimPty::vanishesAndComesBackOnTheLink()
     SimProcess sim;
     QVERIFY(sim.start());
     QSerialPort port;
-    QVERIFY(openPort(port, sim.devicePath()));
-    QCOMPARE(exchange(port, writeFrame(1, 24, 3), 1), QByteArray(1, '\x06'));
+    QVERIFY(OpenRawPort(port, sim.devicePath()));
+    QCOMPARE(RawExchange(port, writeFrame(1, 24, 3), 1), QByteArray(1, '\x06'));
 
     QCOMPARE(sim.command(QStringLiteral("vanish 800")), QStringLiteral("OK vanish 800"));
     // The open port sees its device gone.
@@ -156,9 +132,9 @@ void TestSimPty::vanishesAndComesBackOnTheLink()
 
     QVERIFY(sim.waitForNewPty());
     QCOMPARE(QFileInfo(sim.devicePath()).symLinkTarget(), sim.ptyPath());
-    QVERIFY(openPort(port, sim.devicePath()));
+    QVERIFY(OpenRawPort(port, sim.devicePath()));
     // Same drive, same state: only the link was gone.
-    QCOMPARE(replyValue(exchange(port, HandReadFrame(1, 24), 10), 24), 3);
+    QCOMPARE(replyValue(RawExchange(port, HandReadFrame(1, 24), 10), 24), 3);
 }
 
 void TestSimPty::calibrationOverThePort()
@@ -166,19 +142,19 @@ void TestSimPty::calibrationOverThePort()
     SimProcess sim({QStringLiteral("--firmware"), QStringLiteral("2999")});
     QVERIFY(sim.start());
     QSerialPort port;
-    QVERIFY(openPort(port, sim.devicePath()));
+    QVERIFY(OpenRawPort(port, sim.devicePath()));
 
     // "START" of the calibration window: 12 and 57 to 0, then 0xAD05 twice to 48.
-    QCOMPARE(exchange(port, writeFrame(1, 12, 0), 1), QByteArray(1, '\x06'));
-    QCOMPARE(exchange(port, writeFrame(1, 57, 0), 1), QByteArray(1, '\x06'));
-    QCOMPARE(exchange(port, writeFrame(1, 48, 0xAD05), 1), QByteArray(1, '\x06'));
-    QCOMPARE(exchange(port, writeFrame(1, 48, 0xAD05), 1), QByteArray(1, '\x06'));
+    QCOMPARE(RawExchange(port, writeFrame(1, 12, 0), 1), QByteArray(1, '\x06'));
+    QCOMPARE(RawExchange(port, writeFrame(1, 57, 0), 1), QByteArray(1, '\x06'));
+    QCOMPARE(RawExchange(port, writeFrame(1, 48, 0xAD05), 1), QByteArray(1, '\x06'));
+    QCOMPARE(RawExchange(port, writeFrame(1, 48, 0xAD05), 1), QByteArray(1, '\x06'));
 
     // 57 polled as the supervision does, a little faster: every step is seen.
     QList<int> steps;
     QDeadlineTimer deadline(15000);
     while (!deadline.hasExpired()) {
-        const int step = replyValue(exchange(port, HandReadFrame(1, 57), 10), 57);
+        const int step = replyValue(RawExchange(port, HandReadFrame(1, 57), 10), 57);
         if (step >= 0 && (steps.isEmpty() || steps.last() != step))
             steps << step;
         if (step == 0)
@@ -186,7 +162,7 @@ void TestSimPty::calibrationOverThePort()
         QTest::qWait(150);
     }
     QCOMPARE(steps, (QList<int>{8, 7, 6, 5, 1, 0}));
-    QCOMPARE(replyValue(exchange(port, HandReadFrame(1, 12), 10), 12), 0x1234);
+    QCOMPARE(replyValue(RawExchange(port, HandReadFrame(1, 12), 10), 12), 0x1234);
 }
 
 void TestSimPty::feedbackIdentityAndSetupFaults()
@@ -196,8 +172,8 @@ void TestSimPty::feedbackIdentityAndSetupFaults()
                     QStringLiteral("--fault"), QStringLiteral("endat-checksum")});
     QVERIFY2(sim.start(), qPrintable(sim.errorOutput()));
     QSerialPort port;
-    QVERIFY(openPort(port, sim.devicePath()));
-    auto read = [&port](int number) { return replyValue(exchange(port, HandReadFrame(1, number), 10), number); };
+    QVERIFY(OpenRawPort(port, sim.devicePath()));
+    auto read = [&port](int number) { return replyValue(RawExchange(port, HandReadFrame(1, number), 10), number); };
     auto checksumOk = [&read] {
         int sum = 0;
         for (int n = 116; n <= 158; ++n)
@@ -217,8 +193,8 @@ void TestSimPty::feedbackIdentityAndSetupFaults()
     QVERIFY(checksumOk());
 
     // A stored drive word with Hiperface feedback: the drive reconfigures itself.
-    QCOMPARE(exchange(port, writeFrame(1, 0, 0x8208), 1), QByteArray(1, '\x06'));
-    QCOMPARE(exchange(port, HandFrame("1ST"), 1, 300), QByteArray());
+    QCOMPARE(RawExchange(port, writeFrame(1, 0, 0x8208), 1), QByteArray(1, '\x06'));
+    QCOMPARE(RawExchange(port, HandFrame("1ST"), 1, 300), QByteArray());
     QCOMPARE(read(14), 39);
     QCOMPARE(read(159), 0);
 }
@@ -228,9 +204,9 @@ void TestSimPty::zeroSearchWithTheEnableCommand()
     SimProcess sim({QStringLiteral("--pole-pairs"), QStringLiteral("4")});
     QVERIFY(sim.start());
     QSerialPort port;
-    QVERIFY(openPort(port, sim.devicePath()));
+    QVERIFY(OpenRawPort(port, sim.devicePath()));
     QVERIFY(sim.setParameter(1, 69, 5000));
-    QCOMPARE(exchange(port, writeFrame(1, 48, 0xCA1E), 1), QByteArray(1, '\x06'));
+    QCOMPARE(RawExchange(port, writeFrame(1, 48, 0xCA1E), 1), QByteArray(1, '\x06'));
     QCOMPARE(sim.parameter(1, 64).value_or(0) & 0x0040, 0x0040); // setup mode
     QCOMPARE(sim.command(QStringLiteral("enable 1 on")), QStringLiteral("OK enable 1 on"));
     QTest::qWait(600);

@@ -293,9 +293,7 @@ bool DriveLink::ReadParameterList(int axis, const QVector<int> &list, int last)
         return false;
     }
     ClearInput();
-    if (m_state.session.OverlappedReads && !m_overlapSuspended)
-        return readListOverlapped(axis, list, last);
-    return readListOneByOne(axis, list, last, 0);
+    return readList(axis, list, last, 0, m_state.session.OverlappedReads && !m_overlapSuspended);
 }
 
 namespace
@@ -327,24 +325,44 @@ void DriveLink::listStep(int j, int last)
         emit progressWindowStep();
 }
 
-// The request for the next entry leaves only when the previous reply is in: the
-// line carries one request or one reply at a time, on any kind of line.
-bool DriveLink::readListOneByOne(int axis, const QVector<int> &list, int last, int from)
+// One at a time, the request for the next entry leaves only when the previous reply
+// is in: the line carries one request or one reply at a time, on any kind of line.
+//
+// Overlapped, two requests are truly outstanding: the next request leaves as soon as a
+// reply is in, so on a full-duplex line it travels while the drive sends the previous
+// reply and the list takes about the time of its replies alone. On a half-duplex line
+// the request and the reply collide and both are garbled: the first reply that is not
+// exactly the one expected stops the overlap, the line is left to fall quiet and the
+// rest of the list is read one request at a time. A garbled value never passes (the
+// check character and the parameter character are both tested).
+bool DriveLink::readList(int axis, const QVector<int> &list, int last, int from, bool overlapped)
 {
     const qint64 start = nowUs();
     const qint64 limitUs = qint64(ReadTimeout * (last + 1 - from) * UsPerSecond);
     int i = from;
     int j = from;
     while (!m_state.flags.DownloadInProgress) {
-        if (i <= last && i < j + 2 && ListEntry(list, i) <= 207) {
+        // One request a turn; overlapped, as many as keep two on the line.
+        do {
+            if (i > last || i >= j + 2 || ListEntry(list, i) > 207)
+                break;
             SendReadRequest(axis, ListEntry(list, i));
             ++i;
-        }
+        } while (overlapped);
         const QByteArray reply = ReceiveReply(ReadReplyLength, ReadTimeout);
         if (!reply.isEmpty()) {
             if (!acceptListReply(reply, ListEntry(list, j))) {
-                ClearInput();
-                return false;
+                if (!overlapped) {
+                    ClearInput();
+                    return false;
+                }
+                drainInput();
+                m_overlapSuspended = true;
+                {
+                    const EventsRunScope events(*this);
+                    emit overlappedReadsSuspended();
+                }
+                return readList(axis, list, last, j, false);
             }
             ++j;
             if (j == last + 1) {
@@ -355,53 +373,6 @@ bool DriveLink::readListOneByOne(int axis, const QVector<int> &list, int last, i
         }
         // A port that failed can deliver nothing more: end the list at once rather
         // than spin through its time-out.
-        if (nowUs() - start >= limitUs || !m_state.session.PortUsable) {
-            ConnectDrive();
-            ClearInput();
-            return false;
-        }
-        if (ListEntry(list, j) > 207)
-            return true;
-    }
-    return true;
-}
-
-// Two requests truly outstanding: the next request leaves as soon as a reply is in,
-// so on a full-duplex line it travels while the drive sends the previous reply and
-// the list takes about the time of its replies alone. On a half-duplex line the
-// request and the reply collide and both are garbled: the first reply that is not
-// exactly the one expected stops the overlap, the line is left to fall quiet and the
-// rest of the list is read one request at a time. A garbled value never passes (the
-// check character and the parameter character are both tested).
-bool DriveLink::readListOverlapped(int axis, const QVector<int> &list, int last)
-{
-    const qint64 start = nowUs();
-    const qint64 limitUs = qint64(ReadTimeout * (last + 1) * UsPerSecond);
-    int i = 0;
-    int j = 0;
-    while (!m_state.flags.DownloadInProgress) {
-        while (i <= last && i < j + 2 && ListEntry(list, i) <= 207) {
-            SendReadRequest(axis, ListEntry(list, i));
-            ++i;
-        }
-        const QByteArray reply = ReceiveReply(ReadReplyLength, ReadTimeout);
-        if (!reply.isEmpty()) {
-            if (!acceptListReply(reply, ListEntry(list, j))) {
-                drainInput();
-                m_overlapSuspended = true;
-                {
-                    const EventsRunScope events(*this);
-                    emit overlappedReadsSuspended();
-                }
-                return readListOneByOne(axis, list, last, j);
-            }
-            ++j;
-            if (j == last + 1) {
-                emit listProgress(j, last + 1);
-                return true;
-            }
-            listStep(j, last);
-        }
         if (nowUs() - start >= limitUs || !m_state.session.PortUsable) {
             ConnectDrive();
             ClearInput();

@@ -174,10 +174,9 @@ private:
     [[nodiscard]] bool refuseExchange();
 
     void showReminder(const QString &text);
-    // One request at a time, from entry `from` of the list on.
-    bool readListOneByOne(int axis, const QVector<int> &list, int last, int from);
-    // Two requests on the line at once; falls back to one at a time on a garbled reply.
-    bool readListOverlapped(int axis, const QVector<int> &list, int last);
+    // The list from entry `from` on, one request at a time or two on the line at once
+    // (overlapped, falling back to one at a time on a garbled reply).
+    bool readList(int axis, const QVector<int> &list, int last, int from, bool overlapped);
     // Stores an accepted reply of the list read; false when it is not entry j's reply.
     bool acceptListReply(const QByteArray &reply, int parameter);
     // Waits until the line has been quiet for a while, then clears the input.

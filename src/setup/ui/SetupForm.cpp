@@ -25,13 +25,13 @@ SetupForm::SetupForm(Shell &shell, QWidget *parent) : ChildWindow(shell, {0, tru
     m_text->setFrameShape(QFrame::StyledPanel);
     m_text->setMargin(6);
     setGeometryTwips(m_text, 120, 120, FormWidth - 240, 1500);
-    struct Spec
+    struct ButtonEntry
     {
         const char *name;
         const char *caption;
         void (SetupForm::*handler)();
     };
-    const Spec buttons[] = {{"ButtonZeroAdjust", "Feebback zero adjustement", &SetupForm::ButtonZeroAdjust_Click},
+    const ButtonEntry buttons[] = {{"ButtonZeroAdjust", "Feebback zero adjustement", &SetupForm::ButtonZeroAdjust_Click},
                             {"ButtonGo", "Go", &SetupForm::ButtonGo_Click},
                             {"ButtonStore", "Store", &SetupForm::ButtonStore_Click},
                             {"ButtonClose", "Close", &SetupForm::ButtonClose_Click}};

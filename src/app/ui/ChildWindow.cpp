@@ -20,6 +20,15 @@ ChildWindow::ChildWindow(Shell &shell, const FrameStyle &style, QWidget *parent)
     }
 }
 
+ChildWindow::~ChildWindow()
+{
+    // The controls are destroyed after this, by QWidget: a box that had the focus then
+    // reports its editing finished, and a handler of a window that is already gone
+    // would run. Nothing a control says may reach the window from here on.
+    for (QObject *child : findChildren<QObject *>())
+        QObject::disconnect(child, nullptr, this, nullptr);
+}
+
 QWidget *ChildWindow::outerWindow() const
 {
     if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()))

@@ -21,6 +21,8 @@ public:
     // Esc), or because the main window is closing.
     enum class CloseReason { Own, MainWindowClosing };
 
+    ~ChildWindow() override;
+
     // Code of the window's layout record; 0 for a window that is not saved.
     int layoutCode() const { return m_style.layoutCode; }
     // The frame the window lives in: its multi-document sub-window, or itself.

@@ -144,8 +144,6 @@ private slots:
     void refusedAcknowledge();
     void silentLoader();
     void corruptBlock();
-    void parseLoaderFaults_data();
-    void parseLoaderFaults();
     void controlCommands_data();
     void controlCommands();
     void loaderOverThePseudoTerminal();
@@ -442,43 +440,6 @@ void TestSimLoader::corruptBlock()
     }
     // Outside the memory nothing happens.
     line.injectFault(SimLine::FaultKind::CorruptBlock, 0x7FFF, 0);
-}
-
-void TestSimLoader::parseLoaderFaults_data()
-{
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<bool>("valid");
-    QTest::addColumn<int>("kind");
-    QTest::addColumn<qint64>("argument");
-
-    using K = SimLine::FaultKind;
-    QTest::newRow("noack") << "noack" << true << int(K::NoAck) << qint64(1);
-    QTest::newRow("noack=3") << "noack=3" << true << int(K::NoAck) << qint64(3);
-    QTest::newRow("noack 0") << "noack 0" << true << int(K::NoAck) << qint64(0);
-    QTest::newRow("corrupt-block=64") << "corrupt-block=64" << true << int(K::CorruptBlock) << qint64(64);
-    QTest::newRow("corrupt-block 0") << "corrupt-block 0" << true << int(K::CorruptBlock) << qint64(0);
-    QTest::newRow("loader-silent") << "loader-silent" << true << int(K::LoaderSilent) << qint64(1);
-    QTest::newRow("loader-silent off") << "loader-silent off" << true << int(K::LoaderSilent) << qint64(0);
-    QTest::newRow("corrupt-block alone") << "corrupt-block" << false << 0 << qint64(0);
-    QTest::newRow("noack negative") << "noack=-2" << false << 0 << qint64(0);
-    QTest::newRow("loader-silent maybe") << "loader-silent maybe" << false << 0 << qint64(0);
-}
-
-void TestSimLoader::parseLoaderFaults()
-{
-    QFETCH(QString, text);
-    QFETCH(bool, valid);
-    QFETCH(int, kind);
-    QFETCH(qint64, argument);
-
-    QString error;
-    const auto fault = SimLine::parseFault(text, &error);
-    QCOMPARE(fault.has_value(), valid);
-    QCOMPARE(error.isEmpty(), valid);
-    if (valid) {
-        QCOMPARE(int(fault->kind), kind);
-        QCOMPARE(fault->argument, argument);
-    }
 }
 
 void TestSimLoader::controlCommands_data()

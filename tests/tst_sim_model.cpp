@@ -421,6 +421,17 @@ void TestSimModel::parseFault_data()
     QTest::newRow("silent maybe") << "silent maybe" << false << 0 << qint64(0);
     QTest::newRow("unknown") << "melt=3" << false << 0 << qint64(0);
     QTest::newRow("extra word") << "drop 3 4" << false << 0 << qint64(0);
+    // The program loader's faults.
+    QTest::newRow("noack") << "noack" << true << int(K::NoAck) << qint64(1);
+    QTest::newRow("noack=3") << "noack=3" << true << int(K::NoAck) << qint64(3);
+    QTest::newRow("noack 0") << "noack 0" << true << int(K::NoAck) << qint64(0);
+    QTest::newRow("corrupt-block=64") << "corrupt-block=64" << true << int(K::CorruptBlock) << qint64(64);
+    QTest::newRow("corrupt-block 0") << "corrupt-block 0" << true << int(K::CorruptBlock) << qint64(0);
+    QTest::newRow("loader-silent") << "loader-silent" << true << int(K::LoaderSilent) << qint64(1);
+    QTest::newRow("loader-silent off") << "loader-silent off" << true << int(K::LoaderSilent) << qint64(0);
+    QTest::newRow("corrupt-block alone") << "corrupt-block" << false << 0 << qint64(0);
+    QTest::newRow("noack negative") << "noack=-2" << false << 0 << qint64(0);
+    QTest::newRow("loader-silent maybe") << "loader-silent maybe" << false << 0 << qint64(0);
 }
 
 void TestSimModel::parseFault()

@@ -154,6 +154,33 @@ private slots:
         QCOMPARE(w.main().alarmLight(), AlarmLight::Orange);
     }
 
+    void overlappedReadsThatFailAreTold()
+    {
+        ShellWorld w;
+        w.settings("[PREFERENCES]\r\nOVERLAPPED_READS=YES\r\n");
+        w.line.setPaced(true);
+        w.line.setHalfDuplex(true);
+        QVERIFY(w.run());
+        QVERIFY(w.state().session.OverlappedReads);
+        const auto told = [&w] {
+            int count = 0;
+            for (const auto &m : w.person.messages)
+                count += m.text == start::OverlappedReadsSuspendedText ? 1 : 0;
+            return count;
+        };
+        QCOMPARE(told(), 0);
+        // The parameter editor's list read meets the garbling line: the person is told
+        // once, after the read; the reads that follow go one at a time with right values.
+        QTest::mouseClick(w.button("ButtonParametersUtility"), Qt::LeftButton);
+        QTRY_COMPARE(told(), 1);
+        QVERIFY(w.app->link().overlapSuspended());
+        w.line.axis(1)->setParameter(21, -1234);
+        QVERIFY(w.app->link().ReadParameterList(1, w.state().lists.ParameterFileList, 95));
+        QCOMPARE(w.state().lastRead[21], -1234);
+        QTest::qWait(10);
+        QCOMPARE(told(), 1);
+    }
+
     void toolBarButtons_data()
     {
         QTest::addColumn<QString>("name");

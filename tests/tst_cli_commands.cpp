@@ -1,5 +1,6 @@
 // vantorctl end to end: the built program on the simulator's pseudo-terminal,
 // its results, messages and exit status; its files against the window program's.
+#include "ProgramImage.h"
 #include "ScriptedPersonService.h"
 #include "SimProcess.h"
 #include "app/AppState.h"
@@ -8,6 +9,8 @@
 #include "files/ParameterTransfer.h"
 #include "link/DriveLink.h"
 #include "link/SerialTransport.h"
+#include "scope/EightChannelReading.h"
+#include "scope/RecordFile.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -109,6 +112,8 @@ private slots:
     void saveIsTheWindowProgramsFile();
     void recallPutsTheFileBack();
     void scopeSingleShotToCsv();
+    void eightChannelRecordIsTheWindowProgramsFile();
+    void downloadTransfersAndCompares();
     void overlappedReads_data();
     void overlappedReads();
     void progressLineOnlyOnATerminal();
@@ -183,6 +188,9 @@ void CliCommands::badCommandLines_data()
     QTest::newRow("bad trigger") << QStringList{QStringLiteral("scope"), QStringLiteral("--ch1=68"), QStringLiteral("--ch2=67"), QStringLiteral("--time=5"), QStringLiteral("--csv=x.csv"), QStringLiteral("--trigger=3,+,4,5")} << QStringLiteral("--trigger channel");
     QTest::newRow("bad date") << QStringList{QStringLiteral("save"), QStringLiteral("A.VRX"), QStringLiteral("--date"), QStringLiteral("5.3.2024")} << QStringLiteral("YYYY-MM-DD");
     QTest::newRow("axis out of range") << QStringList{QStringLiteral("--axis"), QStringLiteral("16"), QStringLiteral("identify")} << QStringLiteral("1 to 15");
+    QTest::newRow("scope8 without file") << QStringList{QStringLiteral("scope8")} << QStringLiteral("--spy FILE is required");
+    QTest::newRow("scope8 timeout") << QStringList{QStringLiteral("scope8"), QStringLiteral("--spy=A.SPY"), QStringLiteral("--timeout=0")} << QStringLiteral("above 0");
+    QTest::newRow("download without file") << QStringList{QStringLiteral("download"), QStringLiteral("--compare-only")} << QStringLiteral("name one program file");
 }
 
 void CliCommands::badCommandLines()
@@ -202,7 +210,7 @@ void CliCommands::helpForEachCommand_data()
     QTest::addColumn<QString>("command");
     QTest::addColumn<QString>("usage");
     QTest::newRow("program") << QString() << QStringLiteral("3  drive offline");
-    for (const char *c : {"identify", "read", "write", "store", "restart", "save", "recall", "scope"})
+    for (const char *c : {"identify", "read", "write", "store", "restart", "save", "recall", "scope", "scope8", "download"})
         QTest::newRow(c) << QString::fromLatin1(c) << QStringLiteral("vantorctl [OPTIONS] %1").arg(QString::fromLatin1(c));
 }
 
@@ -262,7 +270,8 @@ void CliCommands::offlineDrive_data()
                                          {QStringLiteral("read"), QStringLiteral("23")},
                                          {QStringLiteral("write"), QStringLiteral("23=100")},
                                          {QStringLiteral("save"), QStringLiteral("OFF.VRX")},
-                                         {QStringLiteral("store")}};
+                                         {QStringLiteral("store")},
+                                         {QStringLiteral("scope8"), QStringLiteral("--spy"), QStringLiteral("OFF.VRX")}};
     for (const QStringList &c : commands) {
         QTest::newRow(qPrintable(c[0] + QStringLiteral(", silent drive"))) << c << false;
         QTest::newRow(qPrintable(c[0] + QStringLiteral(", no such port"))) << c << true;
@@ -411,6 +420,125 @@ void CliCommands::scopeSingleShotToCsv()
     QVERIFY(p.waitForFinished(20000));
     QCOMPARE(p.exitCode(), 0);
     QVERIFY2(qAbs(p.readAllStandardOutput().trimmed().toDouble() - rpm) <= step, "mean speed of the CSV");
+}
+
+void CliCommands::eightChannelRecordIsTheWindowProgramsFile()
+{
+    Ctl ctl;
+    QVERIFY(ctl.start());
+    // A record of the eight fixed quantities while the motor turns.
+    const QList<QPair<int, int>> setup = {{50, 4000}, {44, 0}, {45, 0}, {46, EightChannel::RecorderOptions}, {41, 2}};
+    for (const auto &[parameter, value] : setup)
+        QCOMPARE(ctl.run({QStringLiteral("write"), QStringLiteral("%1=%2").arg(parameter).arg(value)}).code, int(Success));
+    const QString cliFile = ctl.path(QStringLiteral("CLI.SPY"));
+    const Result r = ctl.run({QStringLiteral("--json"), QStringLiteral("scope8"), QStringLiteral("--spy"), cliFile});
+    QCOMPARE(r.code, int(Success));
+
+    // The words are the drive's ring in time order.
+    const QJsonObject o = r.json();
+    QCOMPARE(o.value(QStringLiteral("options")).toInt(), EightChannel::RecorderOptions);
+    int at = EightChannel::FirstWordParameter(o.value(QStringLiteral("position")).toInt());
+    const QJsonArray words = o.value(QStringLiteral("words")).toArray();
+    QCOMPARE(words.size(), 80);
+    bool moving = false;
+    for (const QJsonValue &word : words) {
+        QCOMPARE(word.toInt(), qint16(ctl.sim.parameter(1, at).value()));
+        moving = moving || word.toInt() != 0;
+        at = at == 179 ? 100 : at + 1;
+    }
+    QVERIFY(moving);
+
+    // The eight-channel scope's store of the same record (its port closes before the next run).
+    const QString windowFile = ctl.path(QStringLiteral("WINDOW.SPY"));
+    {
+        WindowProgram window;
+        QVERIFY(window.connect(ctl.sim.devicePath()));
+        EightChannelReading reading(window.state, window.link);
+        QCOMPARE(reading.ButtonRead_Click(), EightChannelReading::Outcome::Read);
+        QVERIFY(RecordFile::Store(windowFile, reading.record()));
+    }
+    QVERIFY(FileBytes(cliFile).contains("Param.179="));
+    QCOMPARE(FileBytes(cliFile), FileBytes(windowFile));
+
+    // A record that never finishes, and a file that cannot be written, fail apart.
+    QCOMPARE(ctl.run({QStringLiteral("write"), QStringLiteral("41=30000")}).code, int(Success));
+    const Result late = ctl.run({QStringLiteral("scope8"), QStringLiteral("--spy"), ctl.path(QStringLiteral("LATE.SPY")), QStringLiteral("--timeout"), QStringLiteral("0.5")});
+    QCOMPARE(late.code, int(OperationFailed));
+    QVERIFY2(late.err.contains(QStringLiteral("did not finish within 0.5 s")), qPrintable(late.err));
+    QVERIFY(!QFile::exists(ctl.path(QStringLiteral("LATE.SPY"))));
+    const Result nowhere = ctl.run({QStringLiteral("scope8"), QStringLiteral("--spy"), ctl.path(QStringLiteral("no/such/A.SPY"))});
+    QCOMPARE(nowhere.code, int(BadFile));
+    QVERIFY(nowhere.out.isEmpty());
+}
+
+void CliCommands::downloadTransfersAndCompares()
+{
+    using namespace ProgramImage;
+    Ctl ctl;
+    QVERIFY(ctl.start());
+    QByteArray image = Pattern(0x2400, 23);
+    Stamp(image, 2020);
+    const QString binary = ctl.path(QStringLiteral("prog.bin"));
+    const QString hex = ctl.path(QStringLiteral("prog.hex"));
+    QVERIFY(WriteFile(binary, image));
+    const QString failure = Objcopy(binary, hex);
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    const auto program = [&ctl](int size) {
+        QByteArray bytes;
+        for (int at = 0; at < size; at += 256)
+            bytes += QByteArray::fromHex(ctl.sim.command(QStringLiteral("peek 1 %1 256").arg(at)).section(u' ', 3).toLatin1());
+        return bytes.left(size);
+    };
+
+    // A damaged line is found before the drive is touched.
+    QByteArray damaged = FileBytes(hex);
+    damaged[damaged.indexOf('\n', 200) - 3] = damaged[damaged.indexOf('\n', 200) - 3] == '0' ? '1' : '0';
+    QVERIFY(WriteFile(ctl.path(QStringLiteral("bad.hex")), damaged));
+    for (const QString &bad : {ctl.path(QStringLiteral("bad.hex")), ctl.path(QStringLiteral("missing.hex"))}) {
+        const Result r = ctl.run({QStringLiteral("download"), bad});
+        QCOMPARE(r.code, int(BadFile));
+        QVERIFY2(r.err.contains(bad), qPrintable(r.err));
+        QCOMPARE(ctl.sim.command(QStringLiteral("loader 1")), QStringLiteral("LOADER 1 off FRAMES 0"));
+    }
+
+    const Result transfer = ctl.run({QStringLiteral("--json"), QStringLiteral("download"), hex});
+    QCOMPARE(transfer.code, int(Success));
+    QCOMPARE(transfer.json().value(QStringLiteral("blocks")).toInt(), 72);
+    QVERIFY(transfer.json().value(QStringLiteral("online")).toBool());
+    QVERIFY(program(image.size()) == image);
+    // Left in its program again: it answers.
+    QVERIFY(ctl.sim.command(QStringLiteral("loader 1")).startsWith(QLatin1String("LOADER 1 off")));
+    QCOMPARE(ctl.run({QStringLiteral("identify")}).code, int(Success));
+
+    const Result same = ctl.run({QStringLiteral("download"), hex, QStringLiteral("--compare-only")});
+    QCOMPARE(same.code, int(Success));
+    QVERIFY2(same.out.startsWith(QStringLiteral("Comparison successfully ended (72 blocks)")), qPrintable(same.out));
+    QCOMPARE(ctl.sim.command(QStringLiteral("corrupt-block 40")), QStringLiteral("OK corrupt-block 40"));
+    const Result differs = ctl.run({QStringLiteral("download"), hex, QStringLiteral("--compare-only")});
+    QCOMPARE(differs.code, int(OperationFailed));
+    QVERIFY2(differs.err.contains(QStringLiteral("Compare aborted, error in comparison of bloc 40")), qPrintable(differs.err));
+
+    // A refused acknowledge (of the last frame: awaited 5 s) stops the transfer; the
+    // torque enabled refuses it.
+    QCOMPARE(ctl.sim.command(QStringLiteral("noack 72")), QStringLiteral("OK noack 72"));
+    const Result noAck = ctl.run({QStringLiteral("download"), hex});
+    QCOMPARE(noAck.code, int(OperationFailed));
+    QVERIFY2(noAck.err.contains(QStringLiteral("Tansfer aborted, no ACK !")), qPrintable(noAck.err));
+    QVERIFY(ctl.sim.command(QStringLiteral("enable 1 on")).startsWith(QLatin1String("OK")));
+    const Result enabled = ctl.run({QStringLiteral("download"), hex});
+    QCOMPARE(enabled.code, int(OperationFailed));
+    QVERIFY2(enabled.err.contains(QStringLiteral("Torque enable detected !")), qPrintable(enabled.err));
+
+    // A drive that answers neither in its program nor in its loader is offline, as is a
+    // port that is not there.
+    const Result noPort = ctl.run({QStringLiteral("--port"), ctl.path(QStringLiteral("no-such-tty")), QStringLiteral("download"), hex});
+    QCOMPARE(noPort.code, int(DriveOffline));
+    QVERIFY2(noPort.err.contains(QStringLiteral("cannot be opened")), qPrintable(noPort.err));
+    QVERIFY(ctl.sim.command(QStringLiteral("enable 1 off")).startsWith(QLatin1String("OK")));
+    QVERIFY(ctl.sim.command(QStringLiteral("silent on")).startsWith(QLatin1String("OK")));
+    const Result silent = ctl.run({QStringLiteral("download"), hex});
+    QCOMPARE(silent.code, int(DriveOffline));
+    QVERIFY2(silent.err.contains(QStringLiteral("Monitor request failed !")), qPrintable(silent.err));
 }
 
 void CliCommands::overlappedReads_data()

@@ -7,11 +7,15 @@
 #include "core/FileReplace.h"
 #include "core/Profile.h"
 #include "core/Rounding.h"
+#include "download/ProgramDownload.h"
+#include "download/ProgramFile.h"
 #include "files/ParameterFile.h"
 #include "files/ParameterTransfer.h"
 #include "link/DriveLink.h"
 #include "link/SerialTransport.h"
 #include "params/ValueFormat.h"
+#include "scope/EightChannelReading.h"
+#include "scope/RecordFile.h"
 #include "scope/ScopeAcquisition.h"
 #include "scope/ScopeData.h"
 #include "scope/ScopeDisplay.h"
@@ -55,16 +59,19 @@ const QMap<QString, QSet<QString>> ValueOptions = {
     {QStringLiteral("scope"),
      {QStringLiteral("ch1"), QStringLiteral("ch2"), QStringLiteral("time"), QStringLiteral("trigger"),
       QStringLiteral("csv"), QStringLiteral("timeout"), QStringLiteral("shift1"), QStringLiteral("shift2")}},
+    {QStringLiteral("scope8"), {QStringLiteral("spy"), QStringLiteral("timeout")}},
 };
 // Switches, by command ("" = every command).
 const QMap<QString, QSet<QString>> SwitchOptions = {
     {QString(), {QStringLiteral("json"), QStringLiteral("overlapped"), QStringLiteral("no-overlapped"), QStringLiteral("help")}},
     {QStringLiteral("write"), {QStringLiteral("store")}},
     {QStringLiteral("recall"), {QStringLiteral("yes")}},
+    {QStringLiteral("download"), {QStringLiteral("compare-only"), QStringLiteral("yes")}},
 };
 const QStringList Commands = {QStringLiteral("identify"), QStringLiteral("read"),  QStringLiteral("write"),
                               QStringLiteral("store"),    QStringLiteral("restart"), QStringLiteral("save"),
-                              QStringLiteral("recall"),   QStringLiteral("scope")};
+                              QStringLiteral("recall"),   QStringLiteral("scope"),   QStringLiteral("scope8"),
+                              QStringLiteral("download")};
 
 struct CommandLine
 {
@@ -227,7 +234,10 @@ public:
 
     // Settings file, then the command line's port and axis; opens the port and
     // identifies the drive. Returns Success, or DriveOffline with the reason said.
-    int connect()
+    // With an unanswered identification allowed, only a port that cannot be opened
+    // counts as offline (a drive without a running program still has its loader).
+    enum class Identification { Required, Optional };
+    int connect(Identification identification = Identification::Required)
     {
         DriveSession &session = m_state.session;
         LoadSettings(m_state);
@@ -277,6 +287,8 @@ public:
         if (!session.DriveOnline) {
             // What the windows would show offline: the catalogue of the drive last connected.
             LoadCatalogueForIdentity(m_state);
+            if (identification == Identification::Optional)
+                return Success;
             m_person.note(QStringLiteral("Drive not online ! (%1, axis %2)").arg(session.PortName).arg(session.AxisNumber));
             return DriveOffline;
         }
@@ -682,6 +694,151 @@ int Scope(Session &s, const CommandLine &line)
     }
     return Success;
 }
+
+// Files named on the command line are written only where a file can be.
+bool WritableFileTarget(Session &s, const QString &path)
+{
+    if (!QFileInfo(path).isDir() && QFileInfo(QFileInfo(path).absolutePath()).isDir())
+        return true;
+    s.person().note(QStringLiteral("cannot write %1: no such folder, or a folder of that name").arg(QDir::toNativeSeparators(path)));
+    return false;
+}
+
+int Scope8(Session &s, const CommandLine &line)
+{
+    if (!line.positional.isEmpty())
+        throw UsageError{QStringLiteral("scope8: unexpected \"%1\"").arg(line.positional[0])};
+    if (!line.has(QStringLiteral("spy")))
+        throw UsageError{QStringLiteral("scope8: --spy FILE is required")};
+    const QString path = QFileInfo(line.value(QStringLiteral("spy"))).absoluteFilePath();
+    const double timeoutSeconds = line.has(QStringLiteral("timeout"))
+                                      ? ParseReal(line.value(QStringLiteral("timeout")), QStringLiteral("--timeout"))
+                                      : 60;
+    if (timeoutSeconds <= 0)
+        throw UsageError{QStringLiteral("--timeout: expected a number of seconds above 0")};
+    // Checked before the drive is asked: a record read for nothing is a long wait.
+    if (!WritableFileTarget(s, path))
+        return BadFile;
+    if (const int status = s.connect())
+        return status;
+
+    EightChannelReading reading(s.state(), s.link());
+    QElapsedTimer waited;
+    waited.start();
+    bool timedOut = false;
+    reading.setEventPump([&] {
+        if (!timedOut && waited.elapsed() > qint64(timeoutSeconds * 1000)) {
+            timedOut = true;
+            reading.ButtonRead_Click(); // a click during a reading asks it to stop
+        }
+    });
+    if (reading.ButtonRead_Click() != EightChannelReading::Outcome::Read)
+        return s.failure(timedOut ? QStringLiteral("the drive's recorder did not finish within %1 s").arg(timeoutSeconds)
+                                  : QStringLiteral("the record could not be read"));
+    if (!RecordFile::Store(path, reading.record())) {
+        s.person().note(QStringLiteral("cannot write %1").arg(QDir::toNativeSeparators(path)));
+        return BadFile;
+    }
+    const EightChannelRecord &record = reading.record();
+    if (s.json()) {
+        QJsonArray words;
+        for (qint16 word : record.words)
+            words.append(int(word));
+        PrintJson({{QStringLiteral("spy"), QDir::toNativeSeparators(path)},
+                   {QStringLiteral("options"), record.options},
+                   {QStringLiteral("position"), reading.parameter45()},
+                   {QStringLiteral("words"), words}});
+    } else {
+        Print(QStringLiteral("%1 words of the eight-channel record in %2\n").arg(record.words.size()).arg(QDir::toNativeSeparators(path)));
+    }
+    return Success;
+}
+
+int Download(Session &s, const CommandLine &line)
+{
+    if (line.positional.size() != 1)
+        throw UsageError{QStringLiteral("download: name one program file, e.g. download FIRMWARE.hex")};
+    const QString path = QFileInfo(line.positional[0]).absoluteFilePath();
+    const auto mode = line.has(QStringLiteral("compare-only")) ? ProgramDownload::Mode::Compare : ProgramDownload::Mode::Transfer;
+    const bool transfer = mode == ProgramDownload::Mode::Transfer;
+    // The whole file is checked before the drive is restarted into its loader.
+    const ProgramFile file = ReadProgramFile(path);
+    if (!file.ok()) {
+        const QString fault = ProgramFileFaultText(file);
+        s.person().note(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path),
+                                                     fault.isEmpty() ? (file.fault == ProgramFile::Fault::NotFound
+                                                                            ? QStringLiteral("File not found !")
+                                                                            : QStringLiteral("Bad format of file !"))
+                                                                     : fault));
+        return BadFile;
+    }
+    if (const int status = s.connect(Session::Identification::Optional))
+        return status;
+    AppState &state = s.state();
+    DriveLink &link = s.link();
+    const bool wasOnline = state.session.DriveOnline;
+    if (!wasOnline)
+        s.person().note(QStringLiteral("no program answers: trying the drive's loader"));
+    else if (link.IsTorqueEnabled())
+        return s.failure(QStringLiteral("the torque is enabled: no download"));
+
+    ProgramDownload download(link, s.person());
+    ProgramDownload::Hooks hooks;
+    if (StandardErrorIsTerminal()) {
+        hooks.progress = [transfer](int percent, int blocks) {
+            std::fprintf(stderr, "\r%s block %d (%d %%)", transfer ? "Transferring" : "Comparing", blocks, percent);
+            if (percent == 100)
+                std::fputc('\n', stderr);
+            std::fflush(stderr);
+        };
+    }
+    download.setHooks(hooks);
+
+    // No other exchange may cut into the restart and the loader's acknowledge.
+    state.flags.DownloadInProgress = true;
+    ProgramDownload::Outcome outcome;
+    if (download.EnterMonitor(false)) {
+        if (!ProgramDownload::IsVersion6000(state.session.FirmwareVersion))
+            download.ReadLoaderVersion();
+        link.ClearInput();
+        link.ClearOutput();
+        outcome = download.TransferOrCompare(mode, path, false);
+        // Leaving the loader: the drive restarts into its program, new or old.
+        link.RestartDrive();
+    }
+    state.flags.DownloadInProgress = false;
+
+    switch (outcome.kind) {
+    case ProgramDownload::Outcome::Kind::NotStarted:
+        if (!download.monitorEntered())
+            return wasOnline ? s.failure(QStringLiteral("the drive's loader did not answer")) : DriveOffline;
+        return s.failure(QStringLiteral("%1 stopped before the first block (answer the questions with --yes)")
+                             .arg(transfer ? QStringLiteral("transfer") : QStringLiteral("comparison")));
+    case ProgramDownload::Outcome::Kind::Failure:
+        s.person().note(outcome.text);
+        return outcome.status == ProgramDownload::LinkError && !state.session.DriveOnline ? DriveOffline : OperationFailed;
+    case ProgramDownload::Outcome::Kind::Success:
+        break;
+    }
+    if (!state.session.DriveOnline)
+        s.person().note(QStringLiteral("the drive did not answer after its restart"));
+    if (s.json()) {
+        QJsonObject o{{transfer ? QStringLiteral("transferred") : QStringLiteral("compared"), QDir::toNativeSeparators(path)},
+                      {QStringLiteral("blocks"), outcome.blocks},
+                      {QStringLiteral("loaderVersion"), download.loaderVersion()},
+                      {QStringLiteral("online"), state.session.DriveOnline}};
+        if (state.session.DriveOnline)
+            o[QStringLiteral("firmwareVersion")] = state.session.FirmwareVersion;
+        PrintJson(o);
+    } else {
+        QString text = outcome.text + QStringLiteral(" (%1 blocks)\n").arg(outcome.blocks);
+        if (state.session.DriveOnline)
+            text += QStringLiteral("Firmware       %1 (version %2)\n").arg(state.captions.Firmware).arg(state.session.FirmwareVersion);
+        Print(text);
+    }
+    // A transfer whose drive does not come back is not a success.
+    return state.session.DriveOnline ? Success : s.failure(QString());
+}
 } // namespace
 
 QString HelpText(const QString &command)
@@ -720,6 +877,21 @@ QString HelpText(const QString &command)
                         "  --trigger  channel 1|2, edge + or -, level and position in divisions\n"
                         "  --timeout  seconds to wait for the record (default 2 x record + 10)\n"
                         "  --csv      one row a sample: time (ms), then each channel in its units\n")},
+        {QStringLiteral("scope8"),
+         QStringLiteral("vantorctl [OPTIONS] scope8 --spy FILE.SPY [--timeout S]\n"
+                        "  One read-out of the eight-channel recorder: waits until the drive's record is\n"
+                        "  finished, reads its 80 words and stores them in a record file, the same bytes\n"
+                        "  as the eight-channel scope's \"Store Traces\" (other keys of the file stay).\n"
+                        "  --timeout  seconds to wait for the record to finish (default 60)\n")},
+        {QStringLiteral("download"),
+         QStringLiteral("vantorctl [OPTIONS] download FILE.hex [--compare-only] [--yes]\n"
+                        "  Restarts the drive into its loader, transfers the Intel HEX program file\n"
+                        "  (every line checked first), and restarts the drive into it. A drive whose\n"
+                        "  program does not answer is tried through its loader all the same.\n"
+                        "  --compare-only  compares the drive's program memory with the file instead\n"
+                        "  --yes           go on when the file may not suit the drive's hardware or is\n"
+                        "                  older than its firmware (otherwise the transfer stops)\n"
+                        "  Refused while the torque is enabled.\n")},
     };
     if (commands.contains(command))
         return commands.value(command) + QStringLiteral("\nCommon options: see vantorctl --help\n");
@@ -738,6 +910,9 @@ QString HelpText(const QString &command)
         "  recall FILE.VRX [--yes]       write a parameter file into the drive and store it\n"
         "  scope --ch1 P --ch2 P --time MS [--trigger C,+,LEVEL,POS] --csv FILE\n"
         "                                one single shot of the two-channel recorder as CSV\n"
+        "  scope8 --spy FILE.SPY         one read-out of the eight-channel recorder\n"
+        "  download FILE.hex [--compare-only]\n"
+        "                                transfer a program into the drive, or compare it\n"
         "\n"
         "Options:\n"
         "  --port COMn|DEVICE   serial port (default: the settings file's)\n"
@@ -754,7 +929,7 @@ QString HelpText(const QString &command)
         "  1  operation failed (the drive refused or did not complete it)\n"
         "  2  bad command line\n"
         "  3  drive offline (the port cannot be opened or no drive answers)\n"
-        "  4  bad file (cannot be read or written, or no parameter file)\n"
+        "  4  bad file (cannot be read or written, no parameter file, a damaged program file)\n"
         "\n"
         "Results go to standard output, messages to standard error.\n");
     return text;
@@ -792,6 +967,10 @@ int Run(const QStringList &arguments, const QString &appFolder)
             return Recall(session, line);
         if (c == QLatin1String("scope"))
             return Scope(session, line);
+        if (c == QLatin1String("scope8"))
+            return Scope8(session, line);
+        if (c == QLatin1String("download"))
+            return Download(session, line);
         return BadUsage;
     } catch (const UsageError &error) {
         errors.note(error.text);

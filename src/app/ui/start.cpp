@@ -157,6 +157,13 @@ start::start(AppState &state, DriveLink &link, PersonService &person, const Make
     connectSupervision();
 
     connect(&m_state.events, &AppEvents::captionsChanged, this, &start::showCaptions);
+    // The list read falls back on its own; the person hears of it once it is over,
+    // so that the read is not held up by the message.
+    connect(&m_link, &DriveLink::overlappedReadsSuspended, this, [this] {
+        QTimer::singleShot(0, this, [this] {
+            m_person.showMessage(OverlappedReadsSuspendedText, QStringLiteral("Serial link"), PersonService::Icon::Information);
+        });
+    });
     connect(&m_link, &DriveLink::progressWindowStep, this, [this] {
         if (m_progress)
             m_progress->Step();

@@ -31,6 +31,11 @@ class start : public QMainWindow, public Shell
 {
     Q_OBJECT
 public:
+    // Told once the list read that found the line garbling overlapped reads is over.
+    static inline const QString OverlappedReadsSuspendedText = QStringLiteral(
+        "Overlapped reads failed on this line (a half-duplex line?): parameters are read one request at a time "
+        "until the port is opened again. Turn off \"Overlapped reads\" in the preferences for this line.");
+
     start(AppState &state, DriveLink &link, PersonService &person, const MakerInfo &maker, QWidget *parent = nullptr);
     ~start() override;
 

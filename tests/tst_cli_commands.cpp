@@ -398,7 +398,8 @@ void CliCommands::scopeSingleShotToCsv()
     const QByteArray bytes = FileBytes(csv);
     const QList<QByteArray> lines = bytes.split('\n');
     QCOMPARE(lines.size(), 82); // header, 80 samples, the empty rest after the last line end
-    QCOMPARE(lines[0], QByteArray("Time (ms),Ch1 68 Instant speed (RPM),Ch2 67 Instant current (Apeak)\r"));
+    // The headings of the two-channel scope's export.
+    QCOMPARE(lines[0], QByteArray("Time (ms),Channel 1 - 68:Instant speed (RPM),Channel 2 - 67:Instant current (Apeak)\r"));
     const QList<QByteArray> last = lines[80].trimmed().split(',');
     QCOMPARE(last[0].toDouble(), 79 * 0.25);
     QVERIFY2(qAbs(last[1].toDouble() - rpm) <= step, qPrintable(QStringLiteral("%1 vs %2").arg(QString::fromLatin1(lines[80])).arg(rpm)));

@@ -19,6 +19,8 @@
 #include "scope/ScopeAcquisition.h"
 #include "scope/ScopeData.h"
 #include "scope/ScopeDisplay.h"
+#include "scope/ScopeExport.h"
+#include "scope/ScopePrint.h"
 #include "scope/ScopeProtocol.h"
 #include "scope/ScopeSettings.h"
 
@@ -544,16 +546,6 @@ int Recall(Session &s, const CommandLine &line)
     return Success;
 }
 
-// One CSV field, quoted when it holds a separator, a quote or a line break.
-QString CsvField(const QString &text)
-{
-    if (!text.contains(u',') && !text.contains(u'"') && !text.contains(u'\n') && !text.contains(u'\r'))
-        return text;
-    QString quoted = text;
-    quoted.replace(QStringLiteral("\""), QStringLiteral("\"\""));
-    return u'"' + quoted + u'"';
-}
-
 int Scope(Session &s, const CommandLine &line)
 {
     using namespace ScopeRecorder;
@@ -604,8 +596,12 @@ int Scope(Session &s, const CommandLine &line)
     AppState &state = s.state();
 
     ScopeSettings settings(state);
-    settings.setChannelText(1, QString::number(ch1));
-    settings.setChannelText(2, QString::number(ch2));
+    // As typed into the window's channel box and entered: a listed parameter takes its
+    // list text ("68:Instant speed"), which heads its column.
+    for (int c = 1; c <= 2; ++c) {
+        settings.setChannelText(c, QString::number(c == 1 ? ch1 : ch2));
+        settings.channelTextEnter(c);
+    }
     settings.setScaleShift(1, shifts[0]);
     settings.setScaleShift(2, shifts[1]);
     settings.setTimeBaseText(QString::number(msPerDivision) + QStringLiteral(" ms/div"));
@@ -642,47 +638,25 @@ int Scope(Session &s, const CommandLine &line)
                                   : QStringLiteral("the record could not be read"));
     }
 
-    // One row a sample: time from the time base, then each channel in its units.
-    struct Column
-    {
-        int parameter;
-        double step;
-        QString unit;
-        QString name;
-    };
-    std::array<Column, 2> columns;
-    for (int c = 1; c <= 2; ++c) {
-        const int p = c == 1 ? ch1 : ch2;
-        columns[size_t(c - 1)] = {p, SampleStepValue(settings.unitText(c)), state.catalogue.unit(p).trimmed(),
-                                  state.catalogue.name(p).trimmed()};
-    }
-    QString csv = QStringLiteral("Time (ms)");
-    for (int c = 1; c <= 2; ++c) {
-        const Column &col = columns[size_t(c - 1)];
-        csv += u',' + CsvField(QStringLiteral("Ch%1 %2 %3 (%4)").arg(c).arg(col.parameter).arg(col.name, col.unit));
-    }
-    csv += QStringLiteral("\r\n");
-    const double msPerSample = double(msPerDivision) / SamplesPerDivision;
-    for (int i = 0; i < SampleCount; ++i) {
-        csv += QString::number(i * msPerSample, 'g', 12);
-        for (int c = 1; c <= 2; ++c)
-            csv += u',' + QString::number(traces.channel(c)[size_t(i)] * columns[size_t(c - 1)].step, 'g', 12);
-        csv += QStringLiteral("\r\n");
-    }
+    // The table the two-channel scope exports: time from the time base, then each
+    // channel in its units.
+    const ScopeExport::Table table = ScopeExport::TwoChannelTable(PictureFromSettings(settings, traces, info));
     FileReplacer out(csvPath);
-    if (QFileInfo(csvPath).isDir() || !out.open() || !out.commit(csv.toUtf8())) {
+    if (QFileInfo(csvPath).isDir() || !out.open() || !out.commit(ScopeExport::CsvText(table))) {
         s.person().note(QStringLiteral("cannot write %1: %2").arg(QDir::toNativeSeparators(csvPath), out.errorString()));
         return BadFile;
     }
+    const double msPerSample = double(msPerDivision) / SamplesPerDivision;
     if (s.json()) {
         QJsonArray channels;
         for (int c = 1; c <= 2; ++c) {
-            const Column &col = columns[size_t(c - 1)];
+            const int parameter = c == 1 ? ch1 : ch2;
             channels.append(QJsonObject{{QStringLiteral("channel"), c},
-                                        {QStringLiteral("parameter"), col.parameter},
-                                        {QStringLiteral("name"), col.name},
-                                        {QStringLiteral("unit"), col.unit},
-                                        {QStringLiteral("step"), col.step}});
+                                        {QStringLiteral("parameter"), parameter},
+                                        {QStringLiteral("name"), state.catalogue.name(parameter).trimmed()},
+                                        {QStringLiteral("unit"), state.catalogue.unit(parameter).trimmed()},
+                                        {QStringLiteral("heading"), table.columns[c].heading},
+                                        {QStringLiteral("step"), SampleStepValue(settings.unitText(c))}});
         }
         PrintJson({{QStringLiteral("csv"), QDir::toNativeSeparators(csvPath)},
                    {QStringLiteral("samples"), SampleCount},

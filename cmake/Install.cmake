@@ -27,6 +27,8 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Commissioning and service tool for Vantor
 set(CPACK_PACKAGE_CONTACT "VRX SA <support@vrx.example>")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+# A package carries programs, not their debugging information.
+set(CPACK_STRIP_FILES TRUE)
 set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
 # The Qt 6 run-time the program links, and the platform plug-ins that show its windows.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS

@@ -44,6 +44,9 @@ void SetLook(QApplication &app)
 // File / Exit does, so the settings and the window layout are saved. The signal only
 // writes a byte; the event loop does the rest.
 int TerminationPipe[2] = {-1, -1};
+// Set once a termination request was handled: one that came during a start-up
+// message must not be followed by the event loop (its quit came before the loop ran).
+bool TerminationRequested = false;
 
 void OnTermination(int)
 {
@@ -60,9 +63,12 @@ void CloseOnTermination(VantorApplication &vantor)
         char byte;
         [[maybe_unused]] const auto read = ::read(TerminationPipe[1], &byte, 1);
         notifier->setEnabled(false);
+        TerminationRequested = true;
         if (start *main = vantor.mainWindow())
             main->close();
-        QCoreApplication::quit();
+        // exit, not quit: quit asks the windows first, and a modal message box open
+        // at that moment keeps its own event loop running.
+        QCoreApplication::exit(0);
     });
     struct sigaction action = {};
     action.sa_handler = OnTermination;
@@ -89,5 +95,9 @@ int main(int argc, char *argv[])
 #endif
     if (!vantor.Start())
         return 0;
+#ifdef Q_OS_UNIX
+    if (TerminationRequested)
+        return 0;
+#endif
     return app.exec();
 }

@@ -188,11 +188,29 @@ void tst_app_install::installedProgramRunsAndEnds()
         sim.kill();
 
     // It ended through its exit sequence: the settings hold the drive it identified.
-    QFile file(settings);
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    const QByteArray text = file.readAll();
-    QVERIFY2(text.contains("LASTFIRMWAREVERSION=2020"), text.constData());
-    QVERIFY(text.contains(tty.toLocal8Bit()));
+    {
+        QFile file(settings);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray text = file.readAll();
+        QVERIFY2(text.contains("LASTFIRMWAREVERSION=2020"), text.constData());
+        QVERIFY(text.contains(tty.toLocal8Bit()));
+    }
+
+    // A port that is not there: the request comes while the start-up message waits for
+    // its Ok, and the program ends all the same instead of running on unseen.
+    {
+        QFile file(settings);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(u"[SERIAL LINK]\r\nPORT=1\r\nDEVICE=%1\r\n"_s.arg(root.filePath(u"no-such-tty"_s)).toLocal8Bit());
+    }
+    program.start(QDir(prefix).filePath(u"bin/vantor-user"_s), {});
+    QVERIFY(program.waitForStarted());
+    QTest::qWait(3000);
+    QCOMPARE(program.state(), QProcess::Running);
+    program.terminate();
+    QVERIFY2(program.waitForFinished(10000), "still running after the termination request");
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 0);
 }
 
 void tst_app_install::debianPackage()

@@ -101,4 +101,14 @@ void Follow(QWidget *owner, std::function<void()> apply)
 {
     new PaletteFollower(owner, std::move(apply));
 }
+
+void FollowStyle(QWidget *widget, std::function<QString()> style)
+{
+    Follow(widget, [widget, style = std::move(style)] { widget->setStyleSheet(style()); });
+}
+
+QString Css(const char *light, const char *dark)
+{
+    return QString::fromLatin1(IsDark() ? dark : light);
+}
 }

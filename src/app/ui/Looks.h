@@ -33,4 +33,8 @@ qreal PictureRatio(const QWidget *widget = nullptr);
 // lives: for style sheets and cached pictures, which do not follow a palette change
 // by themselves.
 void Follow(QWidget *owner, std::function<void()> apply);
+// A style sheet made for the present look, made again when the palette changes.
+void FollowStyle(QWidget *widget, std::function<QString()> style);
+// The name (#rrggbb) of light or dark, for style sheets.
+QString Css(const char *light, const char *dark);
 }

@@ -155,7 +155,9 @@ void PaintTool(QPainter &p, Pictures::Tool tool)
         break;
     }
     case Tool::ResetDrive: {
-        p.setPen(QPen(Red, 3.2, Qt::SolidLine, Qt::RoundCap));
+        // A brighter red on a dark tool bar.
+        const QColor red = Looks::Pick(Red, QColor(0xff, 0x6b, 0x5e));
+        p.setPen(QPen(red, 3.2, Qt::SolidLine, Qt::RoundCap));
         p.setBrush(Qt::NoBrush);
         p.drawArc(QRectF(5, 5, 22, 22), 110 * 16, 290 * 16);
         QPainterPath head;
@@ -163,8 +165,8 @@ void PaintTool(QPainter &p, Pictures::Tool tool)
         head.lineTo(18.5, 6.5);
         head.lineTo(11, 12);
         head.closeSubpath();
-        p.setPen(QPen(Red, 1.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        p.setBrush(Red);
+        p.setPen(QPen(red, 1.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.setBrush(red);
         p.drawPath(head);
         p.setPen(Qt::NoPen);
         p.setBrush(Outline());

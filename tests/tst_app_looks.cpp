@@ -435,6 +435,7 @@ private slots:
             const Ink ink = MeasureInk(window, DeviceRect(w, &p.mainWindow(), ratio));
             QVERIFY2(ink.legible >= 20, qPrintable(QStringLiteral("%1: %2 of %3").arg(QLatin1String(label)).arg(ink.legible).arg(ink.pixels)));
         }
+        p.ticks(4); // the drive on the background shows "rdy"
         SaveShot(&p.mainWindow(), QStringLiteral("main"), dark);
     }
 

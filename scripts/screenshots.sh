@@ -23,7 +23,8 @@ if [ "${1:-}" = looks ]; then
   mkdir -p "$folder"
   for scale in 1 2; do
     QT_QPA_PLATFORM=offscreen QT_SCALE_FACTOR=$scale VANTOR_SCREENSHOT_DIR="$folder" \
-      "$build/tests/tst_app_looks" toolBarPictures scopeScreen eightChannelScreen loopDiagram >/dev/null
+      "$build/tests/tst_app_looks" toolBarPictures driveDisplayFollowsTheDrive scopeScreen eightChannelScreen loopDiagram \
+      driveInformation >/dev/null
   done
   ls "$folder"/*.png
   exit 0

@@ -12,6 +12,7 @@
 #include "app/AppState.h"
 #include "app/Supervision.h"
 #include "app/ui/BackGRD.h"
+#include "app/ui/DRVINFO.h"
 #include "app/ui/Looks.h"
 #include "app/ui/Twips.h"
 #include "app/ui/start.h"
@@ -341,6 +342,19 @@ struct EightWorld : ShellWorld
     QWidget *graph() { return Child<QWidget>(scope, QStringLiteral("PictGraph")); }
 };
 
+// A picture drawn straight onto a flat background, as a picture with transparency:
+// the background's pixels, and those too close to it to be seen (a soft shadow, the
+// smoothed fringe), made transparent.
+QPixmap CutOut(const QImage &image, const QColor &background)
+{
+    QImage cut = image.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < cut.height(); ++y)
+        for (int x = 0; x < cut.width(); ++x)
+            if (Looks::Contrast(QColor(cut.pixel(x, y)), background) < 1.25)
+                cut.setPixel(x, y, qRgba(0, 0, 0, 0));
+    return QPixmap::fromImage(cut);
+}
+
 // The loop diagram on a drive with the speed loop.
 struct DiagramWorld : ShellWorld
 {
@@ -489,6 +503,7 @@ private slots:
         QCOMPARE(p.background()->driveDisplay().text, QStringLiteral("4"));
         QVERIFY(lit(glass(), red) > 20);
         QCOMPARE(lit(glass(), green), 0);
+        SaveShot(&p.mainWindow(), QStringLiteral("main-alarm"), false);
 
         // The drive silent: offline, the display unlit.
         p.line.axis(1)->setParameter(65, 0);
@@ -587,6 +602,39 @@ private slots:
             QVERIFY2(ink.legible >= 15, qPrintable(QStringLiteral("%1: %2 of %3").arg(QLatin1String(name)).arg(ink.legible).arg(ink.pixels)));
         }
         SaveShot(w.frame, QStringLiteral("loop"), dark);
+    }
+
+    void driveInformation_data() { AddLooks(); }
+    void driveInformation()
+    {
+        QFETCH(bool, dark);
+        LookGuard look(dark);
+        ShellWorld w;
+        w.shell.registerWindow(WindowKind::DriveInformation, [&w](int) { return new DRVINFO(w.shell); });
+        w.link.ConnectDrive();
+        QWidget *window = w.shell.openWindow(WindowKind::DriveInformation);
+        QVERIFY(window);
+        QCoreApplication::processEvents();
+        QWidget *picture = nullptr;
+        for (const char *name : {"PicDriveCompact", "PicDriveLarge", "PicDriveMedium", "PicDriveMini", "PicDriveSmall"})
+            if (Child<QWidget>(window, QString::fromLatin1(name))->isVisibleTo(window))
+                picture = Child<QWidget>(window, QString::fromLatin1(name));
+        QVERIFY(picture);
+        SaveShot(window, QStringLiteral("drive-information"), dark);
+        const QImage image = Grab(window);
+        const qreal ratio = window->devicePixelRatioF();
+        const QImage area = image.copy(DeviceRect(picture, window, ratio));
+        const QColor ground = MostFrequent(area, area.rect());
+        QCOMPARE(Looks::IsDark(QPalette(ground)), dark);
+        const double contrast = SilhouetteContrast(CutOut(area, ground), ground);
+        // The light look is kept as it always was: a white front on a light grey
+        // window, set off by its dark heat sink; the dark look reaches 3:1.
+        QVERIFY2(contrast >= (dark ? 3.0 : 2.0), qPrintable(QString::number(contrast)));
+        for (const char *name : {"BoxDriveType", "BoxSerialNumber", "BoxNominalCurrent"}) {
+            QWidget *label = Child<QWidget>(window, QString::fromLatin1(name));
+            const Ink ink = MeasureInk(image, DeviceRect(label, window, ratio));
+            QVERIFY2(ink.legible >= 10, qPrintable(QStringLiteral("%1: %2 of %3").arg(QLatin1String(name)).arg(ink.legible).arg(ink.pixels)));
+        }
     }
 
     void paletteChangeRedraws()

@@ -3,10 +3,32 @@
 # the splash, the main window with the alarm and status windows, the About box and the
 # drive offline. PNG files go to screenshots/. Optional: CPU_SECONDS=30 also measures the
 # processor time the connected tool uses over that many seconds.
+#
+#   scripts/screenshots.sh looks [FOLDER]
+#
+# instead saves the main window, both scopes and the loop diagram in the light and a
+# dark palette, at scale factors 1 and 2 (main-dark@2.png, ...), into FOLDER (default
+# screenshots/looks), offscreen: the looks test run with VANTOR_SCREENSHOT_DIR.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root="$PWD"
 build="${BUILD_DIR:-$root/build}"
+
+if [ "${1:-}" = looks ]; then
+  folder="$(realpath -m "${2:-$root/screenshots/looks}")"
+  if [ ! -x "$build/tests/tst_app_looks" ]; then
+    cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+    cmake --build "$build" --target tst_app_looks -j2
+  fi
+  mkdir -p "$folder"
+  for scale in 1 2; do
+    QT_QPA_PLATFORM=offscreen QT_SCALE_FACTOR=$scale VANTOR_SCREENSHOT_DIR="$folder" \
+      "$build/tests/tst_app_looks" toolBarPictures driveDisplayFollowsTheDrive scopeScreen eightChannelScreen loopDiagram \
+      driveInformation >/dev/null
+  done
+  ls "$folder"/*.png
+  exit 0
+fi
 out="$root/screenshots"
 
 need=()

@@ -1,6 +1,6 @@
 // Logic of the drive status views without windows: traffic light, first alarm,
 // the alarm and status polls with their caches, the bit editor's word and titles,
-// the motor state dial and refresh.
+// the motor state dial and refresh, what the drive's display shows.
 #include "FirmwareCatalogue.h"
 #include "ScriptedPersonService.h"
 #include "ScriptedTransport.h"
@@ -10,6 +10,7 @@
 #include "link/FrameCodec.h"
 #include "params/Catalogue.h"
 #include "views/BitEditorModel.h"
+#include "views/DriveDisplay.h"
 #include "views/MotorStateModel.h"
 #include "views/StatusWords.h"
 
@@ -81,6 +82,8 @@ private slots:
     void alarmPoll();
     void statusPoll_data();
     void statusPoll();
+    void driveDisplay_data();
+    void driveDisplay();
     void wordFromBits_data();
     void wordFromBits();
     void bitEditorTexts_data();
@@ -216,6 +219,62 @@ void ViewsModel::alarmPoll()
     QCOMPARE(w.readsOf(ViewParameter::IoOut), ioReads);
     if (outcome == AlarmPoll::Outcome::Changed)
         QCOMPARE(int(poll.word), alarmWord);
+}
+
+void ViewsModel::driveDisplay_data()
+{
+    QTest::addColumn<bool>("download");
+    QTest::addColumn<bool>("online");
+    QTest::addColumn<int>("alarmWord");
+    QTest::addColumn<int>("ioWord");
+    QTest::addColumn<int>("cacheBefore");
+    QTest::addColumn<int>("state"); // Missing: the display is left as it is
+    QTest::addColumn<QString>("text");
+
+    const int dark = int(DriveDisplay::State::Dark), ready = int(DriveDisplay::State::Ready),
+              alarm = int(DriveDisplay::State::Alarm);
+    // Codes from the firmware's alarm labels ("4 - Internal Over temperature", ...).
+    QTest::newRow("offline: dark") << false << false << 0 << 0x0004 << Missing << dark << "";
+    QTest::newRow("offline with a cached alarm: dark") << false << false << 0x0008 << 0x0004 << 0x0008 << dark << "";
+    QTest::newRow("alarm word unreadable: dark") << false << true << Missing << 0x0004 << 0 << dark << "";
+    QTest::newRow("no alarm, enabled") << false << true << 0 << 0x0004 << Missing << ready << "rdy";
+    QTest::newRow("no alarm, not enabled") << false << true << 0 << 0x0000 << Missing << ready << "rdy";
+    QTest::newRow("no alarm, enable word unreadable") << false << true << 0 << Missing << 0 << ready << "rdy";
+    QTest::newRow("no alarm, same word") << false << true << 0 << 0x0004 << 0 << ready << "rdy";
+    QTest::newRow("bit 0: voltage") << false << true << 0x0001 << Missing << Missing << alarm << "7";
+    QTest::newRow("bit 2: earth fault") << false << true << 0x0004 << Missing << Missing << alarm << "d";
+    QTest::newRow("bit 3: over temperature") << false << true << 0x0008 << Missing << Missing << alarm << "4";
+    QTest::newRow("bits 3 and 9: the lower one") << false << true << 0x0208 << Missing << Missing << alarm << "4";
+    QTest::newRow("bit 9 alone") << false << true << 0x0200 << Missing << Missing << alarm << "h";
+    QTest::newRow("bit 15 (negative word)") << false << true << -32768 << Missing << Missing << alarm << "E";
+    QTest::newRow("same alarm word stays shown") << false << true << 0x8000 << Missing << 0x8000 << alarm << "E";
+    QTest::newRow("bit without a label: still an alarm") << false << true << 0x0800 << Missing << Missing << alarm << "-";
+    QTest::newRow("download running: left alone") << true << true << 0x0008 << 0x0004 << Missing << Missing << "";
+}
+
+void ViewsModel::driveDisplay()
+{
+    QFETCH(bool, download);
+    QFETCH(bool, online);
+    QFETCH(int, alarmWord);
+    QFETCH(int, ioWord);
+    QFETCH(int, cacheBefore);
+    QFETCH(int, state);
+    QFETCH(QString, text);
+
+    FakeDriveWorld w;
+    w.state.catalogue.bits().setLabel(ViewParameter::Alarms, 11, QString());
+    w.answer(ViewParameter::Alarms, alarmWord);
+    w.answer(ViewParameter::IoOut, ioWord);
+    w.state.flags.DownloadInProgress = download;
+    w.state.session.DriveOnline = online;
+    ViewState(w.state).alarmWord = CacheFrom(cacheBefore);
+
+    const AlarmPoll poll = PollAlarms(w.state, w.link);
+    const std::optional<DriveDisplay> display = ChooseDriveDisplay(online, poll, w.state.catalogue);
+    QCOMPARE(display ? int(display->state) : Missing, state);
+    if (display)
+        QCOMPARE(display->text, text);
 }
 
 void ViewsModel::statusPoll_data()

@@ -35,6 +35,7 @@ public:
     bool isMenuChecked(ShellMenu item) const override { return m_checks.value(int(item), false); }
 
     void setAlarmLight(AlarmLight light) override { alarmLight = light; ++alarmLightChanges; }
+    void setDriveDisplay(const DriveDisplay &display) override { driveDisplay = display; }
     int mainWidthTwips() const override { return mainWidth; }
 
     // Prints to a PDF file: set outputFileName in the test.
@@ -50,6 +51,7 @@ public:
 
     AlarmLight alarmLight = AlarmLight::Orange;
     int alarmLightChanges = 0;
+    DriveDisplay driveDisplay;
     int mainWidth = 15360;
     QMdiArea &area() { return m_area; }
 

@@ -1,6 +1,7 @@
 #include "app/ui/BackGRD.h"
 
 #include "app/ui/Pictures.h"
+#include "app/ui/Looks.h"
 #include "app/ui/Twips.h"
 
 #include <QLabel>
@@ -21,6 +22,26 @@ BackGRD::BackGRD(const QPixmap &logoFromFile, QWidget *parent) : QWidget(parent)
     m_imgDrive = new QLabel(this);
     m_imgDrive->setObjectName(QStringLiteral("ImgDrive"));
     fitToParent();
+    // The drive's outline follows the look.
+    Looks::Follow(this, [this] {
+        if (m_driveHeight > 0)
+            drawDrive();
+    });
+}
+
+void BackGRD::setDriveDisplay(const DriveDisplay &display)
+{
+    if (display == m_display)
+        return;
+    m_display = display;
+    if (m_driveHeight > 0)
+        drawDrive();
+}
+
+void BackGRD::drawDrive()
+{
+    m_imgDrive->setPixmap(Pictures::Drive(m_driveHeight, m_display, Looks::PictureRatio(this)));
+    m_imgDrive->adjustSize();
 }
 
 void BackGRD::setLogoVisible(bool visible)
@@ -61,8 +82,7 @@ void BackGRD::placePictures()
     const int driveHeight = qBound(120, height() * 3 / 5, 520);
     if (driveHeight != m_driveHeight) {
         m_driveHeight = driveHeight;
-        m_imgDrive->setPixmap(Pictures::Drive(driveHeight));
-        m_imgDrive->adjustSize();
+        drawDrive();
     }
     m_imgLogo->move(width() - m_imgLogo->width() - TwipsToPixels(200, this), TwipsToPixels(200, this));
     m_imgDrive->move((width() - m_imgDrive->width()) / 2, (height() - m_imgDrive->height()) / 2);
@@ -72,14 +92,14 @@ void BackGRD::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     QLinearGradient fill(0, 0, 0, height());
-    fill.setColorAt(0, QColor(0xe9, 0xee, 0xf3));
-    fill.setColorAt(1, QColor(0xcf, 0xd8, 0xe2));
+    fill.setColorAt(0, Looks::Pick(QColor(0xe9, 0xee, 0xf3), QColor(0x2e, 0x34, 0x3b)));
+    fill.setColorAt(1, Looks::Pick(QColor(0xcf, 0xd8, 0xe2), QColor(0x1f, 0x24, 0x29)));
     p.fillRect(rect(), fill);
     // A soft halo under the drive picture.
     if (isDriveVisible()) {
         const QPointF centre = QRectF(rect()).center() + QPointF(0, m_driveHeight * 0.45);
         QRadialGradient shadow(centre, m_driveHeight * 0.45);
-        shadow.setColorAt(0, QColor(0x20, 0x30, 0x40, 70));
+        shadow.setColorAt(0, Looks::IsDark() ? QColor(0, 0, 0, 110) : QColor(0x20, 0x30, 0x40, 70));
         shadow.setColorAt(1, QColor(0x20, 0x30, 0x40, 0));
         p.save();
         p.translate(centre);

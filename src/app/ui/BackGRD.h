@@ -1,5 +1,7 @@
 #pragma once
 
+#include "views/DriveDisplay.h"
+
 #include <QPixmap>
 #include <QWidget>
 
@@ -23,14 +25,20 @@ public:
     // Fills the workspace it lies on.
     void fitToParent();
 
+    // What the drive picture's display shows; redrawn only when it changes.
+    void setDriveDisplay(const DriveDisplay &display);
+    const DriveDisplay &driveDisplay() const { return m_display; }
+
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:
     void placePictures();
+    void drawDrive();
 
     QLabel *m_imgLogo = nullptr;
     QLabel *m_imgDrive = nullptr;
     int m_driveHeight = 0;
+    DriveDisplay m_display; // dark until the first alarm poll finds the drive
 };

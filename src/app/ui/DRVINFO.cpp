@@ -1,5 +1,6 @@
 #include "app/ui/DRVINFO.h"
 
+#include "app/ui/Looks.h"
 #include "app/AppState.h"
 #include "app/DrvInfoContent.h"
 #include "app/ui/DRVINFOHousing.h"
@@ -32,6 +33,15 @@ QFrame[panel="true"] QLabel { border: none; background: transparent; }
 QFrame[panel="true"] QLabel[value="true"] { background: white; border: 1px solid rgb(160, 168, 178); border-radius: 3px; padding: 1px 4px; }
 QLabel#LblBeta { color: rgb(190, 40, 40); font-size: 13pt; font-weight: 700; }
 )";
+// The same window under light text.
+const char *const DarkStyle = R"(
+QWidget#DRVINFO { background: rgb(40, 44, 50); }
+QLabel#BoxDriveType { color: rgb(150, 190, 240); font-size: 14pt; font-weight: 600; padding: 2px 0 6px 0; }
+QFrame[panel="true"] { background: rgb(50, 55, 62); border: 1px solid rgb(88, 96, 106); border-radius: 4px; }
+QFrame[panel="true"] QLabel { border: none; background: transparent; }
+QFrame[panel="true"] QLabel[value="true"] { background: rgb(30, 33, 38); border: 1px solid rgb(96, 104, 114); border-radius: 3px; padding: 1px 4px; }
+QLabel#LblBeta { color: rgb(255, 120, 105); font-size: 13pt; font-weight: 700; }
+)";
 }
 
 DRVINFO::DRVINFO(Shell &shell, QWidget *parent) : ChildWindow(shell, {0, true}, parent)
@@ -40,7 +50,7 @@ DRVINFO::DRVINFO(Shell &shell, QWidget *parent) : ChildWindow(shell, {0, true}, 
     setWindowTitle(QStringLiteral("Drive Informations"));
     setAttribute(Qt::WA_DeleteOnClose);
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QString::fromLatin1(Style));
+    Looks::FollowStyle(this, [] { return QString::fromLatin1(Looks::IsDark() ? DarkStyle : Style); });
 
     auto *driveType = new QLabel(this);
     driveType->setObjectName(QStringLiteral("BoxDriveType"));

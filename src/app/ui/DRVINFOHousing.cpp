@@ -1,5 +1,7 @@
 #include "app/ui/DRVINFOHousing.h"
 
+#include "app/ui/Looks.h"
+
 #include <QPainter>
 #include <QPainterPath>
 #include <QtMath>
@@ -37,7 +39,11 @@ HousingShape ShapeOf(DriveHousing housing)
     return {0, 0, 0, 0, 0, false, false, false, ""};
 }
 
-const QColor Outline(62, 70, 80);
+// The housing's edges: light on a dark window, where a dark edge would vanish.
+QColor Outline()
+{
+    return Looks::Pick(QColor(62, 70, 80), QColor(176, 184, 194));
+}
 const QColor Accent(18, 110, 158);
 const QColor AccentDark(10, 82, 122);
 const QColor Graphite(52, 58, 66);
@@ -292,7 +298,7 @@ void PaintHousing(QPainter &p, const HousingShape &s)
         QLinearGradient g(front.topRight(), front.topRight() + QPointF(dx, 0));
         g.setColorAt(0, GraphiteLight);
         g.setColorAt(1, Graphite.darker(120));
-        p.setPen(QPen(Outline, 0.8));
+        p.setPen(QPen(Outline(), 0.8));
         p.setBrush(g);
         p.drawPolygon(side);
 
@@ -314,7 +320,7 @@ void PaintHousing(QPainter &p, const HousingShape &s)
     {
         QPolygonF topFace;
         topFace << front.topLeft() << front.topLeft() + back << front.topRight() + back << front.topRight();
-        p.setPen(QPen(Outline, 0.8));
+        p.setPen(QPen(Outline(), 0.8));
         p.setBrush(Vertical(QRectF(front.topLeft() + back, front.topRight()), QColor(150, 158, 168), QColor(118, 126, 138)));
         p.drawPolygon(topFace);
 
@@ -333,7 +339,7 @@ void PaintHousing(QPainter &p, const HousingShape &s)
     }
 
     // Front cover.
-    p.setPen(QPen(Outline, 0.9));
+    p.setPen(QPen(Outline(), 0.9));
     QLinearGradient cover(front.topLeft(), front.bottomRight());
     cover.setColorAt(0, QColor(248, 249, 251));
     cover.setColorAt(1, QColor(214, 219, 226));

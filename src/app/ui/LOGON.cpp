@@ -1,5 +1,6 @@
 #include "app/ui/LOGON.h"
 
+#include "app/ui/Looks.h"
 #include "app/ui/Pictures.h"
 #include "app/ui/Twips.h"
 
@@ -86,6 +87,9 @@ LOGON::LOGON(const QString &appFolder, const MakerInfo &maker, QWidget *parent)
 
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, Qt::white);
+    // The splash stays white in both looks: its texts stay dark.
+    if (Looks::IsDark())
+        palette.setColor(QPalette::WindowText, QColor(0x1f, 0x2d, 0x3d));
     setPalette(palette);
     setAutoFillBackground(true);
     layOut();

@@ -1,5 +1,6 @@
 #include "app/ui/PROGRESS.h"
 
+#include "app/ui/Looks.h"
 #include "app/AppState.h"
 #include "app/MainGeometry.h"
 #include "app/ui/Twips.h"
@@ -14,7 +15,10 @@ PROGRESS::PROGRESS(AppState &state, QWidget *mainWindow)
     setObjectName(QStringLiteral("PROGRESS"));
     setAttribute(Qt::WA_DeleteOnClose);
     setFixedSize(TwipsToPixels(6000, this), TwipsToPixels(1300, this));
-    setStyleSheet(QStringLiteral("#PROGRESS { background: #ffffff; border: 1px solid #9aa8b6; border-radius: 6px; }"));
+    Looks::FollowStyle(this, [] {
+        return QStringLiteral("#PROGRESS { background: %1; border: 1px solid %2; border-radius: 6px; }")
+            .arg(Looks::Css("#ffffff", "#2b3036"), Looks::Css("#9aa8b6", "#5c6570"));
+    });
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(14, 10, 14, 12);

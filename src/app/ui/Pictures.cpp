@@ -1,5 +1,7 @@
 #include "app/ui/Pictures.h"
 
+#include "app/ui/Looks.h"
+
 #include <QGuiApplication>
 #include <QLinearGradient>
 #include <QPainter>
@@ -18,10 +20,23 @@ const QColor Orange(0xe8, 0x91, 0x2d);
 const QColor Red(0xd6, 0x45, 0x41);
 const QColor Paper(0xfb, 0xfc, 0xfe);
 
+// Lines drawn straight on the tool bar or the background: dark ink in the light
+// look, light ink in the dark one. Lines on the pictures' own light fills keep Ink.
+QColor Outline()
+{
+    return Looks::Pick(Ink, QColor(0xd5, 0xdd, 0xe6));
+}
+
+// Blue strokes on the tool bar.
+QColor Stroke()
+{
+    return Looks::Pick(Blue, QColor(0x6a, 0xae, 0xf2));
+}
+
 // A crisp pixmap of size × size logical pixels; the painter works in a 32 × 32 grid.
 QPixmap Draw(int size, const std::function<void(QPainter &)> &paint, qreal gridSize = 32.0)
 {
-    const qreal ratio = qMax<qreal>(2.0, qGuiApp ? qGuiApp->devicePixelRatio() : 1.0);
+    const qreal ratio = Looks::PictureRatio();
     QPixmap pixmap(int(size * ratio), int(size * ratio));
     pixmap.setDevicePixelRatio(ratio);
     pixmap.fill(Qt::transparent);
@@ -32,7 +47,7 @@ QPixmap Draw(int size, const std::function<void(QPainter &)> &paint, qreal gridS
     return pixmap;
 }
 
-QPen InkPen(qreal width = 1.8, const QColor &colour = Ink)
+QPen InkPen(qreal width = 1.8, const QColor &colour = Outline())
 {
     return QPen(colour, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
 }
@@ -61,6 +76,7 @@ void Document(QPainter &p)
     p.setPen(InkPen(1.6));
     p.setBrush(Paper);
     p.drawPath(page);
+    p.setPen(InkPen(1.6, Ink)); // on the paper
     p.drawPolyline(QPolygonF{{19, 3}, {19, 9}, {25, 9}});
     p.setPen(InkPen(1.2, QColor(0x9a, 0xa8, 0xb6)));
     for (int y = 13; y <= 17; y += 4)
@@ -139,7 +155,9 @@ void PaintTool(QPainter &p, Pictures::Tool tool)
         break;
     }
     case Tool::ResetDrive: {
-        p.setPen(QPen(Red, 3.2, Qt::SolidLine, Qt::RoundCap));
+        // A brighter red on a dark tool bar.
+        const QColor red = Looks::Pick(Red, QColor(0xff, 0x6b, 0x5e));
+        p.setPen(QPen(red, 3.2, Qt::SolidLine, Qt::RoundCap));
         p.setBrush(Qt::NoBrush);
         p.drawArc(QRectF(5, 5, 22, 22), 110 * 16, 290 * 16);
         QPainterPath head;
@@ -147,11 +165,11 @@ void PaintTool(QPainter &p, Pictures::Tool tool)
         head.lineTo(18.5, 6.5);
         head.lineTo(11, 12);
         head.closeSubpath();
-        p.setPen(QPen(Red, 1.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        p.setBrush(Red);
+        p.setPen(QPen(red, 1.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.setBrush(red);
         p.drawPath(head);
         p.setPen(Qt::NoPen);
-        p.setBrush(Ink);
+        p.setBrush(Outline());
         p.drawEllipse(QPointF(16, 16), 3, 3);
         break;
     }
@@ -185,13 +203,13 @@ void PaintTool(QPainter &p, Pictures::Tool tool)
         p.setBrush(Ink);
         for (int i = 0; i < 3; ++i)
             p.drawRect(QRectF(8 + i * 4, 21.5, 2.2, 3));
-        Arrow(p, {16, 2.5}, {16, 15}, Blue, 3.0);
+        Arrow(p, {16, 2.5}, {16, 15}, Stroke(), 3.0);
         break;
     }
     case Tool::AlarmStatus:
         break; // drawn as a traffic light
     case Tool::AutomaticMode: {
-        p.setPen(QPen(Blue, 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.setPen(QPen(Stroke(), 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         p.setBrush(Qt::NoBrush);
         p.drawPolyline(QPolygonF{{2, 20}, {7, 20}, {7, 8}, {13, 8}, {13, 20}, {19, 20}, {19, 8}, {23, 8}});
         p.setPen(QPen(Qt::white, 1.5));
@@ -214,11 +232,11 @@ void PaintTool(QPainter &p, Pictures::Tool tool)
         p.drawRoundedRect(QRectF(2.5, 4.5, 11, 11), 2, 2);
         p.setBrush(QColor(0xfd, 0xe0, 0xbd));
         p.drawRoundedRect(QRectF(18.5, 4.5, 11, 11), 2, 2);
-        Arrow(p, {13.5, 10}, {18, 10}, Ink, 1.8);
-        p.setPen(QPen(Blue, 2.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        Arrow(p, {13.5, 10}, {18, 10}, Outline(), 1.8);
+        p.setPen(QPen(Stroke(), 2.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         p.setBrush(Qt::NoBrush);
         p.drawPolyline(QPolygonF{{24, 15.5}, {24, 26}, {8, 26}});
-        Arrow(p, {8, 26}, {8, 16}, Blue, 2.0);
+        Arrow(p, {8, 26}, {8, 16}, Stroke(), 2.0);
         break;
     }
     }
@@ -229,7 +247,8 @@ void PaintTrafficLight(QPainter &p, AlarmLight light)
     QLinearGradient housing(8, 0, 24, 0);
     housing.setColorAt(0, QColor(0x3a, 0x47, 0x55));
     housing.setColorAt(1, QColor(0x22, 0x2c, 0x37));
-    p.setPen(QPen(QColor(0x16, 0x1d, 0x24), 1.0));
+    // A dark housing needs a light rim to stand out on a dark tool bar.
+    p.setPen(QPen(Looks::Pick(QColor(0x16, 0x1d, 0x24), QColor(0xa9, 0xb4, 0xc0)), Looks::IsDark() ? 1.4 : 1.0));
     p.setBrush(housing);
     p.drawRoundedRect(QRectF(9, 1.5, 14, 29), 5, 5);
     const struct
@@ -298,10 +317,11 @@ QPixmap Logo(int size)
     });
 }
 
-QPixmap Drive(int height)
+QPixmap Drive(int height, const DriveDisplay &display, qreal ratio)
 {
     const int width = height * 3 / 5;
-    const qreal ratio = 2.0;
+    if (ratio <= 0)
+        ratio = Looks::PictureRatio();
     QPixmap pixmap(int(width * ratio), int(height * ratio));
     pixmap.setDevicePixelRatio(ratio);
     pixmap.fill(Qt::transparent);
@@ -309,7 +329,8 @@ QPixmap Drive(int height)
     p.setRenderHint(QPainter::Antialiasing);
     // Work in a 300 × 500 grid: a housing seen a little from the right and above.
     p.scale(width / 300.0, height / 500.0);
-    const QColor edge(0x1c, 0x24, 0x2c);
+    // The housing's outline: light in the dark look, where a dark edge would vanish.
+    const QColor edge = Looks::Pick(QColor(0x1c, 0x24, 0x2c), QColor(0xb4, 0xbe, 0xc9));
 
     // Top face.
     QPainterPath top;
@@ -378,17 +399,33 @@ QPixmap Drive(int height)
     terminals(74, 6);
     terminals(428, 6);
 
-    // Status display and lights.
+    // Status display and lights: what the connected drive shows.
+    const QRectF glass(60, 120, 128, 62);
     p.setPen(QPen(QColor(0x1c, 0x24, 0x2c), 2));
     p.setBrush(QColor(0x14, 0x1a, 0x20));
-    p.drawRoundedRect(QRectF(60, 120, 128, 62), 6, 6);
+    p.drawRoundedRect(glass, 6, 6);
     QFont digits(QStringLiteral("DejaVu Sans Mono"));
     digits.setPixelSize(40);
     digits.setBold(true);
     p.setFont(digits);
-    p.setPen(QColor(0x6c, 0xf0, 0x9a));
-    p.drawText(QRectF(60, 120, 128, 62), Qt::AlignCenter, QStringLiteral("rdy"));
-    const QColor lamps[] = {QColor(0x30, 0xd1, 0x58), QColor(0xff, 0x9f, 0x0a), QColor(0x55, 0x5f, 0x69)};
+    const QColor ledGreen(0x6c, 0xf0, 0x9a);
+    const QColor ledRed(0xff, 0x4a, 0x3d);
+    switch (display.state) {
+    case DriveDisplay::State::Ready:
+        p.setPen(ledGreen);
+        p.drawText(glass, Qt::AlignCenter, display.text);
+        break;
+    case DriveDisplay::State::Alarm:
+        p.setPen(ledRed);
+        p.drawText(glass, Qt::AlignCenter, display.text);
+        break;
+    case DriveDisplay::State::Dark:
+        break; // unlit
+    }
+    const QColor unlit(0x55, 0x5f, 0x69);
+    const QColor lamps[] = {display.state == DriveDisplay::State::Ready ? QColor(0x30, 0xd1, 0x58) : unlit,
+                            display.state == DriveDisplay::State::Dark ? unlit : QColor(0xff, 0x9f, 0x0a),
+                            display.state == DriveDisplay::State::Alarm ? ledRed : unlit};
     for (int i = 0; i < 3; ++i) {
         p.setPen(QPen(QColor(0x1c, 0x24, 0x2c), 1.5));
         p.setBrush(lamps[i]);

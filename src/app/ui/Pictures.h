@@ -25,7 +25,8 @@ QIcon ToolIcon(Tool tool, int size = 28);
 QPixmap TrafficLight(AlarmLight light, int size = 28);
 // The maker's emblem (splash, background, About box).
 QPixmap Logo(int size);
-// A servo drive of the Vantor family, for the background window.
-QPixmap Drive(int height);
+// A servo drive of the Vantor family, for the background window, its display showing
+// display. ratio: device pixels per logical pixel (0: Looks::PictureRatio()).
+QPixmap Drive(int height, const DriveDisplay &display, qreal ratio = 0);
 QIcon ApplicationIcon();
 }

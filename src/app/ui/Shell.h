@@ -1,6 +1,7 @@
 #pragma once
 
 #include "views/AlarmLight.h"
+#include "views/DriveDisplay.h"
 
 struct AppState;
 class DriveLink;
@@ -47,6 +48,8 @@ public:
     virtual bool isMenuChecked(ShellMenu item) const = 0;
 
     virtual void setAlarmLight(AlarmLight light) = 0;
+    // What the drive picture on the background shows of the connected drive.
+    virtual void setDriveDisplay(const DriveDisplay &display) = 0;
 
     // The printer shared by the print commands (the one chosen with "&Printer setup...").
     virtual QPrinter &printer() = 0;

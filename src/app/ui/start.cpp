@@ -5,6 +5,7 @@
 #include "app/ui/BackGRD.h"
 #include "app/ui/ChildWindow.h"
 #include "app/ui/HelpTopics.h"
+#include "app/ui/Looks.h"
 #include "app/ui/Pictures.h"
 #include "app/ui/PROGRESS.h"
 #include "app/ui/Twips.h"
@@ -58,7 +59,16 @@ constexpr int RowTop1 = 40;
 constexpr int RowTop2 = 290;
 constexpr int RowHeight = 240;
 
-const QColor PanelBorder(0xc3, 0xcc, 0xd6);
+QColor PanelBorder()
+{
+    return Looks::Pick(QColor(0xc3, 0xcc, 0xd6), QColor(0x4c, 0x55, 0x5f));
+}
+
+// The panels' cards: white in the light look, a raised grey in the dark one.
+QColor PanelCard()
+{
+    return Looks::Pick(Qt::white, QColor(0x33, 0x39, 0x40));
+}
 
 // A raised panel of the tool bar: a rounded white card.
 class PanelFrame : public QFrame
@@ -71,7 +81,7 @@ protected:
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(PanelBorder);
+        p.setPen(PanelBorder());
         p.setBrush(palette().color(QPalette::Window));
         p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 5, 5);
     }
@@ -108,18 +118,26 @@ protected:
     {
         QPainter p(this);
         QLinearGradient fill(0, 0, 0, height());
-        fill.setColorAt(0, QColor(0xfb, 0xfc, 0xfd));
-        fill.setColorAt(1, QColor(0xe4, 0xe9, 0xef));
+        fill.setColorAt(0, Looks::Pick(QColor(0xfb, 0xfc, 0xfd), QColor(0x3a, 0x40, 0x47)));
+        fill.setColorAt(1, Looks::Pick(QColor(0xe4, 0xe9, 0xef), QColor(0x2c, 0x31, 0x37)));
         p.fillRect(rect(), fill);
-        p.setPen(QColor(0xb9, 0xc3, 0xcd));
+        p.setPen(Looks::Pick(QColor(0xb9, 0xc3, 0xcd), QColor(0x1a, 0x1d, 0x21)));
         p.drawLine(0, height() - 1, width(), height() - 1);
     }
 };
 
-const char *const ToolButtonStyle =
-    "QToolButton { border: 1px solid transparent; border-radius: 6px; padding: 1px; background: transparent; }"
-    "QToolButton:hover { background: #dce9f7; border-color: #a9c6e6; }"
-    "QToolButton:pressed { background: #c4daf2; border-color: #7fa9d6; }";
+QString ToolButtonStyle()
+{
+    if (Looks::IsDark())
+        return QStringLiteral(
+            "QToolButton { border: 1px solid transparent; border-radius: 6px; padding: 1px; background: transparent; }"
+            "QToolButton:hover { background: #34506e; border-color: #4f79a6; }"
+            "QToolButton:pressed { background: #2a4460; border-color: #6a94c2; }");
+    return QStringLiteral(
+        "QToolButton { border: 1px solid transparent; border-radius: 6px; padding: 1px; background: transparent; }"
+        "QToolButton:hover { background: #dce9f7; border-color: #a9c6e6; }"
+        "QToolButton:pressed { background: #c4daf2; border-color: #7fa9d6; }");
+}
 
 }
 
@@ -149,6 +167,7 @@ start::start(AppState &state, DriveLink &link, PersonService &person, const Make
     buildMenus();
     buildToolbar();
     buildPanels();
+    Looks::Follow(this, [this] { applyLook(); });
 
     m_timer = new QTimer(this);
     m_timer->setObjectName(QStringLiteral("TimerOnOffLineTest"));
@@ -354,15 +373,14 @@ void start::buildWindowMenu()
     }
 }
 
-QToolButton *start::addButton(const char *name, const QString &tip, const QIcon &icon, int left)
+QToolButton *start::addButton(const char *name, const QString &tip, Pictures::Tool tool, int left)
 {
     auto *button = new QToolButton(m_toolbar);
     button->setObjectName(QString::fromLatin1(name));
     button->setToolTip(tip);
-    button->setIcon(icon);
+    m_toolButtons.append({button, tool});
     button->setAutoRaise(true);
     button->setFocusPolicy(Qt::NoFocus);
-    button->setStyleSheet(QString::fromLatin1(ToolButtonStyle));
     const int size = TwipsToPixels(ButtonSize, this);
     button->setIconSize(QSize(size - 9, size - 9));
     button->setGeometry(TwipsToPixels(left, this), TwipsToPixels(ButtonTop, this), size, size);
@@ -373,23 +391,22 @@ QToolButton *start::addButton(const char *name, const QString &tip, const QIcon 
 void start::buildToolbar()
 {
     using Pictures::Tool;
-    const int icon = TwipsToPixels(ButtonSize, this) - 9;
     int left = 90;
     auto next = [&left](bool gapAfter = false) {
         const int here = left;
         left += ButtonPitch + (gapAfter ? GroupGap : 0);
         return here;
     };
-    QToolButton *parameters = addButton("ButtonParametersUtility", QStringLiteral("Parameters"), Pictures::ToolIcon(Tool::Parameters, icon), next());
-    QToolButton *saveFile = addButton("ButtonSaveParamInFile", QStringLiteral("Save param"), Pictures::ToolIcon(Tool::SaveToFile, icon), next());
-    QToolButton *readFile = addButton("ButtonReadParamFromFile", QStringLiteral("Read param"), Pictures::ToolIcon(Tool::ReadFromFile, icon), next());
-    m_buttonSaveFlash = addButton("ButtonSaveParamInFlash", QStringLiteral("Save param in flash"), Pictures::ToolIcon(Tool::SaveInFlash, icon), next());
-    QToolButton *reset = addButton("ButtonResetDrive", QStringLiteral("Reset drive"), Pictures::ToolIcon(Tool::ResetDrive, icon), next(true));
-    QToolButton *scope = addButton("ButtonScope", QStringLiteral("Scope"), Pictures::ToolIcon(Tool::Scope, icon), next());
-    QToolButton *monitor = addButton("ButtonMonitor", QStringLiteral("Monitor"), Pictures::ToolIcon(Tool::Monitor, icon), next());
-    m_buttonAlarmStatus = addButton("ButtonAlarmStatus", QStringLiteral("Alarms, status"), Pictures::ToolIcon(Tool::AlarmStatus, icon), next());
-    QToolButton *automatic = addButton("ButtonAutomaticMode", QStringLiteral("Automatic command"), Pictures::ToolIcon(Tool::AutomaticMode, icon), next());
-    QToolButton *loop = addButton("ButtonLoopSchema", QStringLiteral("Diagram loop"), Pictures::ToolIcon(Tool::LoopSchema, icon), next());
+    QToolButton *parameters = addButton("ButtonParametersUtility", QStringLiteral("Parameters"), Tool::Parameters, next());
+    QToolButton *saveFile = addButton("ButtonSaveParamInFile", QStringLiteral("Save param"), Tool::SaveToFile, next());
+    QToolButton *readFile = addButton("ButtonReadParamFromFile", QStringLiteral("Read param"), Tool::ReadFromFile, next());
+    m_buttonSaveFlash = addButton("ButtonSaveParamInFlash", QStringLiteral("Save param in flash"), Tool::SaveInFlash, next());
+    QToolButton *reset = addButton("ButtonResetDrive", QStringLiteral("Reset drive"), Tool::ResetDrive, next(true));
+    QToolButton *scope = addButton("ButtonScope", QStringLiteral("Scope"), Tool::Scope, next());
+    QToolButton *monitor = addButton("ButtonMonitor", QStringLiteral("Monitor"), Tool::Monitor, next());
+    m_buttonAlarmStatus = addButton("ButtonAlarmStatus", QStringLiteral("Alarms, status"), Tool::AlarmStatus, next());
+    QToolButton *automatic = addButton("ButtonAutomaticMode", QStringLiteral("Automatic command"), Tool::AutomaticMode, next());
+    QToolButton *loop = addButton("ButtonLoopSchema", QStringLiteral("Diagram loop"), Tool::LoopSchema, next());
 
     // A plain button over the flash button: shown and hidden by the supervision, it
     // makes the flash button blink while changes are not stored in the drive.
@@ -397,9 +414,6 @@ void start::buildToolbar()
     m_buttonSaveF2->setObjectName(QStringLiteral("ButtonSaveF2"));
     m_buttonSaveF2->setToolTip(QStringLiteral("Save param in flash"));
     m_buttonSaveF2->setFocusPolicy(Qt::NoFocus);
-    m_buttonSaveF2->setStyleSheet(QStringLiteral(
-        "QToolButton { background: #ffd27a; border: 1px solid #e0a83a; border-radius: 6px; }"
-        "QToolButton:hover { background: #ffdf9e; }"));
     m_buttonSaveF2->setGeometry(m_buttonSaveFlash->geometry());
     m_buttonSaveF2->hide();
 
@@ -417,13 +431,42 @@ void start::buildToolbar()
 
     // The three traffic lights, hidden: copied onto ButtonAlarmStatus by the alarm poll.
     const char *const names[] = {"TL_RED", "TL_GN", "TL_OR"};
-    const AlarmLight lights[] = {AlarmLight::Red, AlarmLight::Green, AlarmLight::Orange};
     for (int i = 0; i < 3; ++i) {
         m_lights[i] = new QLabel(m_toolbar);
         m_lights[i]->setObjectName(QString::fromLatin1(names[i]));
-        m_lights[i]->setPixmap(Pictures::TrafficLight(lights[i], icon));
         m_lights[i]->hide();
     }
+}
+
+// The tool bar's pictures, style sheets and panel cards for the present look; again
+// whenever the desktop's palette changes.
+void start::applyLook()
+{
+    const int icon = TwipsToPixels(ButtonSize, this) - 9;
+    const QString style = ToolButtonStyle();
+    for (const auto &[button, tool] : std::as_const(m_toolButtons)) {
+        button->setStyleSheet(style);
+        button->setIcon(Pictures::ToolIcon(tool, icon));
+    }
+    // The blinking flash button keeps its warning colour in both looks.
+    m_buttonSaveF2->setStyleSheet(QStringLiteral(
+        "QToolButton { background: #ffd27a; border: 1px solid #e0a83a; border-radius: 6px; }"
+        "QToolButton:hover { background: #ffdf9e; }"));
+    const AlarmLight lights[] = {AlarmLight::Red, AlarmLight::Green, AlarmLight::Orange};
+    for (int i = 0; i < 3; ++i)
+        m_lights[i]->setPixmap(Pictures::TrafficLight(lights[i], icon));
+    setAlarmLight(m_alarmLight);
+
+    for (QWidget *frame : {static_cast<QWidget *>(m_boxMotor), static_cast<QWidget *>(m_boxDriveInfo)}) {
+        QPalette palette = frame->palette();
+        palette.setColor(QPalette::Window, PanelCard());
+        frame->setPalette(palette);
+    }
+    QPalette beta = m_lblBeta->palette();
+    beta.setColor(QPalette::WindowText, Looks::Pick(QColor(0xc0, 0x39, 0x2b), QColor(0xff, 0x7a, 0x6b)));
+    m_lblBeta->setPalette(beta);
+    m_workspace->setBackground(QGuiApplication::palette().color(QPalette::Dark));
+    m_toolbar->update();
 }
 
 void start::buildPanels()
@@ -437,9 +480,6 @@ void start::buildPanels()
     auto panel = [this](const char *name) {
         auto *frame = new PanelFrame(m_toolbar);
         frame->setObjectName(QString::fromLatin1(name));
-        QPalette palette = frame->palette();
-        palette.setColor(QPalette::Window, Qt::white);
-        frame->setPalette(palette);
         frame->installEventFilter(this);
         return frame;
     };
@@ -467,9 +507,6 @@ void start::buildPanels()
     m_lblDriveFirmware->setGeometry(px(110), px(RowTop2), px(DrivePanelWidth - AxisPanelWidth - 420), px(RowHeight));
     m_lblBeta = label(m_boxDriveInfo, "LblBeta", QStringLiteral("β"), bold);
     m_lblBeta->setGeometry(px(DrivePanelWidth - AxisPanelWidth - 300), px(RowTop2), px(200), px(RowHeight));
-    QPalette beta = m_lblBeta->palette();
-    beta.setColor(QPalette::WindowText, QColor(0xc0, 0x39, 0x2b));
-    m_lblBeta->setPalette(beta);
     m_lblBeta->hide();
 
     auto *temperature = label(m_boxDriveInfo, "BoxDriveTemp", QString(), bold);
@@ -675,6 +712,12 @@ void start::setAlarmLight(AlarmLight light)
     m_alarmLight = light;
     const int index = light == AlarmLight::Red ? 0 : light == AlarmLight::Green ? 1 : 2;
     m_buttonAlarmStatus->setIcon(QIcon(m_lights[index]->pixmap()));
+}
+
+void start::setDriveDisplay(const DriveDisplay &display)
+{
+    if (m_background)
+        m_background->setDriveDisplay(display);
 }
 
 int start::mainWidthTwips() const

@@ -6,6 +6,7 @@
 #include "app/MainGeometry.h"
 #include "app/Supervision.h"
 #include "app/ui/PROGRESS.h"
+#include "app/ui/Pictures.h"
 #include "app/ui/Shell.h"
 
 #include <QHash>
@@ -50,6 +51,7 @@ public:
     void setMenuChecked(ShellMenu item, bool checked) override;
     bool isMenuChecked(ShellMenu item) const override;
     void setAlarmLight(AlarmLight light) override;
+    void setDriveDisplay(const DriveDisplay &display) override;
     int mainWidthTwips() const override;
 
     // ---- Steps of the start-up, run in order by the application object
@@ -127,7 +129,8 @@ private:
     void buildWindowMenu();
     void connectSupervision();
     QAction *addItem(QMenu *menu, const char *name, const QString &caption, const QKeySequence &shortcut = {});
-    QToolButton *addButton(const char *name, const QString &tip, const QIcon &icon, int left);
+    QToolButton *addButton(const char *name, const QString &tip, Pictures::Tool tool, int left);
+    void applyLook();
     void windowGone(WindowKind kind);
     void bringToFront(QWidget *window);
     QWidget *frameOf(QWidget *window) const;
@@ -165,6 +168,7 @@ private:
     QToolButton *m_buttonSaveF2 = nullptr;
     QToolButton *m_buttonAlarmStatus = nullptr;
     QLabel *m_lights[3] = {}; // TL_RED, TL_GN, TL_OR
+    QVector<QPair<QToolButton *, Pictures::Tool>> m_toolButtons;
     QFrame *m_boxMotor = nullptr;
     QLabel *m_lblMotorType = nullptr;
     QLabel *m_lblCaptorType = nullptr;

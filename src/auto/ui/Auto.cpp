@@ -1,5 +1,6 @@
 #include "auto/ui/Auto.h"
 
+#include "app/ui/Looks.h"
 #include "app/AppState.h"
 #include "core/PersonService.h"
 #include "core/Profile.h"
@@ -24,7 +25,10 @@ const QString Section = QStringLiteral("AUTOMATIC_COMMAND");
 // The command over time a mode gives, with vertical or sloped edges.
 QPixmap ModePicture(int mode, bool sloped, int size)
 {
-    QPixmap picture(size, size);
+    // At the screen's resolution: sharp at any scale factor.
+    const qreal ratio = Looks::PictureRatio();
+    QPixmap picture(qRound(size * ratio), qRound(size * ratio));
+    picture.setDevicePixelRatio(ratio);
     picture.fill(Qt::white);
     QPainter painter(&picture);
     painter.setRenderHint(QPainter::Antialiasing);

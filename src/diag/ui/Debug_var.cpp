@@ -1,5 +1,6 @@
 #include "diag/ui/Debug_var.h"
 
+#include "app/ui/Looks.h"
 #include "app/AppState.h"
 #include "core/PersonService.h"
 #include "app/ui/ButtonRow.h"
@@ -41,6 +42,12 @@ QWidget#Debug_var { background: rgb(214, 220, 228); }
 QLabel { color: rgb(24, 40, 64); }
 QPlainTextEdit#Text1 { background: white; color: black; border: 1px solid rgb(150, 160, 174); }
 )";
+// The same window under light text.
+const char *const DarkStyle = R"(
+QWidget#Debug_var { background: rgb(40, 44, 50); }
+QLabel { color: rgb(214, 222, 232); }
+QPlainTextEdit#Text1 { background: rgb(28, 30, 34); color: rgb(230, 232, 236); border: 1px solid rgb(96, 104, 114); }
+)";
 } // namespace
 
 Debug_var::Debug_var(Shell &shell, QWidget *parent) : ChildWindow(shell, {0, true, Qt::WindowMinimizeButtonHint}, parent)
@@ -48,7 +55,7 @@ Debug_var::Debug_var(Shell &shell, QWidget *parent) : ChildWindow(shell, {0, tru
     setObjectName(QStringLiteral("Debug_var"));
     setWindowTitle(QStringLiteral("Debug_var"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QString::fromLatin1(Style));
+    Looks::FollowStyle(this, [] { return QString::fromLatin1(Looks::IsDark() ? DarkStyle : Style); });
     setFixedSize(px(WidthTwips), px(HeightTwips));
 
     auto *label = new QLabel(QStringLiteral("Read values from hex address"), this);

@@ -1,5 +1,6 @@
 #include "params/ui/Param.h"
 
+#include "app/ui/Looks.h"
 #include "app/AppState.h"
 #include "core/PersonService.h"
 #include "app/ui/Shell.h"
@@ -186,7 +187,7 @@ void Param::buildRows()
         // Headings stand over their values: the raw columns are right-aligned.
         const Qt::Alignment across = i == 0 ? Qt::AlignHCenter : (i == 2 || i == 3) ? Qt::AlignRight : Qt::AlignLeft;
         title->setAlignment(across | Qt::AlignBottom);
-        title->setStyleSheet(QStringLiteral("color: #34495e;"));
+        Looks::FollowStyle(title, [] { return QStringLiteral("color: %1;").arg(Looks::Css("#34495e", "#b8c7d6")); });
         setGeometryTwips(title, titleLeft[i], TitleTop, titleWidth[i], TitleHeight);
         m_titles[i] = title;
     }
@@ -301,8 +302,10 @@ void Param::buildCommands()
     m_boxWaitPrint = new QFrame(this);
     m_boxWaitPrint->setObjectName(QStringLiteral("BoxWaitPrint"));
     m_boxWaitPrint->setFrameShape(QFrame::StyledPanel);
-    m_boxWaitPrint->setStyleSheet(QStringLiteral(
-        "QFrame#BoxWaitPrint { background: #ffffff; border: 2px solid #2574c9; border-radius: 6px; }"));
+    Looks::FollowStyle(m_boxWaitPrint, [] {
+        return QStringLiteral("QFrame#BoxWaitPrint { background: %1; border: 2px solid #2574c9; border-radius: 6px; }")
+            .arg(Looks::Css("#ffffff", "#1f2328"));
+    });
     auto *waitLayout = new QVBoxLayout(m_boxWaitPrint);
     auto *waitText = new QLabel(QStringLiteral("Printing"), m_boxWaitPrint);
     waitText->setObjectName(QStringLiteral("LblWaitPrint"));

@@ -1,5 +1,7 @@
 #include "scope/ui/Oscillo.h"
 
+#include "app/ui/Looks.h"
+
 #include "app/AppState.h"
 #include "core/PersonService.h"
 #include "app/ui/FormFrame.h"
@@ -136,7 +138,11 @@ void Oscillo::buildGraph()
         line->setObjectName(QString::fromLatin1(lineNames[i]));
         line->setAttribute(Qt::WA_TransparentForMouseEvents);
         line->setAttribute(Qt::WA_StyledBackground);
-        line->setStyleSheet(QStringLiteral("background: %1;").arg(colours[i].name()));
+        // The common zero's black line turns light on the dark strip.
+        Looks::FollowStyle(line, [colour = colours[i], common = i == 0] {
+            const QColor shown = common ? Looks::Pick(colour, QColor(0xc8, 0xcd, 0xd4)) : ScopeLook::OnPaper(colour);
+            return QStringLiteral("background: %1;").arg(shown.name());
+        });
         m_zeroLine[i] = line;
         auto *label = new QLabel(QStringLiteral("0"), m_strip);
         label->setObjectName(QString::fromLatin1(labelNames[i]));
@@ -185,8 +191,10 @@ void Oscillo::buildGraph()
     m_waitPrint = new QLabel(QStringLiteral("Graph printing..."), this);
     m_waitPrint->setObjectName(QStringLiteral("BoxWaitPrint"));
     m_waitPrint->setAlignment(Qt::AlignCenter);
-    m_waitPrint->setStyleSheet(QStringLiteral(
-        "QLabel { background: #fff8d6; border: 1px solid #d9c27a; border-radius: 6px; font-weight: bold; }"));
+    Looks::FollowStyle(m_waitPrint, [] {
+        return QStringLiteral("QLabel { background: %1; border: 1px solid %2; border-radius: 6px; font-weight: bold; }")
+            .arg(Looks::Css("#fff8d6", "#4a4220"), Looks::Css("#d9c27a", "#8a7a3a"));
+    });
     m_waitPrint->hide();
 }
 
@@ -194,8 +202,10 @@ void Oscillo::buildBitTrigger()
 {
     m_bitTrigger = new QFrame(this);
     m_bitTrigger->setObjectName(QStringLiteral("BoxBitTrigger"));
-    m_bitTrigger->setStyleSheet(QStringLiteral(
-        "QFrame#BoxBitTrigger { background: #fbfbfc; border: 1px solid #9aa3af; border-radius: 6px; }"));
+    Looks::FollowStyle(m_bitTrigger, [] {
+        return QStringLiteral("QFrame#BoxBitTrigger { background: %1; border: 1px solid %2; border-radius: 6px; }")
+            .arg(Looks::Css("#fbfbfc", "#2b3036"), Looks::Css("#9aa3af", "#5c6570"));
+    });
     m_bitTrigger->setMouseTracking(true);
     m_bitCaption = new QLabel(QStringLiteral("Bit Trigger"), m_bitTrigger);
     m_bitCaption->setObjectName(QStringLiteral("LblBitTriggerCaption"));

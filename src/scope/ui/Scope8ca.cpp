@@ -1,12 +1,14 @@
 #include "scope/ui/Scope8ca.h"
 
 #include "app/AppState.h"
+#include "app/ui/Looks.h"
 #include "app/ui/Twips.h"
 #include "link/DriveLink.h"
 #include "scope/EightChannelReading.h"
 #include "scope/RecordFile.h"
 #include "scope/ScopeDisplay.h"
 #include "scope/ScopeExport.h"
+#include "scope/ui/ScopeWidgets.h"
 #include "scope/ui/Viewer.h"
 #include "views/ui/BITEDIT.h"
 
@@ -61,7 +63,6 @@ constexpr int CatchTwips = 80;
 // The main window's border beside a widened window.
 constexpr int MainEdgeAllowance = 180;
 
-const QColor GridColour(200, 200, 200);
 const QColor CursorColour(0, 128, 0);
 
 QColor ColourOf(int paletteIndex)
@@ -96,11 +97,11 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter painter(this);
-        painter.fillRect(rect(), Qt::white);
+        painter.fillRect(rect(), ScopeLook::Paper());
         const PlotSize plot = m_window.plot();
         if (!plot.drawable())
             return;
-        painter.setPen(QPen(GridColour, 0));
+        painter.setPen(QPen(ScopeLook::Grid(), 0));
         for (const QLineF &line : GridLines(plot)) {
             const QPointF a = toPixels(line.p1());
             const QPointF b = toPixels(line.p2());
@@ -115,8 +116,8 @@ protected:
             QPainterPath path(toPixels(points.first()));
             for (int k = 1; k < points.size(); ++k)
                 path.lineTo(toPixels(points[k]));
-            painter.setPen(QPen(ColourOf(m_window.m_table[size_t(c)].colour), 2, Qt::SolidLine, Qt::RoundCap,
-                                Qt::RoundJoin));
+            painter.setPen(QPen(ScopeLook::OnPaper(ColourOf(m_window.m_table[size_t(c)].colour)), 2, Qt::SolidLine,
+                                Qt::RoundCap, Qt::RoundJoin));
             painter.drawPath(path);
         }
     }
@@ -165,7 +166,7 @@ protected:
         painter.setPen(QColor(128, 128, 128));
         painter.drawRect(box);
         if (!gauge.text.isEmpty()) {
-            painter.setPen(gauge.fill && gauge.percent > 50 ? Qt::white : Qt::black);
+            painter.setPen(gauge.fill && gauge.percent > 50 ? QColor(Qt::white) : palette().color(QPalette::WindowText));
             painter.drawText(rect(), Qt::AlignCenter, gauge.text);
         }
     }
@@ -177,15 +178,17 @@ private:
 // The picture of ButtonAdvanced: a cursor line over a small trace.
 QIcon CursorIcon(int size)
 {
-    QPixmap pixmap(size, size);
+    const qreal ratio = Looks::PictureRatio();
+    QPixmap pixmap(qRound(size * ratio), qRound(size * ratio));
+    pixmap.setDevicePixelRatio(ratio);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(QColor(128, 0, 0), 1.5));
+    painter.setPen(QPen(Looks::Pick(QColor(128, 0, 0), QColor(0xf0, 0x70, 0x70)), 1.5));
     QPainterPath trace(QPointF(1, size * 0.7));
     trace.cubicTo(QPointF(size * 0.3, size * 0.1), QPointF(size * 0.6, size * 0.9), QPointF(size - 1, size * 0.3));
     painter.drawPath(trace);
-    painter.setPen(QPen(CursorColour, 2));
+    painter.setPen(QPen(Looks::Pick(CursorColour, QColor(0x4c, 0xd0, 0x6a)), 2));
     painter.drawLine(QPointF(size * 0.55, 0), QPointF(size * 0.55, size));
     return QIcon(pixmap);
 }
@@ -325,7 +328,7 @@ void Scope8ca::buildControls()
     m_advanced = new QPushButton(QStringLiteral("Cursor"), m_panel);
     m_advanced->setObjectName(QStringLiteral("ButtonAdvanced"));
     m_advanced->setCheckable(true);
-    m_advanced->setIcon(CursorIcon(px(240)));
+    Looks::Follow(m_advanced, [this] { m_advanced->setIcon(CursorIcon(px(240))); });
     m_advanced->setToolTip(QStringLiteral("Cursor and values"));
     setGeometryTwips(m_advanced, ColourLeft, labelsTop + 3 * RowPitch + 1200, PanelNarrowTwips - 2 * ColourLeft,
                      ButtonHeight);

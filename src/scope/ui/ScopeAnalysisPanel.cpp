@@ -1,5 +1,7 @@
 #include "scope/ui/ScopeAnalysisPanel.h"
 
+#include "app/ui/Looks.h"
+
 #include "scope/ScopeDisplay.h"
 #include "scope/ui/ScopeWidgets.h"
 
@@ -30,8 +32,10 @@ ScopeAnalysisPanel::ScopeAnalysisPanel(const ScopeDisplay &display, QWidget *par
             auto *value = new QLabel(group);
             value->setObjectName(QStringLiteral("%1_%2").arg(QString::fromLatin1(names[row])).arg(i));
             value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-            value->setStyleSheet(QStringLiteral(
-                "QLabel { background: white; border: 1px solid #d3d8df; border-radius: 3px; padding-right: 3px; }"));
+            Looks::FollowStyle(value, [] {
+                return QStringLiteral("QLabel { background: %1; border: 1px solid %2; border-radius: 3px; padding-right: 3px; }")
+                    .arg(Looks::Css("#ffffff", "#1f2328"), Looks::Css("#d3d8df", "#4a525b"));
+            });
             SetGeometryTwips(value, 720, 330 + row * 225, WidthTwips - 765, 210);
             box.values[size_t(row)] = value;
         }
@@ -40,8 +44,10 @@ ScopeAnalysisPanel::ScopeAnalysisPanel(const ScopeDisplay &display, QWidget *par
         box.readout = new QLabel(group);
         box.readout->setObjectName(QStringLiteral("BoxValueAtCursor_%1").arg(i));
         box.readout->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        box.readout->setStyleSheet(QStringLiteral(
-            "QLabel { background: #eef7ee; border: 1px solid #9cc99c; border-radius: 3px; padding-right: 3px; }"));
+        Looks::FollowStyle(box.readout, [] {
+            return QStringLiteral("QLabel { background: %1; border: 1px solid %2; border-radius: 3px; padding-right: 3px; }")
+                .arg(Looks::Css("#eef7ee", "#1f3323"), Looks::Css("#9cc99c", "#3f7a4c"));
+        });
         SetGeometryTwips(box.readout, 60, 1680, WidthTwips - 120, 225);
     }
     hide();

@@ -1,5 +1,7 @@
 #include "scope/ui/ScopeChannelPanel.h"
 
+#include "app/ui/Looks.h"
+
 #include "app/ui/Twips.h"
 #include "scope/ScopeSettings.h"
 #include "scope/ui/ScopeWidgets.h"
@@ -101,15 +103,17 @@ void ScopeChannelPanel::buildChannel(int c, int top)
     ch.units = new QLabel(ch.box);
     ch.units->setObjectName(QStringLiteral("BoxUnitCh") + n);
     ch.units->setAlignment(Qt::AlignCenter);
-    ch.units->setStyleSheet(QStringLiteral(
-        "QLabel { background: white; border: 1px solid #c9ced6; border-radius: 3px; color: #1f2530; }"));
+    Looks::FollowStyle(ch.units, [] {
+        return QStringLiteral("QLabel { background: %1; border: 1px solid %2; border-radius: 3px; color: %3; }")
+            .arg(Looks::Css("#ffffff", "#1f2328"), Looks::Css("#c9ced6", "#4a525b"), Looks::Css("#1f2530", "#e6e9ee"));
+    });
     SetGeometryTwips(ch.units, 45, 360, 1830, 255);
 
     ch.invert = new QToolButton(ch.box);
     ch.invert->setObjectName(QStringLiteral("ButtonInverseCh") + n);
     ch.invert->setCheckable(true);
     ch.invert->setFocusPolicy(Qt::NoFocus);
-    ch.invert->setIcon(ScopePictures::InvertIcon(16));
+    Looks::Follow(ch.invert, [button = ch.invert] { button->setIcon(ScopePictures::InvertIcon(16)); });
     ch.invert->setToolTip(QStringLiteral("Invert the trace"));
     SetGeometryTwips(ch.invert, 1905, 360, 450, 255);
     connect(ch.invert, &QToolButton::clicked, this, [this, c](bool down) { m_settings.setInverted(c, down); });
@@ -119,7 +123,11 @@ void ScopeChannelPanel::buildChannel(int c, int top)
     ch.scaleBar->setToolTip(QStringLiteral("Double click: bit trigger"));
     // Dark gaps between the boxes keep white boxes visible.
     ch.scaleBar->setAttribute(Qt::WA_StyledBackground);
-    ch.scaleBar->setStyleSheet(QStringLiteral("QFrame#BoxScaleBarCh%1 { background: #aab1bb; border-radius: 2px; }").arg(c));
+    Looks::FollowStyle(ch.scaleBar, [c] {
+        return QStringLiteral("QFrame#BoxScaleBarCh%1 { background: %2; border-radius: 2px; }")
+            .arg(c)
+            .arg(Looks::Css("#aab1bb", "#59616b"));
+    });
     SetGeometryTwips(ch.scaleBar, 45, 645, 1830, 225);
     const int barWidth = px(1830) - 1;
     const int barHeight = px(225) - 2;
@@ -189,8 +197,10 @@ void ScopeChannelPanel::buildTrigger(int top)
 
     m_boxTrigChannel = new QFrame(m_boxTrigger);
     m_boxTrigChannel->setObjectName(QStringLiteral("BoxTrigChannel"));
-    m_boxTrigChannel->setStyleSheet(QStringLiteral(
-        "QFrame#BoxTrigChannel { background: white; border: 1px solid #d3d8df; border-radius: 4px; }"));
+    Looks::FollowStyle(m_boxTrigChannel, [] {
+        return QStringLiteral("QFrame#BoxTrigChannel { background: %1; border: 1px solid %2; border-radius: 4px; }")
+            .arg(Looks::Css("#ffffff", "#1f2328"), Looks::Css("#d3d8df", "#4a525b"));
+    });
     m_boxTrigChannel->setMouseTracking(true);
     SetGeometryTwips(m_boxTrigChannel, 45, 300, 1275, 600);
 
@@ -230,8 +240,10 @@ void ScopeChannelPanel::buildTrigger(int top)
         edge->setFocusPolicy(Qt::NoFocus);
         edge->setIconSize(QSize(icon, icon));
     }
-    m_edgePos->setIcon(ScopePictures::EdgeIcon(true, icon));
-    m_edgeNeg->setIcon(ScopePictures::EdgeIcon(false, icon));
+    Looks::Follow(m_boxTrigger, [this, icon] {
+        m_edgePos->setIcon(ScopePictures::EdgeIcon(true, icon));
+        m_edgeNeg->setIcon(ScopePictures::EdgeIcon(false, icon));
+    });
     SetGeometryTwips(m_edgePos, 1380, 300, 465, 600);
     SetGeometryTwips(m_edgeNeg, 1890, 300, 465, 600);
     connect(m_edgePos, &QToolButton::clicked, this, [this] { m_settings.selectTriggerEdge(true); });
@@ -253,7 +265,7 @@ void ScopeChannelPanel::buildTrigger(int top)
     connect(m_levelDown, &QToolButton::clicked, &m_settings, &ScopeSettings::triggerLevelSpinDown);
     m_lineTrigLevel = new QLabel(m_boxTrigger);
     m_lineTrigLevel->setObjectName(QStringLiteral("LineTrigLevel"));
-    m_lineTrigLevel->setPixmap(ScopePictures::TriggerSampleLine(false, px(180)));
+    Looks::Follow(m_lineTrigLevel, [this] { m_lineTrigLevel->setPixmap(ScopePictures::TriggerSampleLine(false, px(180))); });
     m_lineTrigLevel->setAlignment(Qt::AlignCenter);
     SetGeometryTwips(m_lineTrigLevel, 2175, 945, 195, 285);
 
@@ -273,7 +285,7 @@ void ScopeChannelPanel::buildTrigger(int top)
     connect(m_positionRight, &QToolButton::clicked, &m_settings, &ScopeSettings::triggerPositionRight);
     m_lineTrigPos = new QLabel(m_boxTrigger);
     m_lineTrigPos->setObjectName(QStringLiteral("LineTrigPos"));
-    m_lineTrigPos->setPixmap(ScopePictures::TriggerSampleLine(true, px(240)));
+    Looks::Follow(m_lineTrigPos, [this] { m_lineTrigPos->setPixmap(ScopePictures::TriggerSampleLine(true, px(240))); });
     m_lineTrigPos->setAlignment(Qt::AlignCenter);
     SetGeometryTwips(m_lineTrigPos, 2175, 1260, 195, 285);
 

@@ -1,5 +1,6 @@
 #include "scope/ui/ScopeWidgets.h"
 
+#include "app/ui/Looks.h"
 #include "app/ui/Twips.h"
 #include "scope/ScopeAcquisition.h"
 #include "scope/ScopeDisplay.h"
@@ -17,11 +18,30 @@
 
 namespace
 {
-const QColor GridColour(200, 200, 200);
 const QColor TriggerColour(128, 0, 128); // palette colour 5
 const QColor CursorColour(0, 128, 0);    // palette colour 2
 const QColor Accent(86, 140, 222);
-const QColor Frame(184, 190, 199);
+
+using ScopeLook::OnPaper;
+using ScopeLook::Paper;
+QColor GridColour()
+{
+    return ScopeLook::Grid();
+}
+QColor Frame()
+{
+    return Looks::Pick(QColor(184, 190, 199), QColor(0x4e, 0x56, 0x60));
+}
+// Lines of the small pictures on the panels.
+QColor PictureInk()
+{
+    return Looks::Pick(QColor(40, 44, 52), QColor(0xdc, 0xe0, 0xe6));
+}
+// The trigger's colour on the panels.
+QColor PanelTrigger()
+{
+    return Looks::Pick(TriggerColour, QColor(0xd9, 0x7a, 0xd9));
+}
 
 QPixmap TransparentPixmap(int width, int height, qreal ratio)
 {
@@ -31,6 +51,24 @@ QPixmap TransparentPixmap(int width, int height, qreal ratio)
     return pixmap;
 }
 } // namespace
+
+namespace ScopeLook
+{
+// The traces keep their colours, lightened where they would not stand out on the
+// dark screen.
+QColor Paper()
+{
+    return Looks::Pick(Qt::white, QColor(0x1b, 0x1f, 0x24));
+}
+QColor Grid()
+{
+    return Looks::Pick(QColor(200, 200, 200), QColor(0x6a, 0x73, 0x7d));
+}
+QColor OnPaper(const QColor &colour)
+{
+    return Looks::IsDark() ? Looks::Legible(colour, Paper()) : colour;
+}
+}
 
 double PixelsPerTwip(const QWidget *widget)
 {
@@ -47,8 +85,10 @@ QFrame *ScopeGroupBox(QWidget *parent, const QString &name)
 {
     auto *frame = new QFrame(parent);
     frame->setObjectName(name);
-    frame->setStyleSheet(
-        QStringLiteral("QFrame#%1 { background: #f6f7f9; border: 1px solid #d3d8df; border-radius: 6px; }").arg(name));
+    Looks::FollowStyle(frame, [name] {
+        return QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; border-radius: 6px; }")
+            .arg(name, Looks::Css("#f6f7f9", "#2b3036"), Looks::Css("#d3d8df", "#4a525b"));
+    });
     frame->setMouseTracking(true);
     return frame;
 }
@@ -92,7 +132,7 @@ QPointF ScopeGraphView::toPixels(QPointF plot) const
 void ScopeGraphView::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    painter.fillRect(rect(), Qt::white);
+    painter.fillRect(rect(), Paper());
     const double w = m_display.plotWidth();
     const double h = m_display.plotHeight();
     if (w <= 0 || h <= 0)
@@ -102,7 +142,7 @@ void ScopeGraphView::paintEvent(QPaintEvent *)
 
     // Grid: whole pixels, no smoothing, so every line is one sharp pixel wide.
     painter.setRenderHint(QPainter::Antialiasing, false);
-    painter.setPen(QPen(GridColour, 0));
+    painter.setPen(QPen(GridColour(), 0));
     for (const GridLine &line : m_display.grid())
         painter.drawLine(crisp(at(line.line.x1(), line.line.y1())), crisp(at(line.line.x2(), line.line.y2())));
 
@@ -115,7 +155,7 @@ void ScopeGraphView::paintEvent(QPaintEvent *)
         polyline.reserve(trace.points.size());
         for (const QPointF &point : trace.points)
             polyline << at(point.x(), point.y());
-        QPen pen(QColor(trace.colour.red, trace.colour.green, trace.colour.blue), penWidth);
+        QPen pen(OnPaper(QColor(trace.colour.red, trace.colour.green, trace.colour.blue)), penWidth);
         pen.setCapStyle(Qt::RoundCap);
         pen.setJoinStyle(Qt::RoundJoin);
         painter.setPen(pen);
@@ -124,7 +164,8 @@ void ScopeGraphView::paintEvent(QPaintEvent *)
 
     if (m_display.triggerLinesShown()) {
         painter.setRenderHint(QPainter::Antialiasing, false);
-        QPen dotted(TriggerColour, 0, Qt::DotLine);
+        const QColor trigger = OnPaper(TriggerColour);
+        QPen dotted(trigger, 0, Qt::DotLine);
         painter.setPen(dotted);
         const int y = crisp(at(0, m_display.levelLineY())).y();
         const int x = crisp(at(m_display.positionLineX(), 0)).x();
@@ -133,7 +174,7 @@ void ScopeGraphView::paintEvent(QPaintEvent *)
         // Small flags where the lines can be taken.
         painter.setRenderHint(QPainter::Antialiasing, true);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(TriggerColour);
+        painter.setBrush(trigger);
         const qreal r = 4.5;
         const qreal right = this->width() - 1;
         painter.drawPolygon(QPolygonF({QPointF(right, y - r), QPointF(right - 1.6 * r, y), QPointF(right, y + r)}));
@@ -143,7 +184,7 @@ void ScopeGraphView::paintEvent(QPaintEvent *)
 
     if (m_display.cursorShown()) {
         painter.setRenderHint(QPainter::Antialiasing, false);
-        painter.setPen(QPen(CursorColour, 0));
+        painter.setPen(QPen(OnPaper(CursorColour), 0));
         const int x = crisp(at(m_display.cursorX(), 0)).x();
         painter.drawLine(x, 0, x, height() - 1);
     }
@@ -153,7 +194,7 @@ void ScopeGraphView::paintEvent(QPaintEvent *)
     // A thin frame around the whole graph.
     painter.setRenderHint(QPainter::Antialiasing, false);
     painter.setClipping(false);
-    painter.setPen(QPen(Frame, 0));
+    painter.setPen(QPen(Frame(), 0));
     painter.drawRect(rect().adjusted(0, 0, -1, -1));
 }
 
@@ -174,9 +215,9 @@ void ScopeGraphView::paintLegend(QPainter &painter, const QRectF &plot)
         QString value;
     };
     const Row rows[] = {
-        {PaletteQColor(12), QStringLiteral("Ch 1"), m_settings.unitText(1)},
-        {PaletteQColor(9), QStringLiteral("Ch 2"), m_settings.unitText(2)},
-        {QColor(70, 76, 86), QStringLiteral("Time"), time},
+        {OnPaper(PaletteQColor(12)), QStringLiteral("Ch 1"), m_settings.unitText(1)},
+        {OnPaper(PaletteQColor(9)), QStringLiteral("Ch 2"), m_settings.unitText(2)},
+        {Looks::Pick(QColor(70, 76, 86), QColor(170, 176, 186)), QStringLiteral("Time"), time},
     };
     qreal nameWidth = 0;
     qreal valueWidth = 0;
@@ -189,18 +230,19 @@ void ScopeGraphView::paintLegend(QPainter &painter, const QRectF &plot)
     const QRectF box(plot.right() - pad - (nameWidth + valueWidth + 3 * pad + 8), plot.top() + pad,
                      nameWidth + valueWidth + 3 * pad + 8, 3 * line + pad);
     painter.setRenderHint(QPainter::Antialiasing, true);
-    painter.setPen(QPen(QColor(214, 218, 224), 1));
-    painter.setBrush(QColor(255, 255, 255, 225));
+    const bool dark = Looks::IsDark();
+    painter.setPen(QPen(dark ? QColor(70, 76, 86) : QColor(214, 218, 224), 1));
+    painter.setBrush(dark ? QColor(36, 41, 47, 225) : QColor(255, 255, 255, 225));
     painter.drawRoundedRect(box, 4, 4);
     qreal y = box.top() + pad / 2;
     for (const Row &row : rows) {
         painter.setPen(Qt::NoPen);
         painter.setBrush(row.colour);
         painter.drawRoundedRect(QRectF(box.left() + pad, y + line / 2 - 3, 6, 6), 1.5, 1.5);
-        painter.setPen(row.colour.darker(115));
+        painter.setPen(dark ? row.colour : row.colour.darker(115));
         painter.drawText(QRectF(box.left() + pad + 10, y, nameWidth, line), Qt::AlignVCenter | Qt::AlignLeft,
                          row.name);
-        painter.setPen(QColor(40, 44, 52));
+        painter.setPen(dark ? QColor(222, 226, 232) : QColor(40, 44, 52));
         painter.drawText(QRectF(box.left() + 2 * pad + 10 + nameWidth, y, valueWidth, line),
                          Qt::AlignVCenter | Qt::AlignLeft, row.value);
         y += line;
@@ -240,14 +282,14 @@ ZeroStripView::ZeroStripView(QWidget *parent) : MouseRelayWidget(parent)
 void ZeroStripView::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    painter.fillRect(rect(), QColor(241, 243, 246));
+    painter.fillRect(rect(), Looks::Pick(QColor(241, 243, 246), QColor(0x2b, 0x30, 0x36)));
     // A ruler of the graph's divisions along the right edge.
-    painter.setPen(QPen(QColor(176, 182, 191), 0));
+    painter.setPen(QPen(Looks::Pick(QColor(176, 182, 191), QColor(0x7a, 0x83, 0x8d)), 0));
     for (int k = 1; k < 8; ++k) {
         const int y = int(std::lround(k * height() / 8.0));
         painter.drawLine(width() - (k == 4 ? 7 : 4), y, width() - 1, y);
     }
-    painter.setPen(QPen(Frame, 0));
+    painter.setPen(QPen(Frame(), 0));
     painter.drawLine(width() - 1, 0, width() - 1, height() - 1);
 }
 
@@ -265,8 +307,8 @@ void FloodGauge::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing, true);
     const QRectF frame = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    painter.setPen(QPen(Frame, 1));
-    painter.setBrush(QColor(248, 249, 251));
+    painter.setPen(QPen(Frame(), 1));
+    painter.setBrush(Looks::Pick(QColor(248, 249, 251), QColor(0x24, 0x28, 0x2e)));
     painter.drawRoundedRect(frame, 3, 3);
     if (gauge.fill && gauge.percent > 0) {
         QRectF fill = frame.adjusted(1.5, 1.5, -1.5, -1.5);
@@ -279,7 +321,7 @@ void FloodGauge::paintEvent(QPaintEvent *)
         painter.drawRoundedRect(fill, 2, 2);
     }
     if (!gauge.text.isEmpty()) {
-        painter.setPen(QColor(36, 40, 48));
+        painter.setPen(Looks::Pick(QColor(36, 40, 48), QColor(230, 233, 238)));
         painter.drawText(rect(), Qt::AlignCenter, gauge.text);
     }
 }
@@ -294,7 +336,10 @@ SlideSwitch::SlideSwitch(QWidget *parent) : QWidget(parent)
     m_knob->setObjectName(QStringLiteral("PictButtonTriggerOn"));
     m_knob->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_knob->setAttribute(Qt::WA_StyledBackground);
-    m_knob->setStyleSheet(QStringLiteral("background: white; border: 1px solid #8a929e; border-radius: 3px;"));
+    Looks::FollowStyle(m_knob, [] {
+        return QStringLiteral("background: %1; border: 1px solid #8a929e; border-radius: 3px;")
+            .arg(Looks::Css("#ffffff", "#d0d5db"));
+    });
 }
 
 void SlideSwitch::setOn(bool on)
@@ -322,7 +367,7 @@ void SlideSwitch::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(m_on ? QColor(46, 157, 87) : QColor(185, 190, 198));
+    painter.setBrush(m_on ? QColor(46, 157, 87) : Looks::Pick(QColor(185, 190, 198), QColor(0x5c, 0x65, 0x70)));
     painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 3, 3);
 }
 
@@ -339,10 +384,10 @@ namespace ScopePictures
 {
 QIcon EdgeIcon(bool rising, int size)
 {
-    QPixmap pixmap = TransparentPixmap(size, size, 2);
+    QPixmap pixmap = TransparentPixmap(size, size, Looks::PictureRatio());
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing, true);
-    QPen pen(QColor(40, 44, 52), 1.6);
+    QPen pen(PictureInk(), 1.6);
     pen.setJoinStyle(Qt::MiterJoin);
     painter.setPen(pen);
     const qreal low = size * 0.8;
@@ -356,7 +401,7 @@ QIcon EdgeIcon(bool rising, int size)
     painter.drawPath(path);
     // Arrow on the edge.
     painter.setPen(Qt::NoPen);
-    painter.setBrush(TriggerColour);
+    painter.setBrush(PanelTrigger());
     const qreal a = size * 0.14;
     const qreal tip = rising ? size * 0.36 : size * 0.64;
     const qreal base = rising ? tip + a * 1.3 : tip - a * 1.3;
@@ -366,7 +411,7 @@ QIcon EdgeIcon(bool rising, int size)
 
 QIcon InvertIcon(int size)
 {
-    QPixmap pixmap = TransparentPixmap(size, size, 2);
+    QPixmap pixmap = TransparentPixmap(size, size, Looks::PictureRatio());
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing, true);
     QPainterPath up;
@@ -383,16 +428,16 @@ QIcon InvertIcon(int size)
             down.lineTo(x, mid + y);
         }
     }
-    painter.setPen(QPen(QColor(150, 156, 166), 1.2, Qt::DashLine));
+    painter.setPen(QPen(Looks::Pick(QColor(150, 156, 166), QColor(120, 128, 138)), 1.2, Qt::DashLine));
     painter.drawPath(down);
-    painter.setPen(QPen(QColor(40, 44, 52), 1.6));
+    painter.setPen(QPen(PictureInk(), 1.6));
     painter.drawPath(up);
     return QIcon(pixmap);
 }
 
 QPixmap ReturnPicture(int size)
 {
-    QPixmap pixmap = TransparentPixmap(size, size, 2);
+    QPixmap pixmap = TransparentPixmap(size, size, Looks::PictureRatio());
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setPen(QPen(QColor(60, 66, 76), 1.3));
@@ -410,9 +455,9 @@ QPixmap ReturnPicture(int size)
 
 QPixmap TriggerSampleLine(bool vertical, int length)
 {
-    QPixmap pixmap = TransparentPixmap(vertical ? 3 : length, vertical ? length : 3, 2);
+    QPixmap pixmap = TransparentPixmap(vertical ? 3 : length, vertical ? length : 3, Looks::PictureRatio());
     QPainter painter(&pixmap);
-    painter.setPen(QPen(TriggerColour, 1, Qt::DotLine));
+    painter.setPen(QPen(PanelTrigger(), 1, Qt::DotLine));
     if (vertical)
         painter.drawLine(QPointF(1.5, 0), QPointF(1.5, length));
     else

@@ -22,6 +22,16 @@ QFrame *ScopeGroupBox(QWidget *parent, const QString &name);
 // Style of a label in a channel's colour with white bold text.
 QString ColourChipStyle(const QColor &background);
 
+// The graphs' screen: white paper in the light look, dark in the dark one.
+namespace ScopeLook
+{
+QColor Paper();
+QColor Grid();
+// A trace or marker colour on the screen: as it is, or lightened on the dark screen
+// until it stands out.
+QColor OnPaper(const QColor &colour);
+}
+
 // A widget that hands its mouse moves, presses and releases to the window that
 // placed it (each callback optional).
 class MouseRelayWidget : public QWidget

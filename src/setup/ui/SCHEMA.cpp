@@ -1,6 +1,7 @@
 #include "setup/ui/SCHEMA.h"
 
 #include "app/AppState.h"
+#include "app/ui/Looks.h"
 #include "link/DriveLink.h"
 
 #include <QCheckBox>
@@ -45,8 +46,24 @@ constexpr int InputRight = 2600;
 constexpr int CounterLeft = 3000;
 constexpr int DirectPathY = 5460;
 
-const QColor BlockColour(222, 232, 246);
-const QColor PanelColour(246, 240, 220);
+// Light blocks and panels on white paper; deeper ones under light text in the dark look.
+QString BlockStyle()
+{
+    return QStringLiteral("QPushButton { background: %1; border: 1px solid %2; border-radius: 3px; }"
+                          "QPushButton:hover { background: %3; }")
+        .arg(Looks::Css("#dee8f6", "#2d4463"), Looks::Css("#30507a", "#7d9fcf"), Looks::Css("#f4f8ff", "#3a5577"));
+}
+
+QString PanelStyle()
+{
+    return QStringLiteral("QLabel { background: %1; border: 1px solid %2; }")
+        .arg(Looks::Css("#f6f0dc", "#463f2b"), Looks::Css("#6b5a2e", "#b09a60"));
+}
+
+QColor Paper()
+{
+    return Looks::Pick(Qt::white, QColor(0x23, 0x27, 0x2c));
+}
 }
 
 SCHEMA::SCHEMA(Shell &shell, QWidget *parent) : ChildWindow(shell, {LoopDiagram::LayoutCode, false, {}, true}, parent)
@@ -54,9 +71,11 @@ SCHEMA::SCHEMA(Shell &shell, QWidget *parent) : ChildWindow(shell, {LoopDiagram:
     setObjectName(QStringLiteral("SCHEMA"));
     setWindowTitle(QStringLiteral("Regulation loop "));
     setAutoFillBackground(true);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, Qt::white);
-    setPalette(palette);
+    Looks::Follow(this, [this] {
+        QPalette palette = this->palette();
+        palette.setColor(QPalette::Window, Paper());
+        setPalette(palette);
+    });
 
     // Control panel and the encoder input bits.
     m_control = new QGroupBox(QStringLiteral("Control :"), this);
@@ -126,9 +145,7 @@ QPushButton *SCHEMA::block(const char *name, const QString &caption, int group, 
     auto *button = new QPushButton(caption, this);
     button->setObjectName(QString::fromLatin1(name));
     setGeometryTwips(button, left, top, width, height);
-    button->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: 1px solid #30507a; border-radius: 3px; }"
-                                         "QPushButton:hover { background: #f4f8ff; }")
-                              .arg(BlockColour.name()));
+    Looks::FollowStyle(button, BlockStyle);
     m_groups.insert(button, group);
     connect(button, &QPushButton::clicked, this, [this, button] { Block_Click(m_groups.value(button)); });
     button->installEventFilter(this);
@@ -142,7 +159,7 @@ QLabel *SCHEMA::label(const char *name, const QString &text, int left, int top, 
     l->setAlignment(Qt::AlignCenter);
     setGeometryTwips(l, left, top, width, height);
     if (framed)
-        l->setStyleSheet(QStringLiteral("QLabel { background: %1; border: 1px solid #6b5a2e; }").arg(PanelColour.name()));
+        Looks::FollowStyle(l, PanelStyle);
     return l;
 }
 
@@ -294,7 +311,7 @@ void SCHEMA::paintEvent(QPaintEvent *event)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const auto pt = [this](int x, int y) { return QPointF(px(x), px(y)); };
-    QPen pen(QColor(40, 40, 40), 1.6);
+    QPen pen(Looks::Pick(QColor(40, 40, 40), QColor(220, 224, 230)), 1.6);
     p.setPen(pen);
 
     const auto arrowHead = [&](QPointF tip, QPointF from) {
@@ -326,7 +343,7 @@ void SCHEMA::paintEvent(QPaintEvent *event)
     };
     const auto summing = [&](int x, int y) {
         p.save();
-        p.setBrush(Qt::white);
+        p.setBrush(Paper());
         p.drawEllipse(pt(x, y), px(SumRadius), px(SumRadius));
         p.drawLine(pt(x - 85, y - 85), pt(x + 85, y + 85));
         p.drawLine(pt(x - 85, y + 85), pt(x + 85, y - 85));

@@ -136,6 +136,9 @@ void RefreshAlarms(Shell &shell)
     const AlarmPoll poll = PollAlarms(shell.state(), shell.link());
     if (poll.light)
         shell.setAlarmLight(*poll.light);
+    if (const std::optional<DriveDisplay> display =
+            ChooseDriveDisplay(shell.state().session.DriveOnline, poll, shell.state().catalogue))
+        shell.setDriveDisplay(*display);
     Alarms *window = FindChildWindow<Alarms>(shell, WindowKind::Alarms);
     if (!window)
         return;

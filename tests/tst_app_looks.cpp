@@ -186,6 +186,18 @@ QRect DeviceRect(QWidget *widget, QWidget *ancestor, qreal ratio)
     return QRect(qFloor(r.x() * ratio), qFloor(r.y() * ratio), qCeil(r.width() * ratio), qCeil(r.height() * ratio));
 }
 
+// Each named control of window, as grabbed in image, holds at least minimum pixels
+// that stand out 3:1 from its background (inset: device pixels left out at its edges).
+void VerifyLegible(const QImage &image, QWidget *window, std::initializer_list<const char *> names, int minimum, int inset = 0)
+{
+    const qreal ratio = window->devicePixelRatioF();
+    for (const char *name : names) {
+        QWidget *control = Child<QWidget>(window, QString::fromLatin1(name));
+        const Ink ink = MeasureInk(image, DeviceRect(control, window, ratio).adjusted(inset, inset, -inset, -inset));
+        QVERIFY2(ink.legible >= minimum, qPrintable(QStringLiteral("%1: %2 of %3").arg(QLatin1String(name)).arg(ink.legible).arg(ink.pixels)));
+    }
+}
+
 // Pixels of image within distance of colour.
 int PixelsNear(const QImage &image, const QColor &colour, int distance = 12)
 {
@@ -543,13 +555,9 @@ private slots:
             QVERIFY2(Looks::Contrast(colour, paper) >= 3, qPrintable(colour.name()));
         }
         // The legend and the panels' texts.
-        const QImage window = Grab(w.scope);
-        const qreal ratio = w.scope->devicePixelRatioF();
-        for (const char *label : {"LblTrigger", "LblTrigLevel", "BoxUnitCh1", "LblTrigOn"}) {
-            QWidget *control = Child<QWidget>(w.scope, QString::fromLatin1(label));
-            const Ink ink = MeasureInk(window, DeviceRect(control, w.scope, ratio));
-            QVERIFY2(ink.legible >= 10, qPrintable(QStringLiteral("%1: %2 of %3").arg(QLatin1String(label)).arg(ink.legible).arg(ink.pixels)));
-        }
+        VerifyLegible(Grab(w.scope), w.scope, {"LblTrigger", "LblTrigLevel", "BoxUnitCh1", "LblTrigOn"}, 10);
+        if (QTest::currentTestFailed())
+            return;
         SaveShot(w.frame, QStringLiteral("scope"), dark);
     }
 
@@ -595,12 +603,10 @@ private slots:
         QVERIFY2(wires.legible > 300 && wires.legible * 3 > wires.pixels,
                  qPrintable(QStringLiteral("%1 of %2").arg(wires.legible).arg(wires.pixels)));
         // Labels on the paper, framed panels and the blocks.
-        for (const char *name : {"LblSpeedController", "LblMotorCurrent", "BoxLimitation", "LblSignalComputing",
-                                 "ButtonSpeedController", "ButtonMotor"}) {
-            QWidget *control = Child<QWidget>(w.diagram, QString::fromLatin1(name));
-            const Ink ink = MeasureInk(image, DeviceRect(control, w.diagram, ratio).adjusted(2, 2, -2, -2));
-            QVERIFY2(ink.legible >= 15, qPrintable(QStringLiteral("%1: %2 of %3").arg(QLatin1String(name)).arg(ink.legible).arg(ink.pixels)));
-        }
+        VerifyLegible(image, w.diagram, {"LblSpeedController", "LblMotorCurrent", "BoxLimitation", "LblSignalComputing",
+                                         "ButtonSpeedController", "ButtonMotor"}, 15, 2);
+        if (QTest::currentTestFailed())
+            return;
         SaveShot(w.frame, QStringLiteral("loop"), dark);
     }
 

@@ -6,6 +6,7 @@
 #include "app/AppState.h"
 #include "app/DriveIdentity.h"
 #include "core/Profile.h"
+#include "download/ProgramDownload.h"
 #include "files/ParameterTransfer.h"
 #include "link/DriveLink.h"
 #include "link/SerialTransport.h"
@@ -530,12 +531,28 @@ void CliCommands::downloadTransfersAndCompares()
     QCOMPARE(enabled.code, int(OperationFailed));
     QVERIFY2(enabled.err.contains(QStringLiteral("Torque enable detected !")), qPrintable(enabled.err));
 
+    // A drive left in its loader (a transfer cut off before the restart) no longer
+    // answers in its program; a new download catches it there and brings it back.
+    QVERIFY(ctl.sim.command(QStringLiteral("enable 1 off")).startsWith(QLatin1String("OK")));
+    {
+        WindowProgram window;
+        QVERIFY(window.connect(ctl.sim.devicePath()));
+        window.state.flags.DownloadInProgress = true;
+        ProgramDownload loader(window.link, window.person);
+        QVERIFY(loader.EnterMonitor(false));
+    }
+    QVERIFY(ctl.sim.command(QStringLiteral("loader 1")).startsWith(QLatin1String("LOADER 1 on")));
+    QCOMPARE(ctl.run({QStringLiteral("identify")}).code, int(DriveOffline));
+    const Result caught = ctl.run({QStringLiteral("download"), hex});
+    QCOMPARE(caught.code, int(Success));
+    QVERIFY2(caught.err.contains(QStringLiteral("no program answers: trying the drive's loader")), qPrintable(caught.err));
+    QCOMPARE(ctl.run({QStringLiteral("identify")}).code, int(Success));
+
     // A drive that answers neither in its program nor in its loader is offline, as is a
     // port that is not there.
     const Result noPort = ctl.run({QStringLiteral("--port"), ctl.path(QStringLiteral("no-such-tty")), QStringLiteral("download"), hex});
     QCOMPARE(noPort.code, int(DriveOffline));
     QVERIFY2(noPort.err.contains(QStringLiteral("cannot be opened")), qPrintable(noPort.err));
-    QVERIFY(ctl.sim.command(QStringLiteral("enable 1 off")).startsWith(QLatin1String("OK")));
     QVERIFY(ctl.sim.command(QStringLiteral("silent on")).startsWith(QLatin1String("OK")));
     const Result silent = ctl.run({QStringLiteral("download"), hex});
     QCOMPARE(silent.code, int(DriveOffline));

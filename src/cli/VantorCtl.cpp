@@ -782,6 +782,8 @@ int Download(Session &s, const CommandLine &line)
     }
     state.flags.DownloadInProgress = false;
 
+    const QString stillInLoader = QStringLiteral(
+        "the drive did not answer after its restart: it may still wait in its loader (a new download catches it there)");
     switch (outcome.kind) {
     case ProgramDownload::Outcome::Kind::NotStarted:
         if (!download.monitorEntered())
@@ -790,12 +792,14 @@ int Download(Session &s, const CommandLine &line)
                              .arg(transfer ? QStringLiteral("transfer") : QStringLiteral("comparison")));
     case ProgramDownload::Outcome::Kind::Failure:
         s.person().note(outcome.text);
+        if (!state.session.DriveOnline)
+            s.person().note(stillInLoader);
         return outcome.status == ProgramDownload::LinkError && !state.session.DriveOnline ? DriveOffline : OperationFailed;
     case ProgramDownload::Outcome::Kind::Success:
         break;
     }
     if (!state.session.DriveOnline)
-        s.person().note(QStringLiteral("the drive did not answer after its restart"));
+        s.person().note(stillInLoader);
     if (s.json()) {
         QJsonObject o{{transfer ? QStringLiteral("transferred") : QStringLiteral("compared"), QDir::toNativeSeparators(path)},
                       {QStringLiteral("blocks"), outcome.blocks},

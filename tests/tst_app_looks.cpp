@@ -407,6 +407,37 @@ private slots:
         QVERIFY(Looks::IsDark(DarkPalette()));
     }
 
+    void followsTheDesktopTheme()
+    {
+        // The platform's palette, whatever the application set before.
+        QApplication::setPalette(DarkPalette());
+        QCOMPARE(Looks::DesktopPalette().color(QPalette::Window), LightPalette().color(QPalette::Window));
+
+        // A dark desktop is followed as it is; a light one gets the program's light look.
+        QPalette desktop = DarkPalette();
+        std::unique_ptr<QObject> follower(Looks::FollowDesktop([&desktop] { return desktop; }));
+        QCOMPARE(QApplication::palette().color(QPalette::Window), DarkPalette().color(QPalette::Window));
+        // The desktop's theme changes while a window is open: the change reaches the window.
+        QWidget window;
+        window.show();
+        const auto themeChanges = [&window] {
+            QEvent change(QEvent::ThemeChange);
+            QCoreApplication::sendEvent(&window, &change);
+        };
+        desktop = LightPalette();
+        themeChanges();
+        QTRY_VERIFY(!Looks::IsDark());
+        QCOMPARE(QApplication::palette().color(QPalette::Window), QColor(0xf3, 0xf5, 0xf8));
+        QCOMPARE(QApplication::palette(), Looks::LightLook(*QApplication::style()));
+        desktop = DarkPalette();
+        themeChanges();
+        QTRY_VERIFY(Looks::IsDark());
+        QCOMPARE(QApplication::palette().color(QPalette::Base), DarkPalette().color(QPalette::Base));
+
+        follower.reset();
+        QApplication::setPalette(LightPalette());
+    }
+
     void contrastArithmetic_data()
     {
         QTest::addColumn<QColor>("a");

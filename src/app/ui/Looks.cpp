@@ -1,8 +1,11 @@
 #include "app/ui/Looks.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QPalette>
+#include <QStyle>
+#include <QTimer>
 #include <QWidget>
 #include <cmath>
 
@@ -110,5 +113,70 @@ void FollowStyle(QWidget *widget, std::function<QString()> style)
 QString Css(const char *light, const char *dark)
 {
     return QString::fromLatin1(IsDark() ? dark : light);
+}
+
+QPalette LightLook(const QStyle &style)
+{
+    QPalette palette = style.standardPalette();
+    palette.setColor(QPalette::Window, QColor(0xf3, 0xf5, 0xf8));
+    palette.setColor(QPalette::Base, Qt::white);
+    palette.setColor(QPalette::AlternateBase, QColor(0xee, 0xf2, 0xf6));
+    palette.setColor(QPalette::Button, QColor(0xf7, 0xf9, 0xfb));
+    palette.setColor(QPalette::Highlight, QColor(0x25, 0x74, 0xc9));
+    palette.setColor(QPalette::HighlightedText, Qt::white);
+    palette.setColor(QPalette::Dark, QColor(0xa9, 0xb4, 0xc0));
+    return palette;
+}
+
+QPalette DesktopPalette()
+{
+    // An empty palette set is resolved against the platform's: nothing of ours stays,
+    // and later theme changes reach the application again.
+    QApplication::setPalette(QPalette());
+    return QApplication::palette();
+}
+
+namespace
+{
+// Watches every object's events for the desktop's theme change; the change reaches
+// each window, so the palette is chosen once after they all had it.
+class DesktopFollower : public QObject
+{
+public:
+    DesktopFollower(std::function<QPalette()> desktop, QObject *parent)
+        : QObject(parent), m_desktop(std::move(desktop))
+    {
+        apply();
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::ThemeChange && !m_pending) {
+            m_pending = true;
+            QTimer::singleShot(0, this, [this] {
+                m_pending = false;
+                apply();
+            });
+        }
+        return false;
+    }
+
+private:
+    void apply()
+    {
+        const QPalette desktop = m_desktop();
+        QApplication::setPalette(IsDark(desktop) ? desktop : LightLook(*QApplication::style()));
+    }
+
+    std::function<QPalette()> m_desktop;
+    bool m_pending = false;
+};
+}
+
+QObject *FollowDesktop(std::function<QPalette()> desktop)
+{
+    return new DesktopFollower(std::move(desktop), QCoreApplication::instance());
 }
 }

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QColor>
+#include <QPalette>
 #include <functional>
 
-class QPalette;
+class QObject;
+class QStyle;
 class QWidget;
 
 // The light and dark looks. The program follows the palette the desktop gives the
@@ -37,4 +39,15 @@ void Follow(QWidget *owner, std::function<void()> apply);
 void FollowStyle(QWidget *widget, std::function<QString()> style);
 // The name (#rrggbb) of light or dark, for style sheets.
 QString Css(const char *light, const char *dark);
+
+// The program's light look: the style's standard palette with the program's tints.
+QPalette LightLook(const QStyle &style);
+// The palette the platform gives the application (its desktop theme's): the
+// application's own palette taken back first.
+QPalette DesktopPalette();
+// The application's palette from the desktop's: a light desktop gets the program's
+// light look, a dark one is followed as it is. Set now, and again whenever the
+// desktop's theme changes while the program runs. desktop stands in for
+// DesktopPalette; the object returned lives with the application.
+QObject *FollowDesktop(std::function<QPalette()> desktop = DesktopPalette);
 }

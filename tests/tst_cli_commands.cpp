@@ -496,10 +496,14 @@ void CliCommands::downloadTransfersAndCompares()
     QByteArray damaged = FileBytes(hex);
     damaged[damaged.indexOf('\n', 200) - 3] = damaged[damaged.indexOf('\n', 200) - 3] == '0' ? '1' : '0';
     QVERIFY(WriteFile(ctl.path(QStringLiteral("bad.hex")), damaged));
-    for (const QString &bad : {ctl.path(QStringLiteral("bad.hex")), ctl.path(QStringLiteral("missing.hex"))}) {
-        const Result r = ctl.run({QStringLiteral("download"), bad});
+    QVERIFY(WriteFile(ctl.path(QStringLiteral("empty.hex")), QByteArray()));
+    const QList<QPair<QString, QString>> badFiles = {{QStringLiteral("bad.hex"), QStringLiteral("checksum")},
+                                                     {QStringLiteral("missing.hex"), QStringLiteral("File not found !")},
+                                                     {QStringLiteral("empty.hex"), QStringLiteral("the file is empty")}};
+    for (const auto &[name, reason] : badFiles) {
+        const Result r = ctl.run({QStringLiteral("download"), ctl.path(name)});
         QCOMPARE(r.code, int(BadFile));
-        QVERIFY2(r.err.contains(bad), qPrintable(r.err));
+        QVERIFY2(r.err.contains(ctl.path(name)) && r.err.contains(reason), qPrintable(r.err));
         QCOMPARE(ctl.sim.command(QStringLiteral("loader 1")), QStringLiteral("LOADER 1 off FRAMES 0"));
     }
 

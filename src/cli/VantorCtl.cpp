@@ -738,12 +738,16 @@ int Download(Session &s, const CommandLine &line)
     // The whole file is checked before the drive is restarted into its loader.
     const ProgramFile file = ReadProgramFile(path);
     if (!file.ok()) {
-        const QString fault = ProgramFileFaultText(file);
-        s.person().note(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path),
-                                                     fault.isEmpty() ? (file.fault == ProgramFile::Fault::NotFound
-                                                                            ? QStringLiteral("File not found !")
-                                                                            : QStringLiteral("Bad format of file !"))
-                                                                     : fault));
+        QString fault = ProgramFileFaultText(file);
+        if (fault.isEmpty() && file.fault == ProgramFile::Fault::BadFirstLine)
+            fault = QStringLiteral("Bad format of file !");
+        else if (fault.isEmpty())
+            // The window's "File not found !" also covers a file that is there but
+            // empty or too long; here the person learns which.
+            fault = QFileInfo(path).isFile() && QFileInfo(path).isReadable()
+                        ? QStringLiteral("no program: the file is empty or holds more than %1 records").arg(ProgramFile::MaximumRecords)
+                        : QStringLiteral("File not found !");
+        s.person().note(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), fault));
         return BadFile;
     }
     if (const int status = s.connect(Session::Identification::Optional))

@@ -128,15 +128,12 @@ protected:
 
 QString ToolButtonStyle()
 {
-    if (Looks::IsDark())
-        return QStringLiteral(
-            "QToolButton { border: 1px solid transparent; border-radius: 6px; padding: 1px; background: transparent; }"
-            "QToolButton:hover { background: #34506e; border-color: #4f79a6; }"
-            "QToolButton:pressed { background: #2a4460; border-color: #6a94c2; }");
     return QStringLiteral(
-        "QToolButton { border: 1px solid transparent; border-radius: 6px; padding: 1px; background: transparent; }"
-        "QToolButton:hover { background: #dce9f7; border-color: #a9c6e6; }"
-        "QToolButton:pressed { background: #c4daf2; border-color: #7fa9d6; }");
+               "QToolButton { border: 1px solid transparent; border-radius: 6px; padding: 1px; background: transparent; }"
+               "QToolButton:hover { background: %1; border-color: %2; }"
+               "QToolButton:pressed { background: %3; border-color: %4; }")
+        .arg(Looks::Css("#dce9f7", "#34506e"), Looks::Css("#a9c6e6", "#4f79a6"), Looks::Css("#c4daf2", "#2a4460"),
+             Looks::Css("#7fa9d6", "#6a94c2"));
 }
 
 }

@@ -164,7 +164,9 @@ void ScopeGraphView::paintEvent(QPaintEvent *)
 
     if (m_display.triggerLinesShown()) {
         painter.setRenderHint(QPainter::Antialiasing, false);
-        const QColor trigger = OnPaper(TriggerColour);
+        // The panels' brighter trigger colour: the level line often lies on a grid
+        // line, and on the dark screen a merely legible purple would not stand out from it.
+        const QColor trigger = PanelTrigger();
         QPen dotted(trigger, 0, Qt::DotLine);
         painter.setPen(dotted);
         const int y = crisp(at(0, m_display.levelLineY())).y();

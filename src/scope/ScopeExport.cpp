@@ -1,5 +1,6 @@
 #include "scope/ScopeExport.h"
 
+#include "core/Csv.h"
 #include "core/FileReplace.h"
 #include "params/ParameterCatalogue.h"
 #include "params/ValueFormat.h"
@@ -18,15 +19,6 @@ namespace
 constexpr double PictureUnitsPerInch = 1280;
 // Pen widths are pixels of a 96-dot-per-inch picture.
 constexpr double UnitsPerPenPixel = PictureUnitsPerInch / 96;
-
-QString CsvField(const QString &text)
-{
-    if (!text.contains(u',') && !text.contains(u'"') && !text.contains(u'\n') && !text.contains(u'\r'))
-        return text;
-    QString quoted = text;
-    quoted.replace(QStringLiteral("\""), QStringLiteral("\"\""));
-    return u'"' + quoted + u'"';
-}
 
 QString TabField(QString text)
 {

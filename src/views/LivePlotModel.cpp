@@ -1,6 +1,7 @@
 #include "views/LivePlotModel.h"
 
 #include "app/AppState.h"
+#include "core/Csv.h"
 #include "link/DriveLink.h"
 #include "params/ValueFormat.h"
 
@@ -77,16 +78,6 @@ double LivePlotRecord::sampleRate() const
 
 namespace
 {
-// A CSV field: quoted when it holds a separator, a quote or a line break.
-QString CsvField(const QString &text)
-{
-    if (!text.contains(u',') && !text.contains(u'"') && !text.contains(u'\n') && !text.contains(u'\r'))
-        return text;
-    QString quoted = text;
-    quoted.replace(QStringLiteral("\""), QStringLiteral("\"\""));
-    return u'"' + quoted + u'"';
-}
-
 QString CsvNumber(double value)
 {
     // Enough digits for any 16-bit word times its scale; never an exponent for

@@ -1,15 +1,10 @@
 // vantorctl end to end: the built program on the simulator's pseudo-terminal,
 // its results, messages and exit status; its files against the window program's.
 #include "ProgramImage.h"
-#include "ScriptedPersonService.h"
-#include "SimProcess.h"
-#include "app/AppState.h"
-#include "app/DriveIdentity.h"
+#include "PtyWorld.h"
 #include "core/Profile.h"
 #include "download/ProgramDownload.h"
 #include "files/ParameterTransfer.h"
-#include "link/DriveLink.h"
-#include "link/SerialTransport.h"
 #include "scope/EightChannelReading.h"
 #include "scope/RecordFile.h"
 
@@ -75,25 +70,7 @@ struct Ctl
 };
 
 // The window program's link on the same simulator, for comparisons.
-struct WindowProgram
-{
-    QTemporaryDir folder;
-    AppState state;
-    SerialTransport transport;
-    ScriptedPersonService person;
-    DriveLink link{LinkStateOf(state), transport, person};
-    IdentityFollower identity{state, link};
-
-    bool connect(const QString &device)
-    {
-        InitApplication(state, folder.path());
-        state.session.PortDevice = device;
-        if (link.OpenSerialPort(1, state.session.PortSettings) != 1)
-            return false;
-        link.ConnectDrive();
-        return state.session.DriveOnline;
-    }
-};
+using WindowProgram = PtyLink;
 } // namespace
 
 class CliCommands : public QObject

@@ -1,12 +1,6 @@
 // The drive link end to end: the real serial port on the simulator's real
 // pseudo-terminal, with faults injected while it runs.
 #include "PtyWorld.h"
-#include "ScriptedPersonService.h"
-#include "SimProcess.h"
-#include "app/AppState.h"
-#include "app/DriveIdentity.h"
-#include "link/DriveLink.h"
-#include "link/SerialTransport.h"
 
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -150,19 +144,12 @@ void LinkEndToEnd::vanishingDriveGoesOfflineAndIsFoundAgain()
 
 void LinkEndToEnd::missingDeviceFailsToOpen()
 {
-    QTemporaryDir folder;
-    AppState state;
-    InitApplication(state, folder.path());
-    SerialTransport transport;
-    ScriptedPersonService person;
-    DriveLink link(LinkStateOf(state), transport, person);
-    IdentityFollower identity(state, link);
-    state.session.PortDevice = folder.filePath(QStringLiteral("no-such-device"));
-    QCOMPARE(link.OpenSerialPort(1, state.session.PortSettings), DriveLink::PortFailure);
-    QVERIFY(!state.session.PortUsable);
-    const qint64 ms = Timed([&] { link.ConnectDrive(); });
+    PtyLink w;
+    QCOMPARE(w.open(w.folder.filePath(QStringLiteral("no-such-device"))), DriveLink::PortFailure);
+    QVERIFY(!w.state.session.PortUsable);
+    const qint64 ms = Timed([&] { w.link.ConnectDrive(); });
     QVERIFY(ms < 50);
-    QVERIFY(!state.session.DriveOnline);
+    QVERIFY(!w.state.session.DriveOnline);
 }
 
 QTEST_GUILESS_MAIN(LinkEndToEnd)

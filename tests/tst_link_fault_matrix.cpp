@@ -9,15 +9,10 @@
 // own with its own simulator, so the cells that must wait out a list read's whole
 // time-out (24 s for 96 parameters) do so side by side. The data rows then judge the
 // outcomes; cleanupTestCase prints the matrix (cells held / tried).
-#include "ScriptedPersonService.h"
-#include "SimProcess.h"
-#include "app/AppState.h"
-#include "app/DriveIdentity.h"
+#include "PtyWorld.h"
 #include "app/Supervision.h"
 #include "diag/MemoryReadout.h"
 #include "files/ParameterTransfer.h"
-#include "link/DriveLink.h"
-#include "link/SerialTransport.h"
 #include "scope/ScopeAcquisition.h"
 #include "scope/ScopeData.h"
 #include "scope/ScopeSettings.h"
@@ -139,22 +134,19 @@ QByteArray ReadAll(const QString &path)
 Outcome RunCell(Fault fault, Operation operation)
 {
     Outcome out;
-    SimProcess sim;
+    PtyWorld w;
+    SimProcess &sim = w.sim;
+    AppState &state = w.state;
+    DriveLink &link = w.link;
+    ScriptedPersonService &person = w.person;
+    const QTemporaryDir &folder = w.folder;
     if (!sim.start()) {
         out.setupError = QStringLiteral("simulator did not start");
         return out;
     }
-    QTemporaryDir folder;
-    AppState state;
-    InitApplication(state, folder.path());
-    SerialTransport transport;
-    ScriptedPersonService person;
-    DriveLink link{LinkStateOf(state), transport, person};
-    IdentityFollower identity{state, link};
     Supervision supervision{state, link};
     supervision.hooks().mainWindowActive = [] { return true; };
-    state.session.PortDevice = sim.devicePath();
-    if (link.OpenSerialPort(1, state.session.PortSettings) != 1) {
+    if (w.open(sim.devicePath()) != 1) {
         out.setupError = QStringLiteral("port did not open");
         return out;
     }

@@ -2,19 +2,12 @@
 // START, the supervision's calibration step read on its 450 ms beat, the step
 // texts following the drive to "Calibration OK".
 #include "Controls.h"
-#include "ScriptedPersonService.h"
-#include "SimProcess.h"
-#include "TestShell.h"
-#include "app/AppState.h"
-#include "app/DriveIdentity.h"
+#include "PtyWorld.h"
 #include "app/Supervision.h"
-#include "link/DriveLink.h"
-#include "link/SerialTransport.h"
 #include "setup/ui/Calibration.h"
 
 #include <QElapsedTimer>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -25,26 +18,16 @@ class tst_setup_pty : public QObject
 private slots:
     void calibrationTextFollowsTheDrive()
     {
-        SimProcess sim({u"--firmware"_s, u"2999"_s, u"--abilities"_s, u"0x4002"_s});
-        QVERIFY(sim.start());
-        QTemporaryDir folder;
-        AppState state;
-        InitApplication(state, folder.path());
-        SerialTransport transport;
-        ScriptedPersonService person;
-        DriveLink link(LinkStateOf(state), transport, person);
-        IdentityFollower identity(state, link);
-        state.session.PortDevice = sim.devicePath();
-        QCOMPARE(link.OpenSerialPort(1, state.session.PortSettings), 1);
-        link.ConnectDrive();
-        QVERIFY(state.session.DriveOnline);
+        PtyShellWorld w({u"--firmware"_s, u"2999"_s, u"--abilities"_s, u"0x4002"_s});
+        QVERIFY(w.startOnline());
+        AppState &state = w.state;
+        TestShell &shell = w.shell;
         QVERIFY(state.captions.CalibrationMenuVisible);
 
-        TestShell shell(state, link, person);
         shell.registerWindow(WindowKind::Calibration, [&shell](int) { return new Calibration(shell); });
         auto *window = qobject_cast<Calibration *>(shell.openWindow(WindowKind::Calibration));
         QVERIFY(window);
-        Supervision supervision(state, link);
+        Supervision supervision(state, w.link);
         supervision.hooks().calibrationStep = [window](int step) { window->showStep(step); };
 
         QTest::mouseClick(Child<QPushButton>(window, u"ButtonStart"_s), Qt::LeftButton);
@@ -61,7 +44,7 @@ private slots:
         // Every step shows, in the drive's order (a 450 ms beat may miss none of 600 ms steps).
         QCOMPARE(seen.first(), u"Attend une consigne 0"_s);
         QVERIFY(seen.contains(u"Calcule le facteur SINCOS\nAttend 1 tour moteur."_s));
-        QCOMPARE(sim.parameter(1, 12), std::optional<int>(0x1234));
+        QCOMPARE(w.sim.parameter(1, 12), std::optional<int>(0x1234));
         window->close();
         QVERIFY(!state.flags.CalibrationRunning);
     }

@@ -11,11 +11,10 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
-// The tool's link on the simulator behind a real pseudo-terminal and the real
-// serial port, in a fresh application folder.
-struct PtyWorld
+// The tool's link on a real serial port, in a fresh application folder: the window
+// program's side of a line whose far end the test provides.
+struct PtyLink
 {
-    SimProcess sim;
     QTemporaryDir folder;
     AppState state;
     SerialTransport transport;
@@ -23,26 +22,44 @@ struct PtyWorld
     DriveLink link{LinkStateOf(state), transport, person};
     IdentityFollower identity{state, link};
 
-    explicit PtyWorld(const QStringList &arguments = {}) : sim(arguments) { InitApplication(state, folder.path()); }
-    PtyWorld(const PtyWorld &) = delete;
-    PtyWorld &operator=(const PtyWorld &) = delete;
+    PtyLink() { InitApplication(state, folder.path()); }
+    PtyLink(const PtyLink &) = delete;
+    PtyLink &operator=(const PtyLink &) = delete;
 
-    // Starts the simulator and opens its line; false when either fails.
-    bool start()
+    // Opens device as the port; what OpenSerialPort answers (1: open).
+    int open(const QString &device)
     {
-        if (!sim.start())
-            return false;
-        state.session.PortDevice = sim.devicePath();
-        return link.OpenSerialPort(1, state.session.PortSettings) == 1;
+        state.session.PortDevice = device;
+        return link.OpenSerialPort(1, state.session.PortSettings);
     }
-    // Starts, opens and identifies the drive; true when it is online.
-    bool startOnline()
+    // Opens device and identifies the drive; true when it is online.
+    bool connect(const QString &device)
     {
-        if (!start())
+        if (open(device) != 1)
             return false;
         link.ConnectDrive();
         return state.session.DriveOnline;
     }
+};
+
+// The simulator behind a real pseudo-terminal. A base of its own so that it is built
+// before the link and goes after it.
+struct SimBehindLine
+{
+    SimProcess sim;
+    explicit SimBehindLine(const QStringList &arguments) : sim(arguments) {}
+};
+
+// The tool's link on the simulator behind a real pseudo-terminal and the real
+// serial port, in a fresh application folder.
+struct PtyWorld : SimBehindLine, PtyLink
+{
+    explicit PtyWorld(const QStringList &arguments = {}) : SimBehindLine(arguments) {}
+
+    // Starts the simulator and opens its line; false when either fails.
+    bool start() { return sim.start() && open(sim.devicePath()) == 1; }
+    // Starts, opens and identifies the drive; true when it is online.
+    bool startOnline() { return sim.start() && connect(sim.devicePath()); }
 };
 
 // The same with a stand-in main window the test registers its windows with.

@@ -436,8 +436,21 @@ void CliCommands::eightChannelRecordIsTheWindowProgramsFile()
         QCOMPARE(reading.ButtonRead_Click(), EightChannelReading::Outcome::Read);
         QVERIFY(RecordFile::Store(windowFile, reading.record()));
     }
-    QVERIFY(FileBytes(cliFile).contains("Param.179="));
-    QCOMPARE(FileBytes(cliFile), FileBytes(windowFile));
+    // The files name the moment of their reading, which the two readings need not share
+    // to the second (nor, at midnight, to the day).
+    const auto undated = [](QByteArray bytes) {
+        for (const QByteArray &key : {QByteArray("\r\nDATE="), QByteArray("\r\nTIME=")}) {
+            const qsizetype at = bytes.indexOf(key);
+            if (at < 0)
+                return QByteArray();
+            const qsizetype from = at + key.size();
+            bytes.replace(from, bytes.indexOf("\r\n", from) - from, "*");
+        }
+        return bytes;
+    };
+    const QByteArray cliBytes = undated(FileBytes(cliFile));
+    QVERIFY(cliBytes.contains("Param.179=") && cliBytes.contains("\r\nTIME=*\r\n"));
+    QCOMPARE(cliBytes, undated(FileBytes(windowFile)));
 
     // A record that never finishes, and a file that cannot be written, fail apart.
     QCOMPARE(ctl.run({QStringLiteral("write"), QStringLiteral("41=30000")}).code, int(Success));

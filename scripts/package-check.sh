@@ -2,15 +2,40 @@
 # Installs the Debian package into a fresh Debian 12 system (a debootstrap folder, made
 # once and kept) and starts what it installed there as an ordinary user: vantorctl and
 # the window program against the installed simulator. Needs root, debootstrap and the
-# network (the package's dependencies come from the Debian mirror).
+# network (the package's dependencies come from the Debian mirror this machine's apt
+# sources name).
 #   scripts/package-check.sh PACKAGE.deb [SYSTEM_FOLDER]
 set -euo pipefail
 deb=$(realpath "$1")
 system=${2:-/var/tmp/vantor-fresh-bookworm}
 [ "$(id -u)" = 0 ] || { echo "package-check: run as root (chroot)" >&2; exit 2; }
 
+# The first source of this machine's apt configuration that serves bookworm's main
+# component: one-line entries ("deb URI bookworm main") and deb822 stanzas alike.
+machine_mirror() {
+    local f
+    for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
+        [ -r "$f" ] || continue
+        awk '$1 == "deb" { i = 2; if ($i ~ /^\[/) while ($i !~ /\]$/) i++; if ($i ~ /^\[/ || $i ~ /\]$/) i++;
+                           if ($(i+1) == "bookworm") { print $i; exit } }' "$f"
+    done
+    for f in /etc/apt/sources.list.d/*.sources; do
+        [ -r "$f" ] || continue
+        awk 'BEGIN { RS = ""; FS = "\n" }
+             { uri = ""; suites = ""; deb = 0
+               for (i = 1; i <= NF; i++) {
+                   if ($i ~ /^Types:.*(^|[ \t])deb([ \t]|$)/) deb = 1
+                   if ($i ~ /^URIs:/) { split($i, u, /[ \t]+/); uri = u[2] }
+                   if ($i ~ /^Suites:/) suites = " " $i " "
+               }
+               if (deb && uri != "" && suites ~ / bookworm /) { print uri; exit } }' "$f"
+    done
+}
+
 if [ ! -x "$system/bin/bash" ]; then
-    debootstrap --variant=minbase bookworm "$system" http://deb.debian.org/debian
+    mirror=$(machine_mirror | head -n 1)
+    [ -n "$mirror" ] || { echo "package-check: no apt source for bookworm in /etc/apt" >&2; exit 2; }
+    debootstrap --variant=minbase bookworm "$system" "$mirror"
 fi
 mounts=(proc dev dev/pts)
 cleanup() {

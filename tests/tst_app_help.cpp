@@ -9,6 +9,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -48,13 +49,14 @@ bool HasAnchor(const QString &page, const QString &anchor)
 struct HelpApp : SimApplication
 {
     QList<QUrl> opened;
+    bool browserPresent = true;
     explicit HelpApp(bool withManual = true) : SimApplication(UniqueInstanceName(u"help"_s))
     {
         if (withManual)
             CopyManual(dir.filePath(u"manual"_s));
         options.openUrl = [this](const QUrl &url) {
             opened << url;
-            return true;
+            return browserPresent;
         };
     }
     void trigger(const QString &item) { mainWindow().findChild<QAction *>(item)->trigger(); }
@@ -85,6 +87,7 @@ private slots:
     void functionKeyOpensWindowTopic();
     void compiledHelpFileWins();
     void nothingWithoutManual();
+    void noBrowserTellsWhereTheManualIs();
 };
 
 void tst_app_help::everyWindowHasATopic()
@@ -222,6 +225,26 @@ void tst_app_help::nothingWithoutManual()
     w.trigger(u"MenuHelp_Index"_s);
     w.mainWindow().findChild<QAction *>(u"ContextHelp"_s)->trigger();
     QVERIFY(w.opened.isEmpty());
+}
+
+void tst_app_help::noBrowserTellsWhereTheManualIs()
+{
+    HelpApp w;
+    w.browserPresent = false;
+    QVERIFY(w.launch());
+    QGuiApplication::clipboard()->clear();
+    w.person.answers << PersonService::Answer::No << PersonService::Answer::Yes;
+    const QString page = QDir::toNativeSeparators(QDir(w.dir.filePath(u"manual"_s)).absoluteFilePath(u"index.html"_s));
+    w.trigger(u"MenuHelp_Keyboard"_s);
+    QCOMPARE(w.person.messages.size(), 1);
+    QVERIFY(QGuiApplication::clipboard()->text().isEmpty());
+    w.trigger(u"ContextHelp"_s);
+    QCOMPARE(w.person.messages.size(), 2);
+    for (const auto &shown : std::as_const(w.person.messages)) {
+        QVERIFY2(shown.text.contains(page), qPrintable(shown.text));
+        QCOMPARE(shown.buttons, PersonService::Buttons::YesNo);
+    }
+    QCOMPARE(QGuiApplication::clipboard()->text(), page);
 }
 
 QTEST_MAIN(tst_app_help)

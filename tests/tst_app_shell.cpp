@@ -23,6 +23,7 @@
 #include <QFile>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QMdiArea>
@@ -223,6 +224,7 @@ private slots:
             {"software_enable", "F4"}, {"DebugWindow", "Ctrl+D"}, {"Calibration", ""}, {"Macro", "Ctrl+X"},
             {"Sa&ve parameters in drive", "F2"}, {"&Drive parameters...", "Ctrl+P"},
             {"Loop &parameters adjust...", ""}, {"&Loop diagram..", "Ctrl+L"}, {"&Scope...", "Ctrl+O"},
+            {"Scope &8 channels...", "Ctrl+Shift+O"},
             {"&Automatic command...", ""}, {"Drive &information...", "Ctrl+I"}, {"Adjust windows", "Alt+Backspace"},
             {"&Cascade", ""}, {"&Index", ""}, {"&Commands", ""}, {"&Keyboard shortcuts", ""}, {"&Using help", ""},
             {"About Vantor User", "Ctrl+B"},
@@ -613,6 +615,7 @@ private slots:
         QTest::newRow("drive parameters") << "&Drive parameters..." << "Parameters Values" << false;
         QTest::newRow("scope") << "&Scope..." << "Scope" << false;
         QTest::newRow("scope with Ctrl") << "&Scope..." << "Scope 8 channels" << true;
+        QTest::newRow("eight-channel scope") << "Scope &8 channels..." << "Scope 8 channels" << false;
         QTest::newRow("loop adjust") << "Loop &parameters adjust..." << "Adjust Loop Parameters" << false;
         QTest::newRow("motor parameters") << "&Motor parameters..." << "Motor features" << false;
         QTest::newRow("loop diagram") << "&Loop diagram.." << "Regulation loop " << false;
@@ -630,6 +633,61 @@ private slots:
         w.person.ctrlDown = ctrl;
         w.item(caption)->trigger();
         QCOMPARE(w.windowTitles(), QStringList{title});
+    }
+
+    // The scope's shortcut holds Ctrl itself: that Ctrl never turns it into the
+    // eight-channel scope, which has a shortcut of its own.
+    void scopeShortcuts_data()
+    {
+        QTest::addColumn<QKeyCombination>("keys");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("Ctrl+O") << QKeyCombination(Qt::ControlModifier, Qt::Key_O) << "Scope";
+        QTest::newRow("Ctrl+Shift+O") << QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_O)
+                                      << "Scope 8 channels";
+    }
+    void scopeShortcuts()
+    {
+        QFETCH(QKeyCombination, keys);
+        QFETCH(QString, title);
+        ShellWorld w;
+        QVERIFY(w.run());
+        w.main().activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w.main()));
+        w.person.ctrlDown = true;
+        QTest::keyClick(&w.main(), keys.key(), keys.keyboardModifiers());
+        QCOMPARE(w.windowTitles(), QStringList{title});
+    }
+
+    // Windows open refreshed, and without a place of their own step from the one opened last instead of
+    // piling up in the corner; Window / Cascade moves windows but keeps their sizes
+    // (the alarm window was cut down to its title bar).
+    void windowsOpenAwayFromEachOtherAndCascadeWhole()
+    {
+        ShellWorld w;
+        QVERIFY(w.run());
+        w.main().resize(1200, 900);
+        const QStringList captions = {QStringLiteral("&Drive parameters..."), QStringLiteral("Loop &parameters adjust..."),
+                                      QStringLiteral("&Automatic command..."), QStringLiteral("&Alarms")};
+        for (const QString &caption : captions)
+            w.item(caption)->trigger();
+        const QList<QMdiSubWindow *> frames = w.main().workspace()->subWindowList(QMdiArea::CreationOrder);
+        QCOMPARE(frames.size(), captions.size());
+        // A window that opens active refreshes at once: the adjust window shows values.
+        auto *value = frames[1]->widget()->findChild<QLineEdit *>(QStringLiteral("Parameter_Meaning_0"));
+        QVERIFY(value);
+        QVERIFY(!value->text().isEmpty());
+        // The editor and the adjust window have no place of their own.
+        QVERIFY2(frames[1]->pos().x() > frames[0]->pos().x() && frames[1]->pos().y() > frames[0]->pos().y(),
+                 qPrintable(QStringLiteral("%1,%2 after %3,%4").arg(frames[1]->x()).arg(frames[1]->y())
+                                .arg(frames[0]->x()).arg(frames[0]->y())));
+
+        QHash<QMdiSubWindow *, QSize> sizes;
+        for (QMdiSubWindow *frame : frames)
+            sizes[frame] = frame->size();
+        w.item(QStringLiteral("&Cascade"))->trigger();
+        for (QMdiSubWindow *frame : frames)
+            QCOMPARE(frame->size(), sizes[frame]);
+        QVERIFY(frames[2]->pos() != frames[3]->pos());
     }
 
     void offlineCommandsRefuse()

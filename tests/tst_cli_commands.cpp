@@ -461,6 +461,19 @@ void CliCommands::eightChannelRecordIsTheWindowProgramsFile()
     const Result nowhere = ctl.run({QStringLiteral("scope8"), QStringLiteral("--spy"), ctl.path(QStringLiteral("no/such/A.SPY"))});
     QCOMPARE(nowhere.code, int(BadFile));
     QVERIFY(nowhere.out.isEmpty());
+
+    // A record made with other recorder options is no eight-channel record: refused
+    // with the reason, unless asked for all the same.
+    for (const auto &[parameter, value] : QList<QPair<int, int>>{{41, 0}, {46, 0}, {41, 2}})
+        QCOMPARE(ctl.run({QStringLiteral("write"), QStringLiteral("%1=%2").arg(parameter).arg(value)}).code, int(Success));
+    const QString otherFile = ctl.path(QStringLiteral("OTHER.SPY"));
+    const Result other = ctl.run({QStringLiteral("scope8"), QStringLiteral("--spy"), otherFile});
+    QCOMPARE(other.code, int(OperationFailed));
+    QVERIFY2(other.err.contains(QStringLiteral("(parameter 46) are 0, not 16484")), qPrintable(other.err));
+    QVERIFY(!QFile::exists(otherFile));
+    const Result any = ctl.run({QStringLiteral("scope8"), QStringLiteral("--spy"), otherFile, QStringLiteral("--any")});
+    QCOMPARE(any.code, int(Success));
+    QVERIFY(FileBytes(otherFile).contains("Param.46=0\r\n"));
 }
 
 void CliCommands::downloadTransfersAndCompares()

@@ -202,6 +202,9 @@ void tst_files_compare::writesOnlyTheTickedParameters()
     QCOMPARE(w.requests(), requests);
     QCOMPARE(w.person.messages.size(), 1); // the confirmation, nothing else
     QCOMPARE(w.person.messages[0].title, u"Compare drive with file"_s);
+    // The question says that the store takes the unticked differences too.
+    QVERIFY2(w.person.messages[0].text.contains(u"not ticked are stored as the drive holds them now"_s),
+             qPrintable(w.person.messages[0].text));
     for (auto it = changed.begin(); it != changed.end(); ++it) {
         const int n = it.key();
         const qint16 expected = ticked.contains(n) ? saved[n] : qint16(it.value());

@@ -69,6 +69,7 @@ const QMap<QString, QSet<QString>> SwitchOptions = {
     {QStringLiteral("write"), {QStringLiteral("store")}},
     {QStringLiteral("recall"), {QStringLiteral("yes")}},
     {QStringLiteral("download"), {QStringLiteral("compare-only"), QStringLiteral("yes")}},
+    {QStringLiteral("scope8"), {QStringLiteral("any")}},
 };
 const QStringList Commands = {QStringLiteral("identify"), QStringLiteral("read"),  QStringLiteral("write"),
                               QStringLiteral("store"),    QStringLiteral("restart"), QStringLiteral("save"),
@@ -709,6 +710,13 @@ int Scope8(Session &s, const CommandLine &line)
     if (reading.ButtonRead_Click() != EightChannelReading::Outcome::Read)
         return s.failure(timedOut ? QStringLiteral("the drive's recorder did not finish within %1 s").arg(timeoutSeconds)
                                   : QStringLiteral("the record could not be read"));
+    // Another options word means the recorder held some other record: its words are
+    // not the eight fixed quantities a reader of the file expects.
+    if (reading.record().options != EightChannel::RecorderOptions && !line.has(QStringLiteral("any")))
+        return s.failure(QStringLiteral("the drive's recorder options (parameter 46) are %1, not %2: the record is not "
+                                        "an eight-channel record, nothing stored (--any stores it all the same)")
+                             .arg(reading.record().options)
+                             .arg(EightChannel::RecorderOptions));
     if (!RecordFile::Store(path, reading.record())) {
         s.person().note(QStringLiteral("cannot write %1").arg(QDir::toNativeSeparators(path)));
         return BadFile;
@@ -860,11 +868,14 @@ QString HelpText(const QString &command)
                         "  --timeout  seconds to wait for the record (default 2 x record + 10)\n"
                         "  --csv      one row a sample: time (ms), then each channel in its units\n")},
         {QStringLiteral("scope8"),
-         QStringLiteral("vantorctl [OPTIONS] scope8 --spy FILE.SPY [--timeout S]\n"
+         QStringLiteral("vantorctl [OPTIONS] scope8 --spy FILE.SPY [--timeout S] [--any]\n"
                         "  One read-out of the eight-channel recorder: waits until the drive's record is\n"
                         "  finished, reads its 80 words and stores them in a record file, the same bytes\n"
                         "  as the eight-channel scope's \"Store Traces\" (other keys of the file stay).\n"
-                        "  --timeout  seconds to wait for the record to finish (default 60)\n")},
+                        "  The drive makes an eight-channel record when its recorder options (46) are\n"
+                        "  16484 and a record is started through 41; another options word is refused.\n"
+                        "  --timeout  seconds to wait for the record to finish (default 60)\n"
+                        "  --any      store a record made with other recorder options all the same\n")},
         {QStringLiteral("download"),
          QStringLiteral("vantorctl [OPTIONS] download FILE.hex [--compare-only] [--yes]\n"
                         "  Restarts the drive into its loader, transfers the Intel HEX program file\n"

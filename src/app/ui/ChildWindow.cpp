@@ -7,6 +7,7 @@
 #include <QCloseEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QStyle>
 
 ChildWindow::ChildWindow(Shell &shell, const FrameStyle &style, QWidget *parent)
     : QWidget(parent), m_shell(shell), m_style(style)
@@ -81,7 +82,35 @@ void ChildWindow::placeDefault()
     QWidget *outer = outerWindow();
     const std::optional<int> left = defaultLeftTwips();
     const std::optional<int> top = defaultTopTwips();
+    if (!left && !top) {
+        placeAfterLastOpened();
+        return;
+    }
     outer->move(left ? TwipsToPixels(*left, outer) : outer->x(), top ? TwipsToPixels(*top, outer) : outer->y());
+}
+
+void ChildWindow::placeAfterLastOpened()
+{
+    // A window without a place of its own steps down and right from the one opened
+    // last, so new windows do not pile up in the corner; back to the corner when the
+    // step would push it out of the area.
+    auto *frame = qobject_cast<QMdiSubWindow *>(parentWidget());
+    if (!frame || !frame->mdiArea())
+        return;
+    const QList<QMdiSubWindow *> frames = frame->mdiArea()->subWindowList(QMdiArea::CreationOrder);
+    QMdiSubWindow *last = nullptr;
+    for (QMdiSubWindow *other : frames) {
+        if (other != frame && other->isVisible() && !other->isMinimized() && !other->isMaximized())
+            last = other;
+    }
+    if (!last)
+        return;
+    const int step = frame->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, frame);
+    QPoint place = last->pos() + QPoint(step, step);
+    const QSize area = frame->mdiArea()->viewport()->size();
+    if (place.x() + frame->width() > area.width() || place.y() + frame->height() > area.height())
+        place = QPoint(0, 0);
+    frame->move(place);
 }
 
 void ChildWindow::applyLayoutRecord(const WindowLayoutRecord &record)
@@ -120,6 +149,10 @@ void ChildWindow::watchFrame(QMdiSubWindow *frame)
         else if ((before & Qt::WindowActive) && !(now & Qt::WindowActive))
             Form_Deactivate();
     });
+    // A frame that became active before it was watched (it opens active) has missed
+    // that activation: the window behaves as activated now.
+    if (frame->windowState() & Qt::WindowActive)
+        activated();
 }
 
 void ChildWindow::activated()

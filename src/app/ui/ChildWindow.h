@@ -79,6 +79,7 @@ protected:
 private:
     void firstShow();
     void placeDefault();
+    void placeAfterLastOpened();
     void activated();
     void watchFrame(QMdiSubWindow *frame);
 

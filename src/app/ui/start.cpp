@@ -27,6 +27,8 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDesktopServices>
+#include <QDir>
+#include <QClipboard>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
@@ -40,6 +42,7 @@
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <utility>
 
 namespace
 {
@@ -302,8 +305,12 @@ void start::buildMenus()
             &QAction::triggered, this, [this] { openWindow(WindowKind::Adjust, 5); });
     connect(addItem(utilities, "MenuUtilities_LoopDiagram", QStringLiteral("&Loop diagram.."), QKeySequence(QStringLiteral("Ctrl+L"))),
             &QAction::triggered, this, [this] { openWindow(WindowKind::LoopDiagram); });
-    connect(addItem(utilities, "MenuUtilities_Scope", QStringLiteral("&Scope..."), QKeySequence(QStringLiteral("Ctrl+O"))),
-            &QAction::triggered, this, &start::OpenScope);
+    m_scopeItem = addItem(utilities, "MenuUtilities_Scope", QStringLiteral("&Scope..."), QKeySequence(QStringLiteral("Ctrl+O")));
+    m_scopeItem->installEventFilter(this);
+    connect(m_scopeItem, &QAction::triggered, this, &start::OpenScope);
+    connect(addItem(utilities, "MenuUtilities_Scope8", QStringLiteral("Scope &8 channels..."),
+                    QKeySequence(QStringLiteral("Ctrl+Shift+O"))),
+            &QAction::triggered, this, [this] { openWindow(WindowKind::EightChannelScope); });
     connect(addItem(utilities, "MenuUtilities_AutomaticCommand", QStringLiteral("&Automatic command...")),
             &QAction::triggered, this, [this] { openWindow(WindowKind::AutomaticCommand); });
     connect(addItem(utilities, "MenuUtilities_LivePlot", QStringLiteral("Live plo&t...")), &QAction::triggered, this,
@@ -804,7 +811,8 @@ void start::SoftwareEnable()
 
 void start::OpenScope()
 {
-    openWindow(m_person.isCtrlDown() ? WindowKind::EightChannelScope : WindowKind::Scope);
+    const bool byShortcut = std::exchange(m_scopeByShortcut, false);
+    openWindow(!byShortcut && m_person.isCtrlDown() ? WindowKind::EightChannelScope : WindowKind::Scope);
 }
 
 void start::OpenAbout()
@@ -818,10 +826,19 @@ void start::OpenHelp(const HelpManual::Topic &topic)
     const QUrl url = HelpManual::Location(m_state.helpFilePath, m_state.manualFolder, topic);
     if (url.isEmpty())
         return;
-    if (m_openUrl)
-        m_openUrl(url);
-    else
-        QDesktopServices::openUrl(url);
+    const bool opened = m_openUrl ? m_openUrl(url) : QDesktopServices::openUrl(url);
+    if (opened)
+        return;
+    // No program to show it (no browser on this machine): the person can still open
+    // it by hand.
+    const QString path = QDir::toNativeSeparators(url.isLocalFile() ? url.toLocalFile() : url.toString());
+    const QString text = QStringLiteral("No program on this computer could open the manual. It is here:\n\n%1\n\n"
+                                        "Copy this path to the clipboard?")
+                             .arg(path);
+    if (m_person.showMessage(text, QStringLiteral("Help"), PersonService::Icon::Information,
+                             PersonService::Buttons::YesNo)
+        == PersonService::Answer::Yes)
+        QGuiApplication::clipboard()->setText(path);
 }
 
 std::optional<WindowKind> start::activeWindowKind() const
@@ -874,7 +891,17 @@ void start::AdjustWindows()
 
 void start::Cascade()
 {
+    // The area's cascade gives every frame its size hint, which cuts windows laid
+    // out to a size of their own (the alarm window down to its title bar): arranging
+    // moves windows and keeps their sizes.
+    QHash<QMdiSubWindow *, QSize> sizes;
+    for (QMdiSubWindow *sub : m_workspace->subWindowList())
+        sizes.insert(sub, sub->size());
     m_workspace->cascadeSubWindows();
+    for (auto it = sizes.cbegin(); it != sizes.cend(); ++it) {
+        if (!it.key()->isMinimized() && !it.key()->isMaximized())
+            it.key()->resize(it.value());
+    }
     if (isMenuChecked(ShellMenu::ChangeAxis))
         dockAxisWindow(false);
 }
@@ -1013,6 +1040,10 @@ void start::resizeEvent(QResizeEvent *event)
 
 bool start::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_scopeItem && event->type() == QEvent::Shortcut) {
+        m_scopeByShortcut = true;
+        return false;
+    }
     if (watched == m_workspace->viewport() && event->type() == QEvent::Resize) {
         if (m_background)
             m_background->fitToParent();

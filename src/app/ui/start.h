@@ -160,6 +160,10 @@ private:
     QAction *m_softwareEnable = nullptr;
     QAction *m_debugWindow = nullptr;
     QAction *m_calibration = nullptr;
+    QAction *m_scopeItem = nullptr;
+    // Set while "&Scope..." is triggered by its own shortcut, whose Ctrl is not the
+    // Ctrl that asks for the eight-channel scope.
+    bool m_scopeByShortcut = false;
     QMenu *m_windowMenu = nullptr;
 
     // Tool bar and panels

@@ -255,7 +255,12 @@ void COMPFILE::ButtonWrite_Click()
     ParameterTransfer transfer(state, m_shell.link(), person);
     if (!transfer.CanRecallParameters())
         return;
-    const QString question = QStringLiteral("Write %1 parameter(s) from %2 into the drive and store them?")
+    // The drive stores its whole memory at once: what differs and is not ticked is
+    // stored with the written values.
+    const QString question = QStringLiteral("Write %1 parameter(s) from %2 into the drive and store them?\n\n"
+                                            "The drive stores all its present values at once: parameters that "
+                                            "differ from the file but are not ticked are stored as the drive "
+                                            "holds them now.")
                                  .arg(values.size())
                                  .arg(m_fileTitle);
     if (person.showMessage(question, Caption, PersonService::Icon::Question, PersonService::Buttons::YesNo)

@@ -218,6 +218,7 @@ void TestScopeAcquisition::configureWritesTheSetUp()
     QSignalSpy enabled(&world.acquisition, &ScopeAcquisition::storeTracesEnabled);
     world.transport.clearWritten();
 
+    world.state.flags.ScopeMeasurePending = true; // set up for a shot, as a start does
     world.acquisition.ConfigureScope();
 
     // 41 = 0 first, the channel, trigger and position words, 46 read back, 41 last.
@@ -371,6 +372,12 @@ void TestScopeAcquisition::abortEndsWithoutNewTraces()
     QCOMPARE(world.acquisition.gauge().percent, 100);
     QVERIFY(world.acquisition.gauge().fill);
     QVERIFY(!world.state.flags.ScopeMeasurePending);
+
+    // A new level sets the drive's recorder up again, but no shot runs: the gauge
+    // does not claim to wait for a trigger.
+    world.settings.triggerLevelTextChanged(QStringLiteral("6 div"));
+    QVERIFY(world.drive().recorder().running());
+    QCOMPARE(world.acquisition.gauge().text, QString());
 }
 
 void TestScopeAcquisition::restartDuringRecordResendsSetUp()

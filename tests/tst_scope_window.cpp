@@ -453,6 +453,9 @@ void TestScopeWindow::cursorReadOut()
     QCOMPARE(display.cursorIndex(), 30);
     auto *readout = Child<QLabel>(scope, "BoxValueAtCursor_0");
     QCOMPARE(readout->text(), QStringLiteral("-320 °C")); // (30 − 40) × 32
+    // The default time base, 1 ms a division of 8 samples: sample 30 is at 3.75 ms.
+    auto *time = Child<QLabel>(scope, "LblCursorTime");
+    QCOMPARE(time->text(), QStringLiteral("Cursor at 3.75 ms"));
 
     auto *graph = Child<ScopeGraphView>(scope, "PictGraph");
     const double w = display.plotWidth();
@@ -460,6 +463,7 @@ void TestScopeWindow::cursorReadOut()
     QCOMPARE(display.cursorIndex(), 79);
     QCOMPARE(display.cursorX(), 79 * w / 80);
     QCOMPARE(readout->text(), QStringLiteral("1248 °C")); // 39 × 32
+    QCOMPARE(time->text(), QStringLiteral("Cursor at 9.875 ms"));
     QCOMPARE(Child<QLabel>(scope, "BoxMin_0")->text(), QStringLiteral("-1280 °C"));
 }
 

@@ -119,7 +119,10 @@ void ScopeAcquisition::ConfigureScope()
 
     m_link.WriteParameter(axis(), words.word42, TriggerChannelParameter);
     m_link.WriteParameter(axis(), words.word43, OtherChannelParameter);
-    setGaugeText(input.triggerOn ? WaitingForTrigger : WaitingForEnd);
+    // A change of level or scale sets the recorder up without a shot: only a
+    // running shot waits for its record.
+    if (m_state.flags.ScopeMeasurePending || m_state.flags.ScopeStarting)
+        setGaugeText(input.triggerOn ? WaitingForTrigger : WaitingForEnd);
     m_link.WriteParameter(axis(), words.word44, TriggerParameter);
     m_link.WriteParameter(axis(), words.word45, PositionParameter);
 

@@ -2,6 +2,7 @@
 
 #include "app/AppState.h"
 #include "params/ValueFormat.h"
+#include "scope/ScopeExport.h"
 #include "scope/ScopeProtocol.h"
 #include "scope/ScopeSettings.h"
 
@@ -448,8 +449,16 @@ QString ScopeDisplay::readoutText(int channel, int index) const
     return ValueText(m_traces.channel(channel)[size_t(i)] * f, channelUnit(channel));
 }
 
+QString ScopeDisplay::readoutTime() const
+{
+    if (m_readoutIndex < 0)
+        return {};
+    return QString::number(ScopeExport::SampleTimeMs(m_settings.timeBaseText(), m_readoutIndex)) + QStringLiteral(" ms");
+}
+
 void ScopeDisplay::updateReadouts(int index)
 {
+    m_readoutIndex = qBound(0, index, SampleCount - 1);
     m_readouts = {readoutText(1, index), readoutText(2, index)};
     emit readoutsChanged();
 }

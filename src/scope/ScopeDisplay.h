@@ -158,6 +158,8 @@ public:
     void setCursorIndex(int index);
     // "Value at cursor position" of channel 1 or 2.
     QString readout(int channel) const { return m_readouts[size_t(channel == 2 ? 1 : 0)]; }
+    // The time of the sample the read-outs show, from the start of the record: "4.375 ms".
+    QString readoutTime() const;
     void updateReadouts(int index);
 
     // --- Statistics ---------------------------------------------------------
@@ -209,5 +211,6 @@ private:
     int m_cursorIndex = ScopeGeometry::DefaultCursorIndex;
     double m_cursorX = 0;
     std::array<QString, 2> m_readouts;
+    int m_readoutIndex = -1; // the sample of the read-outs; -1 before the first
     std::array<TraceStatistics, 2> m_statistics;
 };

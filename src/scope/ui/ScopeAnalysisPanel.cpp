@@ -50,6 +50,11 @@ ScopeAnalysisPanel::ScopeAnalysisPanel(const ScopeDisplay &display, QWidget *par
         });
         SetGeometryTwips(box.readout, 60, 1680, WidthTwips - 120, 225);
     }
+    // When the read-outs were taken: the cursor's time from the start of the record.
+    m_cursorTime = new QLabel(this);
+    m_cursorTime->setObjectName(QStringLiteral("LblCursorTime"));
+    m_cursorTime->setAlignment(Qt::AlignCenter);
+    SetGeometryTwips(m_cursorTime, 0, 3975, WidthTwips, 210);
     hide();
 }
 
@@ -62,4 +67,6 @@ void ScopeAnalysisPanel::showStatistics()
             m_statistics[size_t(i)].values[size_t(row)]->setText(texts[row]);
         m_statistics[size_t(i)].readout->setText(m_display.readout(i + 1));
     }
+    const QString time = m_display.readoutTime();
+    m_cursorTime->setText(time.isEmpty() ? QString() : QStringLiteral("Cursor at ") + time);
 }

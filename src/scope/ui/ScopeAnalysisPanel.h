@@ -28,4 +28,5 @@ private:
 
     const ScopeDisplay &m_display;
     std::array<StatisticsBox, 2> m_statistics;
+    QLabel *m_cursorTime = nullptr;
 };

@@ -2,6 +2,7 @@
 #include "FileLimits.h"
 #include "app/AppSettings.h"
 #include "app/AppState.h"
+#include "core/Profile.h"
 #include "ScriptedPersonService.h"
 
 #include <QDir>
@@ -170,6 +171,7 @@ private slots:
     void roundTripThroughPython();
     void badInput_data();
     void badInput();
+    void fileFarTooLargeIsRefused();
 
     void parseWindowLayout_data();
     void parseWindowLayout();
@@ -497,6 +499,13 @@ void tst_Settings::loadSettings_data()
                        u"drive=1"_s,    u"logo=1"_s,      u"save=0"_s,   u"ext=VRX"_s};
 
     auto pref = [](const char *line) { return QByteArray("[PREFERENCES]\r\n") + line + "\r\n"; };
+    // A port number no serial port carries is refused as the port window refuses it.
+    auto port = [](const char *value) { return QByteArray("[SERIAL LINK]\r\nPORT=") + value + "\r\n"; };
+    QTest::newRow("port 255") << port("255") << QStringList{u"port=255"_s, u"name=COM255"_s};
+    QTest::newRow("port 256") << port("256") << QStringList{u"port=1"_s, u"name=COM1"_s};
+    QTest::newRow("port 0") << port("0") << QStringList{u"port=1"_s, u"name=COM1"_s};
+    QTest::newRow("port lowest int") << port("-2147483648") << QStringList{u"port=1"_s, u"name=COM1"_s};
+    QTest::newRow("port beyond int") << port("99999999999") << QStringList{u"port=1"_s, u"name=COM1"_s};
     QTest::newRow("trace width 3") << pref("SCOPE_TRACE_WIDTH=3") << QStringList{u"width=1"_s};
     QTest::newRow("trace width 0") << pref("SCOPE_TRACE_WIDTH=0") << QStringList{u"width=1"_s};
     QTest::newRow("trace width 2x") << pref("SCOPE_TRACE_WIDTH=2x") << QStringList{u"width=2"_s};
@@ -846,10 +855,11 @@ void tst_Settings::badInput_data()
 
     QTest::newRow("random bytes") << binary << 1;
     QTest::newRow("random brackets, equals and line ends") << lineNoise << 1;
-    QTest::newRow("very long line") << QByteArray(2 * 1024 * 1024, 'x') + "\r\n[PREFERENCES]\r\nSCOPE_TRACE_WIDTH=2"
+    // Long, but within the size a settings file may have.
+    QTest::newRow("very long line") << QByteArray(Profile::MaxFileBytes - 64, 'x') + "\r\n[PREFERENCES]\r\nSCOPE_TRACE_WIDTH=2"
                                     << 2;
     QTest::newRow("very long value")
-        << "[PREFERENCES]\r\nSCOPE_TRACE_WIDTH=2" + QByteArray(1024 * 1024, '7') + "\r\n" << 1;
+        << "[PREFERENCES]\r\nSCOPE_TRACE_WIDTH=2" + QByteArray(Profile::MaxFileBytes - 64, '7') + "\r\n" << 1;
     QTest::newRow("[ without ]") << QByteArray("[PREFERENCES\r\nSCOPE_TRACE_WIDTH=2\r\n") << 1;
     QTest::newRow("= without key") << QByteArray("[PREFERENCES]\r\n=2\r\n==\r\n = \r\nSCOPE_TRACE_WIDTH=2\r\n") << 2;
     QTest::newRow("NUL and lone CR")
@@ -873,6 +883,39 @@ void tst_Settings::badInput()
     const QByteArray after = ReadBytes(state.settingsFilePath);
     QVERIFY(after.startsWith(content));
     QCOMPARE(Profile::ReadText(state.settingsFilePath, u"CHECK"_s, u"K"_s, {}, 80), u"value"_s);
+}
+
+// A settings file far larger than any real one is not read (the defaults hold) and not
+// written over; a pipe or device is never read whole either.
+void tst_Settings::fileFarTooLargeIsRefused()
+{
+    AppState state;
+    state.settingsFilePath = freshPath();
+    const QByteArray start("[PREFERENCES]\r\nSCOPE_TRACE_WIDTH=2\r\n");
+    {
+        QFile file(state.settingsFilePath);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(start);
+        QVERIFY(file.resize(Profile::MaxFileBytes + 1)); // sparse: no disk taken
+    }
+    LoadSettings(state);
+    QCOMPARE(state.settings.ScopeTraceWidth, 1);
+    QCOMPARE(Profile::ReadText(state.settingsFilePath, u"PREFERENCES"_s, u"SCOPE_TRACE_WIDTH"_s, u"none"_s, 80),
+             u"none"_s);
+    QVERIFY(!Profile::WriteText(state.settingsFilePath, u"CHECK"_s, u"K"_s, u"value"_s));
+    QCOMPARE(QFileInfo(state.settingsFilePath).size(), Profile::MaxFileBytes + 1);
+
+    // At the bound the file is still read.
+    QVERIFY(QFile::resize(state.settingsFilePath, Profile::MaxFileBytes));
+    LoadSettings(state);
+    QCOMPARE(state.settings.ScopeTraceWidth, 2);
+
+#ifdef Q_OS_UNIX
+    const Profile::FileBytes endless = Profile::ReadFileBytes(u"/dev/zero"_s);
+    QVERIFY(!endless.bytes);
+    QVERIFY(endless.tooLarge);
+    QVERIFY2(endless.error.contains(u"larger than 1024 KB"_s), qPrintable(endless.error));
+#endif
 }
 
 void tst_Settings::parseWindowLayout_data()

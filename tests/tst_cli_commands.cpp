@@ -7,6 +7,7 @@
 #include "files/ParameterTransfer.h"
 #include "scope/EightChannelReading.h"
 #include "scope/RecordFile.h"
+#include "scope/ScopeProtocol.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -149,6 +150,16 @@ void CliCommands::readAndWrite()
     // Hexadecimal words above 0x7FFF are the negative words the drive holds.
     QCOMPARE(ctl.run({QStringLiteral("write"), QStringLiteral("21=0xFFFE"), QStringLiteral("--store")}).code, int(Success));
     QCOMPARE(ctl.sim.parameter(1, 21), std::optional<int>(-2));
+
+    // A read-only parameter: refused with the reason and nothing sent, unless forced.
+    const int alarms = ctl.sim.parameter(1, 65).value();
+    const Result refused = ctl.run({QStringLiteral("write"), QStringLiteral("65=%1").arg(alarms ^ 1)});
+    QCOMPARE(refused.code, int(BadUsage));
+    QVERIFY2(refused.err.contains(QStringLiteral("parameter 65 is read-only")), qPrintable(refused.err));
+    QCOMPARE(ctl.sim.parameter(1, 65), std::optional<int>(alarms));
+    const Result forced = ctl.run({QStringLiteral("write"), QStringLiteral("66=55"), QStringLiteral("--force")});
+    QCOMPARE(forced.code, int(Success));
+    QCOMPARE(ctl.sim.parameter(1, 66), std::optional<int>(55));
 }
 
 void CliCommands::badCommandLines_data()
@@ -161,6 +172,10 @@ void CliCommands::badCommandLines_data()
     QTest::newRow("range backwards") << QStringList{QStringLiteral("read"), QStringLiteral("70..65")} << QStringLiteral("runs backwards");
     QTest::newRow("write without value") << QStringList{QStringLiteral("write"), QStringLiteral("23")} << QStringLiteral("PARAMETER=VALUE");
     QTest::newRow("value beyond a word") << QStringList{QStringLiteral("write"), QStringLiteral("23=70000")} << QStringLiteral("-32768 to 65535");
+    // The parameter editor shows these read-only: refused without --force.
+    QTest::newRow("write the status register") << QStringList{QStringLiteral("write"), QStringLiteral("64=0")} << QStringLiteral("parameter 64 is read-only");
+    QTest::newRow("write the alarm register") << QStringList{QStringLiteral("write"), QStringLiteral("65=1")} << QStringLiteral("--force writes it");
+    QTest::newRow("write the last parameter") << QStringList{QStringLiteral("write"), QStringLiteral("207=1"), QStringLiteral("--store")} << QStringLiteral("parameter 207 is read-only");
     QTest::newRow("option of another command") << QStringList{QStringLiteral("read"), QStringLiteral("23"), QStringLiteral("--yes")} << QStringLiteral("unknown option --yes for read");
     QTest::newRow("scope without csv") << QStringList{QStringLiteral("scope"), QStringLiteral("--ch1"), QStringLiteral("68"), QStringLiteral("--ch2"), QStringLiteral("67"), QStringLiteral("--time"), QStringLiteral("5")} << QStringLiteral("--csv is required");
     QTest::newRow("bad trigger") << QStringList{QStringLiteral("scope"), QStringLiteral("--ch1=68"), QStringLiteral("--ch2=67"), QStringLiteral("--time=5"), QStringLiteral("--csv=x.csv"), QStringLiteral("--trigger=3,+,4,5")} << QStringLiteral("--trigger channel");
@@ -168,6 +183,15 @@ void CliCommands::badCommandLines_data()
     QTest::newRow("axis out of range") << QStringList{QStringLiteral("--axis"), QStringLiteral("16"), QStringLiteral("identify")} << QStringLiteral("1 to 15");
     QTest::newRow("scope8 without file") << QStringList{QStringLiteral("scope8")} << QStringLiteral("--spy FILE is required");
     QTest::newRow("scope8 timeout") << QStringList{QStringLiteral("scope8"), QStringLiteral("--spy=A.SPY"), QStringLiteral("--timeout=0")} << QStringLiteral("above 0");
+    // Numbers that are no finite number of divisions or seconds.
+    const QStringList scope = {QStringLiteral("scope"), QStringLiteral("--ch1=68"), QStringLiteral("--ch2=67"), QStringLiteral("--time=5"), QStringLiteral("--csv=x.csv")};
+    QTest::newRow("trigger level nan") << scope + QStringList{QStringLiteral("--trigger=1,+,nan,5")} << QStringLiteral("--trigger level");
+    QTest::newRow("trigger position inf") << scope + QStringList{QStringLiteral("--trigger=1,+,4,inf")} << QStringLiteral("--trigger position");
+    QTest::newRow("scope timeout nan") << scope + QStringList{QStringLiteral("--timeout=nan")} << QStringLiteral("--timeout");
+    QTest::newRow("scope timeout 1e300") << scope + QStringList{QStringLiteral("--timeout=1e300")} << QStringLiteral("--timeout");
+    QTest::newRow("scope timeout negative") << scope + QStringList{QStringLiteral("--timeout=-1")} << QStringLiteral("--timeout");
+    QTest::newRow("scope8 timeout nan") << QStringList{QStringLiteral("scope8"), QStringLiteral("--spy=A.SPY"), QStringLiteral("--timeout=nan")} << QStringLiteral("--timeout");
+    QTest::newRow("scope8 timeout 1e300") << QStringList{QStringLiteral("scope8"), QStringLiteral("--spy=A.SPY"), QStringLiteral("--timeout=1e300")} << QStringLiteral("--timeout");
     QTest::newRow("download without file") << QStringList{QStringLiteral("download"), QStringLiteral("--compare-only")} << QStringLiteral("name one program file");
 }
 
@@ -221,6 +245,11 @@ void CliCommands::failures_data()
                                       << int(OperationFailed) << QStringLiteral("no record within 1 s (no trigger?)");
     QTest::newRow("save into a missing folder") << QString() << QStringList{QStringLiteral("save"), QStringLiteral("no/such/folder/A.VRX")}
                                                 << int(BadFile) << QStringLiteral("Path not found");
+#ifdef Q_OS_UNIX
+    // A device without end is not read whole: refused as far larger than a parameter file.
+    QTest::newRow("recall of an endless device") << QString() << QStringList{QStringLiteral("recall"), QStringLiteral("/dev/zero")}
+                                                 << int(BadFile) << QStringLiteral("larger than 1024 KB");
+#endif
 }
 
 void CliCommands::failures()
@@ -416,14 +445,13 @@ void CliCommands::eightChannelRecordIsTheWindowProgramsFile()
     // The words are the drive's ring in time order.
     const QJsonObject o = r.json();
     QCOMPARE(o.value(QStringLiteral("options")).toInt(), EightChannel::RecorderOptions);
-    int at = EightChannel::FirstWordParameter(o.value(QStringLiteral("position")).toInt());
+    const auto ring = RingOrder(EightChannel::FirstWordParameter(o.value(QStringLiteral("position")).toInt())).value();
     const QJsonArray words = o.value(QStringLiteral("words")).toArray();
     QCOMPARE(words.size(), 80);
     bool moving = false;
-    for (const QJsonValue &word : words) {
-        QCOMPARE(word.toInt(), qint16(ctl.sim.parameter(1, at).value()));
-        moving = moving || word.toInt() != 0;
-        at = at == 179 ? 100 : at + 1;
+    for (int i = 0; i < 80; ++i) {
+        QCOMPARE(words[i].toInt(), qint16(ctl.sim.parameter(1, ring[size_t(i)]).value()));
+        moving = moving || words[i].toInt() != 0;
     }
     QVERIFY(moving);
 

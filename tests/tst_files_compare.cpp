@@ -9,6 +9,8 @@
 #include "files/ParameterComparison.h"
 #include "files/ParameterTransfer.h"
 #include "files/ui/COMPFILE.h"
+#include "files/ui/EDITFILE.h"
+#include "core/Profile.h"
 #include "link/FrameCodec.h"
 
 #include <QAction>
@@ -33,6 +35,7 @@ struct World : ShellWorld
     {
         link.ConnectDrive();
         shell.registerWindow(WindowKind::CompareFile, [this](int) { return new COMPFILE(shell); });
+        shell.registerWindow(WindowKind::ParameterFileEditor, [this](int) { return new EDITFILE(shell); });
         file = path(u"BENCH.VRX"_s);
         ParameterTransfer transfer(state, link, person);
         if (transfer.SaveParametersToFile(file, u"reference"_s) != ParameterTransfer::SaveOutcome::Saved)
@@ -104,6 +107,8 @@ private slots:
     void refusals_data();
     void refusals();
     void fileMenuOpensTheWindowAndAsksForAFile();
+    void farTooLargeFilesAreRefused_data();
+    void farTooLargeFilesAreRefused();
 };
 
 void tst_files_compare::differences_data()
@@ -297,6 +302,55 @@ void tst_files_compare::fileMenuOpensTheWindowAndAsksForAFile()
     QCOMPARE(w.person.fileRequests.last().title, u"Compare drive with file"_s);
     QCOMPARE(window->fileName(), path);
     QCOMPARE(window->listedParameters(), QVector<int>{21});
+}
+
+void tst_files_compare::farTooLargeFilesAreRefused_data()
+{
+    QTest::addColumn<QString>("reader");
+    QTest::addColumn<bool>("device"); // /dev/zero: no size to look at, no end
+    for (const char *reader : {"recall", "compare", "edit"})
+        QTest::newRow(reader) << QString::fromLatin1(reader) << false;
+#ifdef Q_OS_UNIX
+    QTest::newRow("recall of a device") << u"recall"_s << true;
+    QTest::newRow("compare with a device") << u"compare"_s << true;
+#endif
+}
+
+// A parameter file is a few KB: one far larger (here a real file's text followed by
+// nothing up to one byte past the bound) is refused with a message, before it is read
+// whole, and nothing reaches the drive.
+void tst_files_compare::farTooLargeFilesAreRefused()
+{
+    QFETCH(QString, reader);
+    QFETCH(bool, device);
+    World w;
+    QString big = u"/dev/zero"_s;
+    if (!device) {
+        big = w.path(u"BIG.VRX"_s);
+        QVERIFY(QFile::copy(w.file, big));
+        QVERIFY(QFile::resize(big, Profile::MaxFileBytes + 1)); // sparse
+    }
+    w.set(20, 555); // differs from the file: a comparison would list it, a recall write it
+    w.transport.clearWritten();
+
+    if (reader == u"recall") {
+        ParameterTransfer transfer(w.state, w.link, w.person);
+        QCOMPARE(transfer.RecallParametersFromFile(big), ParameterTransfer::RecallOutcome::FileFailed);
+    } else if (reader == u"compare") {
+        w.person.fileAnswers.enqueue(big);
+        COMPFILE *window = w.open();
+        QTest::mouseClick(Child<QPushButton>(window, u"ButtonOpen"_s), Qt::LeftButton);
+        QCOMPARE(window->listedParameters(), QVector<int>{});
+    } else {
+        w.person.fileAnswers.enqueue(big);
+        auto *editor = qobject_cast<EDITFILE *>(w.shell.openWindow(WindowKind::ParameterFileEditor));
+        QVERIFY(editor);
+        QVERIFY(editor->fileName().isEmpty());
+        QVERIFY(editor->text().isEmpty());
+    }
+    QVERIFY2(w.person.texts().join(u'|').contains(u"larger than 1024 KB"_s), qPrintable(w.person.texts().join(u'|')));
+    QCOMPARE(w.requests(), QStringList{});
+    QCOMPARE(w.drive().parameter(20), qint16(555));
 }
 
 QTEST_MAIN(tst_files_compare)

@@ -4,6 +4,7 @@
 #include "SimWorld.h"
 #include "app/AppSettings.h"
 #include "app/AppState.h"
+#include "core/Profile.h"
 #include "files/ParameterFile.h"
 #include "files/ParameterTransfer.h"
 #include "link/DriveLink.h"
@@ -952,13 +953,23 @@ void ParameterFileTest::badFiles_data()
     QTest::newRow("binary") << binary << false << recalled << 5 << marker << 64 << 0 << 0;
     QTest::newRow("binary, answered No") << binary << true << int(Outcome::Stopped) << 5 << marker << 1 << 0 << 0;
 
-    QByteArray filler;
-    for (int i = 0; filler.size() < 5 * 1024 * 1024; ++i)
-        filler += "Filler." + QByteArray::number(i) + "=" + QByteArray(48, 'x') + "\r\n";
-    QByteArray huge = HandFile(word);
-    huge.insert(huge.indexOf("[PARAMETERS]\r\n") + 14, filler);
-    QTest::newRow("huge file") << huge << false << recalled << 5 << 105 << 0 << 128 << -1;
-    QTest::newRow("huge single line") << QByteArray(5 * 1024 * 1024, 'A') << false << recalled << 5 << marker << 64 << 0 << 0;
+    // Large, but within the size any real file keeps far below: still read.
+    const auto padded = [word](qint64 size) {
+        QByteArray filler;
+        for (int i = 0; filler.size() < size; ++i)
+            filler += "Filler." + QByteArray::number(i) + "=" + QByteArray(48, 'x') + "\r\n";
+        QByteArray file = HandFile(word);
+        file.insert(file.indexOf("[PARAMETERS]\r\n") + 14, filler);
+        return file;
+    };
+    const qint64 bound = Profile::MaxFileBytes;
+    QTest::newRow("large file") << padded(bound - 8 * 1024) << false << recalled << 5 << 105 << 0 << 128 << -1;
+    QTest::newRow("long single line") << QByteArray(bound, 'A') << false << recalled << 5 << marker << 64 << 0 << 0;
+    // Far larger than any parameter file: refused with a message before it is read, nothing written.
+    const int failed = int(Outcome::FileFailed);
+    QTest::newRow("huge file") << padded(5 * 1024 * 1024) << false << failed << 5 << marker << 1 << 0 << -1;
+    QTest::newRow("huge single line") << QByteArray(5 * 1024 * 1024, 'A') << false << failed << 5 << marker << 1 << 0 << -1;
+    QTest::newRow("one byte past the bound") << QByteArray(bound + 1, 'A') << false << failed << 5 << marker << 1 << 0 << -1;
 }
 
 void ParameterFileTest::badFiles()
@@ -981,6 +992,9 @@ void ParameterFileTest::badFiles()
     QCOMPARE(int(w.transfer.RecallParametersFromFile(path)), outcome);
     QCOMPARE(int(w.drive().parameter(parameter)), value);
     QCOMPARE(w.person.messages.size(), questions);
+    if (outcome == int(Outcome::FileFailed))
+        QVERIFY2(w.person.messages.first().text.contains(QStringLiteral("larger than 1024 KB")),
+                 qPrintable(w.person.messages.first().text));
     QFETCH(int, firstAsked);
     if (firstAsked >= 0)
         QCOMPARE(w.person.messages.first().text,

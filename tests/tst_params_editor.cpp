@@ -6,6 +6,8 @@
 #include "app/AppState.h"
 #include "app/Supervision.h"
 #include "app/ui/Twips.h"
+#include "files/ParameterTransfer.h"
+#include "files/ui/COMPFILE.h"
 #include "link/DriveLink.h"
 #include "params/ParameterEditorModel.h"
 #include "params/ui/Param.h"
@@ -23,6 +25,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QTreeWidgetItem>
 #include <functional>
 
 using namespace Qt::StringLiterals;
@@ -39,6 +42,7 @@ struct World : ShellWorld
         link.ConnectDrive();
         shell.registerWindow(WindowKind::ParameterEditor, [this](int) { return new Param(shell); });
         shell.registerWindow(WindowKind::BitEditor, [this](int) { return new BITEDIT(shell); });
+        shell.registerWindow(WindowKind::CompareFile, [this](int) { return new COMPFILE(shell); });
         shell.registerWindow(WindowKind::SineCosineFactor, [this](int) {
             ++factorTools;
             return new QWidget;
@@ -161,6 +165,11 @@ private slots:
     void saveStoresInDrive();
     void layoutRecordOnMainClose();
     void saveReminderHoldsTheLine();
+    void focusSelectsTheWholeText_data();
+    void focusSelectsTheWholeText();
+    void focusedRowFollowsAWriteFromTheComparison();
+    void emptyRowsOfAFilterStayBlank();
+    void windowNotInFrontLeavesOfflineWhenTheDriveIsBack();
 };
 
 void tst_param_editor::rowsShowNumbersNamesAndValues()
@@ -743,6 +752,175 @@ void tst_param_editor::saveReminderHoldsTheLine()
     const int calibrationReads = w.readsOf(Supervision::CalibrationStepParameter);
     supervisionTimer.start();
     QTRY_VERIFY(w.readsOf(Supervision::CalibrationStepParameter) > calibrationReads);
+}
+
+
+void tst_param_editor::focusSelectsTheWholeText_data()
+{
+    QTest::addColumn<QString>("way");
+    QTest::newRow("mouse click") << u"click"_s;
+    QTest::newRow("Tab from the row above") << u"tab"_s;
+    QTest::newRow("Down from the row above") << u"down"_s;
+}
+
+// However the focus comes, typing replaces the value: "4" over "300" writes 4.
+void tst_param_editor::focusSelectsTheWholeText()
+{
+    QFETCH(QString, way);
+    World w;
+    w.set(20, 300);
+    Param *editor = w.open();
+    Scroll(editor)->setValue(18);
+    FullRefresh(editor);
+    QLineEdit *box = Box(editor, "TxtParameterDec", 2);
+    QCOMPARE(box->text(), u"300"_s);
+
+    if (way == u"click") {
+        Scroll(editor)->setFocus(Qt::OtherFocusReason);
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(box->width() / 2, box->height() / 2));
+    } else if (way == u"tab") {
+        Focus(Box(editor, "TxtParameterMeaning", 1));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    } else {
+        Focus(Box(editor, "TxtParameterDec", 1));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    }
+    QVERIFY(box->hasFocus());
+    QCOMPARE(box->selectedText(), u"300"_s);
+
+    w.transport.clearWritten();
+    QTest::keyClicks(box, u"4"_s);
+    QCOMPARE(box->text(), u"4"_s);
+    QTest::keyClick(box, Qt::Key_Return);
+    QCOMPARE(w.value(20), 4);
+    QCOMPARE(Box(editor, "TxtParameterDec", 2)->text(), u"4"_s);
+
+    // A second click into the box, all selected, puts the cursor there to change a digit.
+    if (way == u"click") {
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(box->width() - 3, box->height() / 2));
+        QVERIFY(box->selectedText().isEmpty());
+    }
+}
+
+// The comparison writes the parameter of the focused row: the row shows the drive's
+// new value at the next refresh, unmarked, and Enter writes nothing typed by nobody.
+void tst_param_editor::focusedRowFollowsAWriteFromTheComparison()
+{
+    World w;
+    w.set(20, 300);
+    const QString file = w.path(u"REF.VRX"_s);
+    ParameterTransfer transfer(w.state, w.link, w.person);
+    QCOMPARE(transfer.SaveParametersToFile(file, QString()), ParameterTransfer::SaveOutcome::Saved);
+    w.set(20, 500);
+
+    Param *editor = w.open();
+    Scroll(editor)->setValue(18);
+    FullRefresh(editor);
+    QLineEdit *box = Box(editor, "TxtParameterDec", 2);
+    Focus(box);
+    QCOMPARE(box->text(), u"500"_s);
+
+    auto *compare = qobject_cast<COMPFILE *>(w.shell.openWindow(WindowKind::CompareFile));
+    QVERIFY(compare);
+    w.person.fileAnswers.enqueue(file);
+    QTest::mouseClick(Child<QPushButton>(compare, u"ButtonOpen"_s), Qt::LeftButton);
+    QVERIFY(compare->itemOf(20));
+    compare->itemOf(20)->setCheckState(0, Qt::Checked);
+    QTest::mouseClick(Child<QPushButton>(compare, u"ButtonWrite"_s), Qt::LeftButton);
+    QCOMPARE(w.value(20), 300);
+
+    editor->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(editor));
+    editor->refreshTimer()->stop();
+    Focus(box);
+    FullRefresh(editor);
+    QCOMPARE(box->text(), u"300"_s);
+    QCOMPARE(box->selectedText(), u"300"_s);
+    QVERIFY(!editor->isRowMarkedChanged(2)); // the file's value is the stored one
+
+    w.transport.clearWritten();
+    QTest::keyClick(box, Qt::Key_Return);
+    QCOMPARE(w.writesOf(20), 0);
+    QCOMPARE(w.value(20), 300);
+    QCOMPARE(box->text(), u"300"_s);
+
+    // What the person types is kept through the refresh, and written.
+    QTest::keyClicks(box, u"42"_s);
+    FullRefresh(editor);
+    QCOMPARE(box->text(), u"42"_s);
+    QTest::keyClick(box, Qt::Key_Return);
+    QCOMPARE(w.value(20), 42);
+}
+
+// A filter leaves rows without a parameter: they stay blank when the drive goes and comes back.
+void tst_param_editor::emptyRowsOfAFilterStayBlank()
+{
+    World w;
+    Param *editor = w.open();
+    Child<QLineEdit>(editor, u"TxtFilter"_s)->setText(u"20"_s);
+    QVERIFY(editor->EditorList().size() < 16);
+    const int empty = int(editor->EditorList().size());
+    QCOMPARE(editor->rowParameter(empty), -1);
+    FullRefresh(editor);
+
+    w.fault(SimLine::FaultKind::Silent, 1);
+    editor->TimerRefresh_Timer();
+    QVERIFY(!w.state.session.DriveOnline);
+    QCOMPARE(Box(editor, "TxtParameterMeaning", 0)->text(), u"Offline"_s);
+
+    w.line.clearFaults();
+    w.link.ConnectDrive();
+    QVERIFY(w.state.session.DriveOnline);
+    FullRefresh(editor);
+    QCOMPARE(Box(editor, "TxtParameterDec", 0)->text(), QString::number(w.value(editor->rowParameter(0))));
+    for (const char *column : {"TxtParameterDec", "TxtParameterHex", "TxtParameterMeaning"})
+        QCOMPARE(Box(editor, column, empty)->text(), QString());
+}
+
+// Behind another window the rows are not refreshed, but "Offline" does not stay
+// once the drive answers again.
+void tst_param_editor::windowNotInFrontLeavesOfflineWhenTheDriveIsBack()
+{
+    World w;
+    w.set(20, 321);
+    Param *editor = w.open();
+    Scroll(editor)->setValue(18);
+    w.fault(SimLine::FaultKind::Silent, 1);
+    editor->TimerRefresh_Timer();
+    QVERIFY(!w.state.session.DriveOnline);
+    QCOMPARE(Box(editor, "TxtParameterMeaning", 2)->text(), u"Offline"_s);
+
+    editor->refreshTimer()->start(); // as it runs while the window is in front
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&other));
+    QVERIFY(!editor->refreshTimer()->isActive());
+    QVERIFY(editor->offlineWatchTimer()->isActive());
+
+    // Still away: nothing is asked of the line.
+    w.transport.clearWritten();
+    editor->TimerOfflineWatch_Timer();
+    QVERIFY(w.transport.written().isEmpty());
+
+    w.line.clearFaults();
+    w.link.ConnectDrive();
+    QVERIFY(w.state.session.DriveOnline);
+    editor->TimerOfflineWatch_Timer();
+    QCOMPARE(Box(editor, "TxtParameterDec", 2)->text(), u"321"_s);
+    QCOMPARE(Box(editor, "TxtParameterMeaning", 0)->text().isEmpty(), false);
+    QVERIFY(Box(editor, "TxtParameterMeaning", 0)->text() != u"Offline"_s);
+
+    // Rows showing values: the window behind stays quiet.
+    w.transport.clearWritten();
+    editor->TimerOfflineWatch_Timer();
+    QVERIFY(w.transport.written().isEmpty());
+
+    // In front again, the refresh takes over.
+    editor->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(editor));
+    QVERIFY(editor->refreshTimer()->isActive());
+    QVERIFY(!editor->offlineWatchTimer()->isActive());
 }
 
 QTEST_MAIN(tst_param_editor)

@@ -173,6 +173,8 @@ private slots:
     void closeDuringStart_data();
     void closeDuringStart();
     void secondStartDuringStartIsRefused();
+    void ringStartOutsideTheRingFails_data();
+    void ringStartOutsideTheRingFails();
 };
 
 void TestScopeAcquisition::configureWritesTheSetUp_data()
@@ -518,6 +520,49 @@ void TestScopeAcquisition::secondStartDuringStartIsRefused()
     QCOMPARE(starts, 1);
     QVERIFY(!world.acquisition.continuousDown());
     QVERIFY(world.acquisition.continuousEnabled());
+}
+
+void TestScopeAcquisition::ringStartOutsideTheRingFails_data()
+{
+    QTest::addColumn<int>("parameter45");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("high byte 180") << 0xB400 << QStringLiteral("B400H");
+    QTest::newRow("high byte 255, low 79") << int(qint16(0xFF4F)) << QStringLiteral("FF4FH");
+}
+
+// The drive leaves 45 pointing past its ring: the words have no order, so the
+// collection fails, says so, and the traces shown stay.
+void TestScopeAcquisition::ringStartOutsideTheRingFails()
+{
+    QFETCH(int, parameter45);
+    QFETCH(QString, shown);
+    World world;
+    world.speedAndCurrent(false);
+    world.traces.channel(1).fill(7);
+    const TraceStore before = world.traces;
+    QSignalSpy collected(&world.acquisition, &ScopeAcquisition::tracesCollected);
+    QSignalSpy failed(&world.acquisition, &ScopeAcquisition::collectionFailed);
+
+    world.acquisition.ButtonSingleShoot_Click(false);
+    bool due = false;
+    for (int i = 0; i < 40 && !due; ++i) {
+        world.clock().advanceBy(450 * Ms);
+        world.tick();
+        due = world.collectDue;
+    }
+    QVERIFY(due);
+    world.drive().setParameter(45, qint16(parameter45));
+    world.acquisition.StartMeasure_suite();
+
+    QCOMPARE(collected.count(), 0);
+    QCOMPARE(failed.count(), 1);
+    const QString reason = failed.first().first().toString();
+    QVERIFY2(reason.contains(shown), qPrintable(reason));
+    QCOMPARE(world.traces.channel(1), before.channel(1));
+    QCOMPARE(world.traces.channel(2), before.channel(2));
+    QVERIFY(!world.state.flags.ScopeMeasurePending);
+    QCOMPARE(world.acquisition.singleShotCaption(), ScopeAcquisition::SingleShotCaption);
+    QCOMPARE(world.acquisition.gauge().percent, 100);
 }
 
 QTEST_GUILESS_MAIN(TestScopeAcquisition)

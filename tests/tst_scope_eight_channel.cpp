@@ -132,7 +132,9 @@ private slots:
     void roundTripAfterTheQuestion();
     void recallFirstKeyFromParam45_data();
     void recallFirstKeyFromParam45();
+    void storeOverFileWithParam45KeepsOrder_data();
     void storeOverFileWithParam45KeepsOrder();
+    void recallOfAFileFarTooLargeIsRefused();
     void recallEndedWithNoKeepsRecord_data();
     void recallEndedWithNoKeepsRecord();
     void handEditedWords_data();
@@ -182,13 +184,16 @@ void EightChannelTest::wordsFollowTheRing()
     LastReadValues values{};
     for (int n = 100; n <= 179; ++n)
         values[size_t(n)] = qint16(n * 3 - 400);
-    const auto words = WordsFromRing(values, 179);
+    const auto words = WordsFromRing(values, 179).value();
     QCOMPARE(words[0], values[179]);
     QCOMPARE(words[1], values[100]);
     QCOMPARE(words[79], values[178]);
-    const auto straight = WordsFromRing(values, FirstWordParameter(qint16(172 << 8)));
+    const auto straight = WordsFromRing(values, FirstWordParameter(qint16(172 << 8))).value();
     for (int i = 0; i < 80; ++i)
         QCOMPARE(straight[size_t(i)], values[size_t(100 + i)]);
+    // The walk never leaves the ring.
+    QVERIFY(!WordsFromRing(values, 180));
+    QVERIFY(!WordsFromRing(values, 99));
 }
 
 void EightChannelTest::channelTableFollowsTheOptions()
@@ -454,21 +459,41 @@ void EightChannelTest::recallFirstKeyFromParam45()
 
 // Storing over a file that holds a "Param.45" drops it: the words come back in
 // the order stored, after the question a file of this window always asks.
+void EightChannelTest::storeOverFileWithParam45KeepsOrder_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QByteArray>("start");
+    QTest::addColumn<QString>("note");
+    QTest::newRow("code page") << QByteArray("; taken at the bench\r\n[PARAMETERS]\r\nParam.100=1\r\n  param.45 = 30000\r\n"
+                                             "Param.46=0\r\n[NOTES]\r\nParam.45=keep me\r\n")
+                               << QByteArray("; taken at the bench\r\n") << QStringLiteral("keep me");
+    // As the program writes a file whose text left the code page (a long date in
+    // Cyrillic): UTF-8 behind the byte order mark, the section on the first line.
+    QTest::newRow("UTF-8 with the mark, section first")
+        << QByteArray("\xEF\xBB\xBF[PARAMETERS]\r\nParam.100=1\r\nParam.45=30000\r\n[GENERAL]\r\n"
+                      "DATE=\xD1\x81\xD1\x80\xD0\xB5\xD0\xB4\xD0\xB0\r\n[NOTES]\r\nParam.45=keep me\r\n")
+        << QByteArray("\xEF\xBB\xBF[PARAMETERS]\r\n") << QStringLiteral("keep me");
+}
+
 void EightChannelTest::storeOverFileWithParam45KeepsOrder()
 {
+    QFETCH(QByteArray, content);
+    QFETCH(QByteArray, start);
+    QFETCH(QString, note);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("OLD.SPY"));
-    WriteBytes(path, "; taken at the bench\r\n[PARAMETERS]\r\nParam.100=1\r\n  param.45 = 30000\r\nParam.46=0\r\n"
-                     "[NOTES]\r\nParam.45=keep me\r\n");
-    const EightChannelRecord stored = NumberedRecord();
+    WriteBytes(path, content);
+    EightChannelRecord stored = NumberedRecord();
+    if (content.startsWith(Profile::Utf8Mark))
+        stored.date = QStringLiteral("\u0441\u0440\u0435\u0434\u0430"); // a long date beyond the code page
     QVERIFY(RecordFile::Store(path, stored));
 
     Profile::Document file;
     QVERIFY(file.load(path));
     QVERIFY(!file.contains(RecordFile::Parameters, QStringLiteral("Param.45")));
     // Whatever else the file held stays.
-    QCOMPARE(file.readText(QStringLiteral("NOTES"), QStringLiteral("Param.45"), QString(), 40), "keep me");
-    QVERIFY(ReadBytes(path).startsWith("; taken at the bench\r\n"));
+    QCOMPARE(file.readText(QStringLiteral("NOTES"), QStringLiteral("Param.45"), QString(), 40), note);
+    QVERIFY(ReadBytes(path).startsWith(start));
 
     Person person;
     EightChannelRecord recalled;
@@ -476,6 +501,25 @@ void EightChannelTest::storeOverFileWithParam45KeepsOrder()
     QCOMPARE(recalled.words, stored.words);
     QCOMPARE(person.messages.size(), 1);
     QVERIFY(person.messages[0].text.contains(QStringLiteral("parameter 45 value")));
+}
+
+// A record file is a few KB: one far larger is refused with a message, before it is read.
+void EightChannelTest::recallOfAFileFarTooLargeIsRefused()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("BIG.SPY"));
+    QVERIFY(RecordFile::Store(path, NumberedRecord()));
+    QVERIFY(QFile::resize(path, Profile::MaxFileBytes + 1)); // sparse
+
+    AppSettings settings;
+    Person person;
+    person.fileAnswers.enqueue(QDir::toNativeSeparators(path));
+    EightChannelRecord record;
+    const EightChannelRecord before = record;
+    QCOMPARE(RecordFile::RecallTraces(settings, person, record), RecordFile::RecallOutcome::Stopped);
+    QCOMPARE(record, before);
+    QCOMPARE(person.messages.size(), 1);
+    QVERIFY2(person.messages[0].text.contains(QStringLiteral("larger than 1024 KB")), qPrintable(person.messages[0].text));
 }
 
 void EightChannelTest::recallEndedWithNoKeepsRecord_data()

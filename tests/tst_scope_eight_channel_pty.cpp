@@ -9,6 +9,7 @@
 #include "link/DriveLink.h"
 #include "link/SerialTransport.h"
 #include "scope/EightChannelReading.h"
+#include "scope/ScopeProtocol.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -40,13 +41,12 @@ struct RecordWorld : PtyWorld
         if (!p45)
             return std::nullopt;
         QVector<qint16> words;
-        int s = EightChannel::FirstWordParameter(*p45);
-        for (int i = 0; i < 80; ++i) {
+        const auto ring = RingOrder(EightChannel::FirstWordParameter(*p45)).value();
+        for (int s : ring) {
             const std::optional<int> value = sim.parameter(1, s);
             if (!value)
                 return std::nullopt;
             words.append(qint16(*value));
-            s = s == 179 ? 100 : s + 1;
         }
         return words;
     }

@@ -270,7 +270,11 @@ void TestScopeProtocol::firstSampleParameter_data()
     QTest::newRow("X 179 wraps to 100") << 0xB300 << 0xB300 << 100;
     QTest::newRow("X 183") << 0xB205 << 0xB205 << 104;
     QTest::newRow("X 0 limited to 100") << 0x0000 << 0x0000 << 100;
-    QTest::newRow("negative reading: high 255") << int(qint16(0xFF01)) << int(qint16(0xFF01)) << 177;
+    QTest::newRow("high 179, low 79: X 258") << 0xB34F << 0xB34F << 179;
+    // A high byte past the ring places no record (-1: nothing).
+    QTest::newRow("high 180 past the ring") << 0xB400 << 0xB400 << -1;
+    QTest::newRow("negative reading: high 255") << int(qint16(0xFF01)) << int(qint16(0xFF01)) << -1;
+    QTest::newRow("high 255, low 79") << int(qint16(0xFF4F)) << int(qint16(0xFF4F)) << -1;
 }
 
 void TestScopeProtocol::firstSampleParameter()
@@ -278,7 +282,7 @@ void TestScopeProtocol::firstSampleParameter()
     QFETCH(int, first45);
     QFETCH(int, second45);
     QFETCH(int, parameter);
-    QCOMPARE(FirstSampleParameter(first45, second45), parameter);
+    QCOMPARE(FirstSampleParameter(first45, second45).value_or(-1), parameter);
 }
 
 void TestScopeProtocol::splitSampleWord_data()
@@ -314,24 +318,33 @@ void TestScopeProtocol::decodeRing()
 
     TraceStore store;
     store.trace(2).fill(7); // the extra traces are left alone
-    DecodeSampleRing(values, 153, false, false, true, store);
+    QVERIFY(DecodeSampleRing(values, 153, false, false, true, store));
     QCOMPARE(store.trace(1)[0], qint16(53));  // oldest: parameter 153
     QCOMPARE(store.trace(1)[26], qint16(79)); // 179
     QCOMPARE(store.trace(1)[27], qint16(0));  // then 100
     QCOMPARE(store.trace(1)[79], qint16(52)); // newest: 152
     for (int i = 0; i < 80; ++i) {
-        const int k = RingOrder(153)[size_t(i)];
+        const int k = RingOrder(153).value()[size_t(i)];
         QCOMPARE(store.trace(0)[size_t(i)], qint16((k % 2) ? 32 : 0));
     }
     QCOMPARE(store.trace(2)[40], qint16(7));
 
     // Trigger on channel 2: the high byte is channel 2's, shown as a bit channel.
     values[179] = qint16(quint16(0xC010));
-    DecodeSampleRing(values, 100, true, false, true, store);
+    QVERIFY(DecodeSampleRing(values, 100, true, false, true, store));
     QCOMPARE(store.trace(0)[0], qint16(0));   // high byte 0: bit clear
     QCOMPARE(store.trace(0)[79], qint16(32)); // high byte 0xC0: bit set
     QCOMPARE(store.trace(1)[0], qint16(0x10));
     QCOMPARE(store.trace(1)[1], qint16(-112)); // low byte 0x90
+
+    // A start outside the ring is no walk: nothing is decoded.
+    const TraceStore kept = store;
+    for (int first : {99, 180, 207, 255}) {
+        QVERIFY(!RingOrder(first));
+        QVERIFY(!DecodeSampleRing(values, first, false, false, false, store));
+    }
+    QCOMPARE(store.trace(0), kept.trace(0));
+    QCOMPARE(store.trace(1), kept.trace(1));
 }
 
 void TestScopeProtocol::adoptedSetup_data()

@@ -5,6 +5,7 @@
 #include "ScriptedPersonService.h"
 #include "app/AppState.h"
 #include "app/DriveIdentity.h"
+#include "core/Profile.h"
 #include "params/ValueFormat.h"
 #include "scope/ScopeSettings.h"
 #include "scope/TraceFile.h"
@@ -111,6 +112,7 @@ private slots:
     void badFiles_data();
     void badFiles();
     void cancelledOrRelativeChoiceDoesNothing();
+    void fileFarTooLargeOrNotWrittenIsTold();
 };
 
 void TraceFileTest::storeWritesTheKeysInOrder()
@@ -573,6 +575,33 @@ void TraceFileTest::badFiles()
     QCOMPARE(w.settings->triggerOn(), settingsApplied);
     if (outcome == int(TraceFile::RecallOutcome::NoTraces))
         QCOMPARE(Snapshot(*w.settings), before);
+}
+
+// A trace file is a few KB: one far larger is refused with a message before it is
+// read; a store that cannot write its file says so.
+void TraceFileTest::fileFarTooLargeOrNotWrittenIsTold()
+{
+    World w;
+    w.traces.trace(1).fill(7);
+    const QString big = w.path(QStringLiteral("BIG.SCO"));
+    WriteBytes(big, valuesSections() + "[TRIG]\r\nTRIG_CHOICE=1\r\n");
+    QVERIFY(QFile::resize(big, Profile::MaxFileBytes + 1)); // sparse
+    w.person.fileAnswers.enqueue(QDir::toNativeSeparators(big));
+    QCOMPARE(TraceFile::RecallTraces(w.state.settings, w.person, false, *w.settings, w.traces, w.info),
+             TraceFile::RecallOutcome::NoTraces);
+    QCOMPARE(int(w.traces.sample(1, 0)), 7);
+    QVERIFY(!w.settings->triggerOn());
+    QCOMPARE(w.person.messages.size(), 1);
+    QVERIFY2(w.person.messages[0].text.contains(QStringLiteral("larger than 1024 KB")),
+             qPrintable(w.person.messages[0].text));
+
+    // A folder that does not exist: nothing written, and the person is told where.
+    const QString lost = QDir::toNativeSeparators(w.path(QStringLiteral("missing/RUN.SCO")));
+    w.person.fileAnswers.enqueue(lost);
+    QVERIFY(!TraceFile::StoreTraces(w.state.settings, w.person, *w.settings, w.traces, w.info));
+    QCOMPARE(w.person.messages.size(), 2);
+    QCOMPARE(w.person.messages[1].text, QStringLiteral("The traces could not be stored in ") + lost);
+    QCOMPARE(w.person.messages[1].title, QStringLiteral("Warning"));
 }
 
 void TraceFileTest::cancelledOrRelativeChoiceDoesNothing()

@@ -54,9 +54,10 @@ struct Drive
     // The record as the tool reads it: 45 twice, then the ring from the first sample.
     QVector<qint16> ringAsTheToolReadsIt()
     {
-        const int first = FirstSampleParameter(read(45), read(45));
+        const int first = FirstSampleParameter(read(45), read(45)).value_or(-1);
         QVector<qint16> words;
-        for (int k : RingOrder(first))
+        const auto ring = RingOrder(first).value();
+        for (int k : ring)
             words.append(read(k));
         return words;
     }
@@ -170,7 +171,7 @@ void TestSimRecorder::recordWithoutTrigger()
     QCOMPARE(d.model.recorder().triggerIndex(), -1);
     // The ring starts at 100; 45 keeps its low byte and points there.
     QCOMPARE(quint16(d.read(45)) & 0xFF, 80);
-    QCOMPARE(FirstSampleParameter(d.read(45), d.read(45)), 100);
+    QCOMPARE(FirstSampleParameter(d.read(45), d.read(45)), std::optional<int>(100));
     QCOMPARE(d.ringAsTheToolReadsIt(), words);
     QCOMPARE(d.read(30), qint16(0x1234)); // nothing else touched
 }
@@ -237,10 +238,10 @@ void TestSimRecorder::bitTrigger()
     QCOMPARE(d.model.recorder().triggerIndex(), 41);
     TraceStore store;
     LastReadValues values{};
-    const int first = FirstSampleParameter(d.read(45), d.read(45));
+    const int first = FirstSampleParameter(d.read(45), d.read(45)).value_or(-1);
     for (int k = 100; k <= 179; ++k)
         values[size_t(k)] = d.read(k);
-    DecodeSampleRing(values, first, false, true, false, store);
+    QVERIFY(DecodeSampleRing(values, first, false, true, false, store));
     const bool risesTo32 = trigger < 0;
     for (int i = 0; i < 80; ++i)
         QCOMPARE(store.channel(1)[size_t(i)], qint16((i >= 41) == risesTo32 ? 32 : 0));
@@ -271,7 +272,7 @@ void TestSimRecorder::oldestSampleAfterTrigger()
     QCOMPARE(words.size(), 80);
     QVERIFY(recorder.sampleCount() % 80 != 0);
     QCOMPARE(quint16(d.read(45)) & 0xFF, after);
-    QCOMPARE(FirstSampleParameter(d.read(45), d.read(45)), 100 + int(recorder.sampleCount() % 80));
+    QCOMPARE(FirstSampleParameter(d.read(45), d.read(45)), std::optional<int>(100 + int(recorder.sampleCount() % 80)));
     QCOMPARE(d.ringAsTheToolReadsIt(), words);
 
     const int trigger = after <= 79 ? 79 - after : -1;
@@ -435,9 +436,9 @@ void TestSimRecorder::toolFetchesTheSimulatorsRecord()
     }
     for (const QVector<int> &block : w.state.lists.ScopeSampleBlocks)
         QVERIFY(w.link.ReadParameterList(1, block, 20));
-    const int first = FirstSampleParameter(w.link.ReadParameter(1, 45).toInt(), w.link.ReadParameter(1, 45).toInt());
+    const int first = FirstSampleParameter(w.link.ReadParameter(1, 45).toInt(), w.link.ReadParameter(1, 45).toInt()).value_or(-1);
     TraceStore store;
-    DecodeSampleRing(w.state.lastRead, first, words.triggerOnChannel2, false, false, store);
+    QVERIFY(DecodeSampleRing(w.state.lastRead, first, words.triggerOnChannel2, false, false, store));
 
     const QVector<qint16> recorded = w.line.axis(1)->recorder().recordWords();
     QCOMPARE(recorded.size(), 80);

@@ -1,4 +1,5 @@
 #include "app/AppSettings.h"
+#include "app/ConfigPort.h"
 
 #include "app/AppState.h"
 #include "core/PersonService.h"
@@ -88,7 +89,10 @@ void LoadSettings(AppState &state)
     file.load(state.settingsFilePath); // missing file: every default
 
     DriveSession &session = state.session;
-    session.PortNumber = file.readInteger(SerialLink, QStringLiteral("PORT"), 1);
+    // A number no serial port can carry (the port window refuses it too) is no port:
+    // the first one is taken, as without the key.
+    const int port = file.readInteger(SerialLink, QStringLiteral("PORT"), 1);
+    session.PortNumber = port >= 1 && port <= HighestPortNumber ? port : 1;
     session.PortName = QStringLiteral("COM") + QString::number(session.PortNumber);
     session.PortDevice = file.readText(SerialLink, QStringLiteral("DEVICE"), QString(), 256).trimmed();
     if (!session.PortDevice.isEmpty())

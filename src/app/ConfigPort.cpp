@@ -6,12 +6,6 @@
 
 #include <QFileInfo>
 
-namespace
-{
-// Numbers a serial port can carry on any of our platforms.
-constexpr int HighestPortNumber = 255;
-}
-
 int PortNumberOfName(const QString &name)
 {
     const double value = ParseNumber(name.mid(3, 3));

@@ -7,6 +7,8 @@ struct DriveSession;
 // The port choices of the serial link window: the options COM1 .. COM8 and
 // "Other", whose text is a port name ("COM12") or a device path ("/dev/ttyUSB0").
 constexpr int ConfigPortOptions = 8;
+// Numbers a serial port can carry on any of our platforms.
+constexpr int HighestPortNumber = 255;
 
 // A port as the drive session keeps it.
 struct PortChoice

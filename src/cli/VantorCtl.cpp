@@ -13,6 +13,7 @@
 #include "files/ParameterTransfer.h"
 #include "link/DriveLink.h"
 #include "link/SerialTransport.h"
+#include "params/ParameterEditorModel.h"
 #include "params/ValueFormat.h"
 #include "scope/EightChannelReading.h"
 #include "scope/RecordFile.h"
@@ -36,6 +37,7 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -66,7 +68,7 @@ const QMap<QString, QSet<QString>> ValueOptions = {
 // Switches, by command ("" = every command).
 const QMap<QString, QSet<QString>> SwitchOptions = {
     {QString(), {QStringLiteral("json"), QStringLiteral("overlapped"), QStringLiteral("no-overlapped"), QStringLiteral("help")}},
-    {QStringLiteral("write"), {QStringLiteral("store")}},
+    {QStringLiteral("write"), {QStringLiteral("store"), QStringLiteral("force")}},
     {QStringLiteral("recall"), {QStringLiteral("yes")}},
     {QStringLiteral("download"), {QStringLiteral("compare-only"), QStringLiteral("yes")}},
     {QStringLiteral("scope8"), {QStringLiteral("any")}},
@@ -165,12 +167,25 @@ int ParseInteger(const QString &text, int minimum, int maximum, const QString &w
     return value;
 }
 
+// A finite number ("nan" and "inf" read as numbers too, and compare false with any bound).
 double ParseReal(const QString &text, const QString &what)
 {
     bool ok = false;
     const double value = text.trimmed().toDouble(&ok);
-    if (!ok)
+    if (!ok || !std::isfinite(value))
         throw UsageError{QStringLiteral("%1: expected a number, got \"%2\"").arg(what, text)};
+    return value;
+}
+
+// Seconds to wait: above 0 and at most a day (a wait the clock cannot count is no wait).
+double ParseTimeout(const QString &text)
+{
+    constexpr double MaxSeconds = 24 * 3600;
+    const double value = ParseReal(text, QStringLiteral("--timeout"));
+    if (value <= 0 || value > MaxSeconds)
+        throw UsageError{QStringLiteral("--timeout: expected a number of seconds above 0 and at most %1, got \"%2\"")
+                             .arg(MaxSeconds)
+                             .arg(text)};
     return value;
 }
 
@@ -419,6 +434,12 @@ int Write(Session &s, const CommandLine &line)
     const int parameter = ParseInteger(assignment.section(u'=', 0, 0), 0, 207, QStringLiteral("parameter"));
     // A word: signed, or as the drive shows it in hexadecimal (0x8000 and above wrap).
     const int value = qint16(quint16(ParseInteger(assignment.section(u'=', 1), -32768, 65535, QStringLiteral("value"))));
+    // The parameter editor's rule: status and measured values are shown, not written.
+    if (EditorRules::IsReadOnly(parameter) && !line.has(QStringLiteral("force")))
+        throw UsageError{QStringLiteral("write: parameter %1 is read-only (parameters %2 and above hold the drive's status "
+                                        "and measured values); --force writes it all the same")
+                             .arg(parameter)
+                             .arg(EditorRules::FirstReadOnly)};
     if (const int status = s.connect())
         return status;
     AppState &state = s.state();
@@ -510,13 +531,13 @@ int Recall(Session &s, const CommandLine &line)
         throw UsageError{QStringLiteral("recall: name one file, e.g. recall DRIVE.VRX")};
     const QString path = QFileInfo(line.positional[0]).absoluteFilePath();
     // The file is checked before anything reaches the drive.
-    QFile in(path);
-    if (QFileInfo(path).isDir() || !in.open(QIODevice::ReadOnly)) {
-        s.person().note(QStringLiteral("cannot read %1: %2").arg(QDir::toNativeSeparators(path), in.errorString()));
+    const Profile::FileBytes read = Profile::ReadFileBytes(path);
+    if (!read.bytes) {
+        s.person().note(QStringLiteral("cannot read %1: %2").arg(QDir::toNativeSeparators(path), read.error));
         return BadFile;
     }
     Profile::Document file;
-    file.setBytes(in.readAll());
+    file.setBytes(*read.bytes);
     int present = 0;
     for (int i = 0; i < ParameterFile::RecalledCount; ++i)
         present += ParameterFile::RecalledWord(ParameterFile::ReadValue(file, i)) ? 1 : 0;
@@ -587,9 +608,8 @@ int Scope(Session &s, const CommandLine &line)
             shifts[size_t(c - 1)] = ParseInteger(line.value(name), MinShift, MaxShift, QStringLiteral("--") + name);
     }
     const double recordSeconds = msPerDivision * 10 / 1000.0;
-    const double timeoutSeconds = line.has(QStringLiteral("timeout"))
-                                      ? ParseReal(line.value(QStringLiteral("timeout")), QStringLiteral("--timeout"))
-                                      : 2 * recordSeconds + 10;
+    const double timeoutSeconds = line.has(QStringLiteral("timeout")) ? ParseTimeout(line.value(QStringLiteral("timeout")))
+                                                                      : 2 * recordSeconds + 10;
     const QString csvPath = QFileInfo(line.value(QStringLiteral("csv"))).absoluteFilePath();
 
     if (const int status = s.connect())
@@ -619,7 +639,10 @@ int Scope(Session &s, const CommandLine &line)
     MeasurementInfo info;
     ScopeAcquisition acquisition(state, s.link(), settings, traces, info);
     bool collected = false;
+    QString collectionFailure;
     QObject::connect(&acquisition, &ScopeAcquisition::tracesCollected, [&collected] { collected = true; });
+    QObject::connect(&acquisition, &ScopeAcquisition::collectionFailed,
+                     [&collectionFailure](const QString &reason) { collectionFailure = reason; });
     QElapsedTimer waited;
     bool timedOut = false;
     acquisition.setEventPump([&] {
@@ -635,8 +658,9 @@ int Scope(Session &s, const CommandLine &line)
     if (!collected) {
         if (timedOut)
             s.link().WriteParameter(s.axis(), 0, PeriodParameter); // the recorder stops waiting too
-        return s.failure(timedOut ? QStringLiteral("no record within %1 s%2").arg(timeoutSeconds).arg(trigger ? QStringLiteral(" (no trigger?)") : QString())
-                                  : QStringLiteral("the record could not be read"));
+        return s.failure(timedOut                        ? QStringLiteral("no record within %1 s%2").arg(timeoutSeconds).arg(trigger ? QStringLiteral(" (no trigger?)") : QString())
+                         : !collectionFailure.isEmpty() ? collectionFailure
+                                                        : QStringLiteral("the record could not be read"));
     }
 
     // The table the two-channel scope exports: time from the time base, then each
@@ -686,11 +710,8 @@ int Scope8(Session &s, const CommandLine &line)
     if (!line.has(QStringLiteral("spy")))
         throw UsageError{QStringLiteral("scope8: --spy FILE is required")};
     const QString path = QFileInfo(line.value(QStringLiteral("spy"))).absoluteFilePath();
-    const double timeoutSeconds = line.has(QStringLiteral("timeout"))
-                                      ? ParseReal(line.value(QStringLiteral("timeout")), QStringLiteral("--timeout"))
-                                      : 60;
-    if (timeoutSeconds <= 0)
-        throw UsageError{QStringLiteral("--timeout: expected a number of seconds above 0")};
+    const double timeoutSeconds = line.has(QStringLiteral("timeout")) ? ParseTimeout(line.value(QStringLiteral("timeout")))
+                                                                      : 60;
     // Checked before the drive is asked: a record read for nothing is a long wait.
     if (!WritableFileTarget(s, path))
         return BadFile;
@@ -843,10 +864,13 @@ QString HelpText(const QString &command)
                         "  Prints number, raw word, value with unit and name (--json: an array).\n"
                         "  --overlapped  keep two requests on the line (full-duplex RS-232 only)\n")},
         {QStringLiteral("write"),
-         QStringLiteral("vantorctl [OPTIONS] write PARAMETER=VALUE [--store]\n"
+         QStringLiteral("vantorctl [OPTIONS] write PARAMETER=VALUE [--store] [--force]\n"
                         "  Writes a raw word (decimal, or 0x hexadecimal) and reads it back; parameter 0\n"
                         "  takes the pole-pair count. The save reminder goes to standard error.\n"
-                        "  --store  stores the parameters in the drive afterwards\n")},
+                        "  Parameters 64 and above (status, alarms, measured values) are read-only, as in\n"
+                        "  the parameter editor: writing one is refused (exit status 2).\n"
+                        "  --store  stores the parameters in the drive afterwards\n"
+                        "  --force  writes a read-only parameter all the same\n")},
         {QStringLiteral("store"), QStringLiteral("vantorctl [OPTIONS] store\n  Stores the parameters in the drive (refused while the torque is enabled).\n")},
         {QStringLiteral("restart"), QStringLiteral("vantorctl [OPTIONS] restart\n  Restarts the drive and identifies it again (refused while the torque is enabled).\n")},
         {QStringLiteral("save"),
@@ -856,7 +880,9 @@ QString HelpText(const QString &command)
                         "  --date   the date written in the file (default today)\n")},
         {QStringLiteral("recall"),
          QStringLiteral("vantorctl [OPTIONS] recall FILE.VRX [--yes]\n"
-                        "  Writes Param.0..63 of the file into the drive and stores them.\n"
+                        "  Writes Param.0..63 of the file into the drive and stores them; the file's\n"
+                        "  Param.64 and above are read-only (status, alarms, measured values) and never\n"
+                        "  written.\n"
                         "  --yes  go on when the file lacks a parameter (otherwise the recall stops)\n")},
         {QStringLiteral("scope"),
          QStringLiteral("vantorctl [OPTIONS] scope --ch1 P --ch2 P --time MS [--trigger C,+|-,LEVEL,POS] --csv FILE\n"
@@ -896,7 +922,8 @@ QString HelpText(const QString &command)
         "Commands:\n"
         "  identify                      type, firmware, ratings, motor and feedback of the drive\n"
         "  read PARAMETERS...            read parameters (23 65..70)\n"
-        "  write PARAMETER=VALUE         write a parameter (23=3000) and read it back\n"
+        "  write PARAMETER=VALUE         write a parameter (23=3000) and read it back;\n"
+        "                                64 and above are read-only unless --force\n"
         "  store                         store the parameters in the drive\n"
         "  restart                       restart the drive\n"
         "  save FILE.VRX [--notes TEXT]  save parameters 0..95 in a parameter file\n"

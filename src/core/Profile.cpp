@@ -198,16 +198,63 @@ QByteArray Profile::Document::bytes() const
     return out;
 }
 
-bool Profile::Document::load(const QString &file)
+QString Profile::TooLargeText()
+{
+    return QStringLiteral("the file is larger than %1 KB, far more than any file of this program: it was not read")
+        .arg(MaxFileBytes / 1024);
+}
+
+Profile::FileBytes Profile::ReadFileBytes(const QString &file)
+{
+    FileBytes result;
+    QFile in(file);
+    if (QFileInfo(file).isDir()) {
+        result.error = QStringLiteral("it is a folder");
+        return result;
+    }
+    if (!in.open(QIODevice::ReadOnly)) {
+        result.error = in.errorString();
+        return result;
+    }
+    const auto refuse = [&result] {
+        result.tooLarge = true;
+        result.error = TooLargeText();
+        return result;
+    };
+    if (!in.isSequential() && in.size() > MaxFileBytes)
+        return refuse();
+    // A pipe or a device tells no size: read one byte past the limit at most.
+    QByteArray data;
+    while (data.size() <= MaxFileBytes) {
+        const QByteArray chunk = in.read(MaxFileBytes + 1 - data.size());
+        if (chunk.isEmpty())
+            break;
+        data += chunk;
+    }
+    if (in.error() != QFileDevice::NoError) {
+        result.error = in.errorString();
+        return result;
+    }
+    if (data.size() > MaxFileBytes)
+        return refuse();
+    result.bytes = data;
+    return result;
+}
+
+bool Profile::Document::load(const QString &file, QString *error)
 {
     m_lines.clear();
-    QFile in(file);
-    if (!QFileInfo(file).isFile() || !in.open(QIODevice::ReadOnly))
+    if (!QFileInfo(file).isFile()) {
+        if (error)
+            *error = QFileInfo::exists(file) ? QStringLiteral("it is no regular file") : QStringLiteral("no such file");
         return false;
-    const QByteArray data = in.readAll();
-    if (in.error() != QFileDevice::NoError)
+    }
+    const FileBytes read = ReadFileBytes(file);
+    if (error)
+        *error = read.error;
+    if (!read.bytes)
         return false;
-    setBytes(data);
+    setBytes(*read.bytes);
     return true;
 }
 

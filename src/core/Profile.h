@@ -4,6 +4,7 @@
 #include <QByteArrayView>
 #include <QString>
 #include <QVector>
+#include <optional>
 
 // Profile-string files: "[SECTION]" lines and "KEY=value" lines, sections and keys
 // compared without regard to case, first match wins. Used for the settings file,
@@ -32,14 +33,34 @@ bool FitsCodePage(const QString &text);
 // Start of a profile file whose text did not fit Windows-1252: UTF-8 follows.
 inline constexpr QByteArrayView Utf8Mark("\xEF\xBB\xBF", 3);
 
+// Real profile files (settings, parameter, trace and record files) are a few KB.
+// One far larger is no such file: it is refused before it is read, so a stray file
+// cannot take the memory and the time of the program.
+inline constexpr qint64 MaxFileBytes = 1024 * 1024;
+
+// A whole file read for one of the program's text files.
+struct FileBytes
+{
+    std::optional<QByteArray> bytes; // nothing when the file could not be read or was refused
+    QString error;                   // why, for the person
+    bool tooLarge = false;           // refused: longer than MaxFileBytes
+};
+// Reads the file whole when it holds at most MaxFileBytes bytes; a longer one is
+// refused after looking at its size (or, for a pipe or device, after reading one byte
+// more than the limit).
+FileBytes ReadFileBytes(const QString &file);
+// The reason given for a file refused for its size.
+QString TooLargeText();
+
 // One profile file parsed in memory. Lines keep their own line ends, so a write
 // changes only the line it touches (or inserts one) and leaves every other byte.
 // Load once and read many keys with it (parameter files: 96 keys).
 class Document
 {
 public:
-    // False, leaving the document empty, when the file is missing or cannot be read.
-    bool load(const QString &file);
+    // False, leaving the document empty, when the file is missing, cannot be read or
+    // is refused for its size (ReadFileBytes); error, when given, receives the reason.
+    bool load(const QString &file, QString *error = nullptr);
     void setBytes(const QByteArray &bytes);
     QByteArray bytes() const;
     // Replaces the file atomically; false when it cannot be written.

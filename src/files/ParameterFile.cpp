@@ -1,4 +1,5 @@
 #include "files/ParameterFile.h"
+#include "core/Profile.h"
 
 #include "app/AppSettings.h"
 #include "params/ParameterCatalogue.h"
@@ -201,9 +202,10 @@ QString ReadNotes(const QString &path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return QString();
+    // The notes are in the first three lines of a small file: never more is read.
     QByteArray start;
-    for (int line = 0; line < 3 && !file.atEnd(); ++line)
-        start += file.readLine();
+    for (int line = 0; line < 3 && !file.atEnd() && start.size() < Profile::MaxFileBytes; ++line)
+        start += file.readLine(Profile::MaxFileBytes - start.size());
     return NotesOf(start);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "link/DriveSession.h"
+#include "params/ParameterEditorModel.h"
 
 #include <QByteArray>
 #include <QDate>
@@ -27,9 +28,10 @@ inline const QString NoValue = QStringLiteral("noval");
 // Lookups read at most ValueCapacity − 1 characters: the raw word never needs more,
 // and the comment after it is never reached.
 constexpr int ValueCapacity = 7;
-// Parameters 0..95 are saved; 0..63 are written back into a drive.
+// Parameters 0..95 are saved; 0..63 are written back into a drive: the ones from 64
+// on are read-only, by the parameter editor's rule.
 constexpr int SavedCount = 96;
-constexpr int RecalledCount = 64;
+constexpr int RecalledCount = EditorRules::FirstReadOnly;
 
 // Identity lines of a file.
 struct Header

@@ -1,4 +1,5 @@
 #include "files/ParameterTransfer.h"
+#include "core/Profile.h"
 
 #include "app/AppSettings.h"
 #include "app/AppState.h"
@@ -137,18 +138,16 @@ ParameterTransfer::RecallOutcome ParameterTransfer::RecallParametersFromFile(con
     using namespace ParameterFile;
     const QString title = QFileInfo(path).fileName();
 
-    QFile in(path);
-    if (QFileInfo(path).isDir() || !in.open(QIODevice::ReadOnly)) {
-        showError(FileErrorText(path, in.errorString(), false), RunTimeErrorTitle);
-        return RecallOutcome::FileFailed;
-    }
-    const QByteArray bytes = in.readAll();
-    if (in.error() != QFileDevice::NoError) {
-        showError(FileErrorText(path, in.errorString(), false), RunTimeErrorTitle);
+    const Profile::FileBytes read = Profile::ReadFileBytes(path);
+    if (!read.bytes) {
+        showError(read.tooLarge ? QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()) + QStringLiteral(": ")
+                                      + Profile::TooLargeText()
+                                : FileErrorText(path, read.error, false),
+                  RunTimeErrorTitle);
         return RecallOutcome::FileFailed;
     }
     Profile::Document file;
-    file.setBytes(bytes);
+    file.setBytes(*read.bytes);
 
     const QString progressTitle =
         QStringLiteral("Write parameters values from file ") + title + QStringLiteral(" in the drive");

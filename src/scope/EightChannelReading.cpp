@@ -176,7 +176,10 @@ EightChannelReading::Outcome EightChannelReading::read()
     EightChannelRecord record;
     record.options = options.toInt();
     EightChannel::TakeDriveIdentity(record, m_state);
-    record.words = EightChannel::WordsFromRing(m_state.lastRead, EightChannel::FirstWordParameter(position.toInt()));
+    const auto words = EightChannel::WordsFromRing(m_state.lastRead, EightChannel::FirstWordParameter(position.toInt()));
+    if (!words)
+        return abandon();
+    record.words = *words;
     m_record = record;
     m_parameter45 = position.toInt();
     setGauge(ScopeGauge{QString(), 100, m_gauge.count, true});

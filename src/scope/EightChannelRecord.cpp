@@ -4,6 +4,7 @@
 #include "core/Rounding.h"
 #include "params/ParameterCatalogue.h"
 #include "scope/ScopeData.h"
+#include "scope/ScopeProtocol.h"
 
 #include <QDateTime>
 #include <QLocale>
@@ -120,14 +121,15 @@ int FirstWordParameter(int parameter45)
     return s < FirstRingParameter || s > LastRingParameter ? FirstRingParameter : s;
 }
 
-std::array<qint16, EightChannelRecord::WordCount> WordsFromRing(const LastReadValues &values, int first)
+std::optional<std::array<qint16, EightChannelRecord::WordCount>> WordsFromRing(const LastReadValues &values, int first)
 {
+    static_assert(EightChannelRecord::WordCount == ScopeRecorder::SampleCount);
+    const std::optional<std::array<int, ScopeRecorder::SampleCount>> order = RingOrder(first);
+    if (!order)
+        return std::nullopt;
     std::array<qint16, EightChannelRecord::WordCount> words{};
-    int s = first < FirstRingParameter || first > LastRingParameter ? FirstRingParameter : first;
-    for (qint16 &word : words) {
-        word = values[size_t(s)];
-        s = s == LastRingParameter ? FirstRingParameter : s + 1;
-    }
+    for (size_t i = 0; i < words.size(); ++i)
+        words[i] = values[size_t((*order)[i])];
     return words;
 }
 

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QVector>
 #include <array>
+#include <optional>
 
 class ParameterCatalogue;
 struct AppState;
@@ -79,8 +80,9 @@ inline const QString WaitingTimeLabel = QStringLiteral("133us/div");
 // First ring parameter of the record from parameter 45: its high byte + 8, taken as
 // 100 when it falls outside the ring.
 int FirstWordParameter(int parameter45);
-// The 80 words in time order from the ring as read into LastReadValues.
-std::array<qint16, EightChannelRecord::WordCount> WordsFromRing(const LastReadValues &values, int first);
+// The 80 words in time order from the ring as read into LastReadValues (the
+// recorder's one ring walk); nothing when first lies outside the ring.
+std::optional<std::array<qint16, EightChannelRecord::WordCount>> WordsFromRing(const LastReadValues &values, int first);
 
 // Largest absolute word of each channel over its samples, at least 1.
 std::array<int, EightChannelRecord::ChannelCount> ChannelMaxima(const EightChannelRecord &record);

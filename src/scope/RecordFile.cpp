@@ -1,4 +1,5 @@
 #include "scope/RecordFile.h"
+#include "scope/ScopeProtocol.h"
 
 #include "app/AppSettings.h"
 #include "core/Profile.h"
@@ -41,7 +42,8 @@ void WriteDriveNumber(Profile::Document &file, const QString &key, int value)
 }
 
 // The file without the lines of a key in the first section of that name (the only
-// one lookups see), every other byte kept.
+// one lookups see), every other byte kept. A file written as UTF-8 starts with the
+// byte order mark: it stays, and the first line is read after it.
 QByteArray WithoutKey(const QByteArray &bytes, const QString &section, const QString &key)
 {
     const QByteArray sectionName = section.toLatin1().toUpper();
@@ -50,6 +52,10 @@ QByteArray WithoutKey(const QByteArray &bytes, const QString &section, const QSt
     out.reserve(bytes.size());
     enum { Before, Inside, After } where = Before;
     qsizetype start = 0;
+    if (bytes.startsWith(Profile::Utf8Mark)) {
+        out += Profile::Utf8Mark;
+        start = Profile::Utf8Mark.size();
+    }
     while (start < bytes.size()) {
         qsizetype end = bytes.indexOf('\n', start);
         end = end < 0 ? bytes.size() : end + 1;
@@ -186,13 +192,15 @@ RecordFile::RecallOutcome RecordFile::Recall(const QString &path, const QString 
     else if (!carryOn(PositionNumber))
         return RecallOutcome::Stopped;
 
+    // FirstSampleKey always lies in the ring.
+    const auto order = RingOrder(s).value_or(*RingOrder(EightChannel::FirstRingParameter));
     for (int i = 0; i < EightChannelRecord::WordCount; ++i) {
-        const QString key = ParameterKey(s);
+        const int n = order[size_t(i)];
+        const QString key = ParameterKey(n);
         if (file.contains(Parameters, key))
             recalled.words[size_t(i)] = qint16(Limit16(ParseNumber(file.readText(Parameters, key, QString(), WordCapacity))));
-        else if (!carryOn(s))
+        else if (!carryOn(n))
             return RecallOutcome::Stopped;
-        s = s == EightChannel::LastRingParameter ? EightChannel::FirstRingParameter : s + 1;
     }
     recalled.options = Limit16(file.readInteger(Parameters, ParameterKey(OptionsNumber), 0));
     record = recalled;
@@ -204,7 +212,10 @@ bool RecordFile::StoreTraces(AppSettings &settings, PersonService &person, const
     const QString chosen = person.saveFileName(StoreDialog(settings));
     if (!TraceFile::AcceptChosenFile(chosen, settings.ScopeFolder, settings.ScopeFileTitle))
         return false;
-    return Store(QDir::fromNativeSeparators(chosen), record);
+    if (Store(QDir::fromNativeSeparators(chosen), record))
+        return true;
+    TraceFile::TellStoreFailed(person, chosen);
+    return false;
 }
 
 bool RecordFile::StoreTraces(AppSettings &settings, PersonService &person, const EightChannelRecord &record,
@@ -214,9 +225,12 @@ bool RecordFile::StoreTraces(AppSettings &settings, PersonService &person, const
     if (!TraceFile::AcceptChosenFile(chosen, settings.ScopeFolder, settings.ScopeFileTitle))
         return false;
     const QString path = QDir::fromNativeSeparators(chosen);
-    if (ScopeExport::IsCsvName(path))
-        return ScopeExport::WriteCsv(path, ScopeExport::EightChannelTable(record, table, catalogue));
-    return Store(path, record);
+    const bool stored = ScopeExport::IsCsvName(path)
+                            ? ScopeExport::WriteCsv(path, ScopeExport::EightChannelTable(record, table, catalogue))
+                            : Store(path, record);
+    if (!stored)
+        TraceFile::TellStoreFailed(person, chosen);
+    return stored;
 }
 
 bool RecordFile::ExportCsv(AppSettings &settings, PersonService &person, const EightChannelRecord &record,
@@ -235,5 +249,7 @@ RecordFile::RecallOutcome RecordFile::RecallTraces(AppSettings &settings, Person
     const QString chosen = person.openFileName(RecallDialog(settings));
     if (!TraceFile::AcceptChosenFile(chosen, settings.ScopeFolder, settings.ScopeFileTitle))
         return RecallOutcome::Cancelled;
+    if (TraceFile::RefuseTooLarge(person, chosen))
+        return RecallOutcome::Stopped;
     return Recall(QDir::fromNativeSeparators(chosen), settings.ScopeFileTitle, person, record);
 }

@@ -47,7 +47,8 @@ enum class RecallOutcome {
 RecallOutcome Recall(const QString &path, const QString &fileTitle, PersonService &person, EightChannelRecord &record);
 
 // The commands behind the buttons, with their dialogs: a chosen full path is
-// remembered as the scope folder and file title.
+// remembered as the scope folder and file title. Store: false when cancelled or not
+// written (a file not written is told to the person).
 bool StoreTraces(AppSettings &settings, PersonService &person, const EightChannelRecord &record);
 // "Sto&re Traces" of the window: as above, but a name ending in ".CSV" typed into the
 // dialog stores the values table (time, eight channels in their units) as CSV.

@@ -240,6 +240,12 @@ void ScopeAcquisition::Unload()
 // ---------------------------------------------------------------------------
 // Collection
 
+QString ScopeAcquisition::RingStartFailure(int parameter45)
+{
+    return QStringLiteral("The drive's recorder gave a record start outside its memory (parameter 45 = %1H): no traces.")
+        .arg(ToHex4(parameter45));
+}
+
 void ScopeAcquisition::endWithoutSamples()
 {
     setGauge(ScopeGauge{QString(), 100, m_gauge.count, true});
@@ -361,13 +367,25 @@ void ScopeAcquisition::StartMeasure_suite()
         }
     }
 
-    // Where the ring starts: two readings of 45.
+    // Where the ring starts: two readings of 45. A start that is not read, or lies
+    // outside the ring, leaves the words without an order: no traces, and the person
+    // is told.
     const ReadResult first45 = m_link.ReadParameter(axis(), PositionParameter);
     const ReadResult second45 = m_link.ReadParameter(axis(), PositionParameter);
-    int k = FirstSampleParameter(first45.toInt(), second45.toInt());
+    std::optional<std::array<int, SampleCount>> order;
+    if (first45.isValue() && second45.isValue()) {
+        if (const std::optional<int> first = FirstSampleParameter(first45.toInt(), second45.toInt()))
+            order = RingOrder(*first);
+    }
+    if (!order) {
+        endWithoutSamples();
+        emit collectionFailed(first45.isValue() ? RingStartFailure(first45.toInt())
+                                                : QStringLiteral("The start of the record (parameter 45) could not be read: no traces."));
+        return;
+    }
 
     for (int i = 0; i < SampleCount; ++i) {
-        SamplePair pair = SplitSampleWord(m_state.lastRead[size_t(k)], m_triggerOnChannel2);
+        SamplePair pair = SplitSampleWord(m_state.lastRead[size_t((*order)[size_t(i)])], m_triggerOnChannel2);
         if (m_settings.channel(1).bitSelection >= 0)
             pair.channel1 = BitSample(pair.channel1);
         if (m_settings.channel(2).bitSelection >= 0)
@@ -378,7 +396,6 @@ void ScopeAcquisition::StartMeasure_suite()
             return;
         if (m_closeRequested)
             return;
-        k = k == LastRingParameter ? FirstRingParameter : k + 1;
     }
 
     emit tracesCollected();

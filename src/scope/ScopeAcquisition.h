@@ -39,6 +39,8 @@ public:
     static inline const QString WaitingForTrigger = QStringLiteral("Waiting for trigger");
     static inline const QString WaitingForEnd = QStringLiteral("Waiting for the end of the measure");
     static constexpr int ProgressTotal = 80; // 4 blocks × 10 steps × 2
+    // A record whose start parameter 45 does not place in the ring.
+    static QString RingStartFailure(int parameter45);
 
     ScopeAcquisition(AppState &state, DriveLink &link, ScopeSettings &settings, TraceStore &traces,
                      MeasurementInfo &info, QObject *parent = nullptr);
@@ -90,6 +92,8 @@ signals:
     void tracesCollected();
     // A close refused during a start is due now.
     void closeWindowRequested();
+    // The record was read but cannot be put in order: no traces (the reason for the person).
+    void collectionFailed(const QString &reason);
 
 private:
     // False when the window (and this object with it) went while events ran.

@@ -125,9 +125,11 @@ ScopeSetupWords ComputeScopeSetup(const ScopeSetupInput &input)
     return out;
 }
 
-int FirstSampleParameter(int first45, int second45)
+std::optional<int> FirstSampleParameter(int first45, int second45)
 {
     const int hi = highByte(first45);
+    if (hi > LastRingParameter)
+        return std::nullopt;
     const int lo = lowByte(second45) % SampleCount;
     const int x = hi + lo;
     int k = x < LastRingParameter ? x + 1 : x - (SampleCount - 1);
@@ -156,10 +158,12 @@ qint16 BitSample(qint16 byteSample)
     return byteSample < 0 ? qint16(StepsPerDivision) : qint16(0);
 }
 
-std::array<int, SampleCount> RingOrder(int firstParameter)
+std::optional<std::array<int, SampleCount>> RingOrder(int firstParameter)
 {
+    if (firstParameter < FirstRingParameter || firstParameter > LastRingParameter)
+        return std::nullopt;
     std::array<int, SampleCount> order{};
-    int k = qBound(FirstRingParameter, firstParameter, LastRingParameter);
+    int k = firstParameter;
     for (int i = 0; i < SampleCount; ++i) {
         order[size_t(i)] = k;
         k = k == LastRingParameter ? FirstRingParameter : k + 1;
@@ -167,12 +171,14 @@ std::array<int, SampleCount> RingOrder(int firstParameter)
     return order;
 }
 
-void DecodeSampleRing(const LastReadValues &values, int firstParameter, bool triggerOnChannel2,
+bool DecodeSampleRing(const LastReadValues &values, int firstParameter, bool triggerOnChannel2,
                       bool channel1Bit, bool channel2Bit, TraceStore &store)
 {
-    const std::array<int, SampleCount> order = RingOrder(firstParameter);
+    const std::optional<std::array<int, SampleCount>> order = RingOrder(firstParameter);
+    if (!order)
+        return false;
     for (int i = 0; i < SampleCount; ++i) {
-        SamplePair pair = SplitSampleWord(values[size_t(order[size_t(i)])], triggerOnChannel2);
+        SamplePair pair = SplitSampleWord(values[size_t((*order)[size_t(i)])], triggerOnChannel2);
         if (channel1Bit)
             pair.channel1 = BitSample(pair.channel1);
         if (channel2Bit)
@@ -180,6 +186,7 @@ void DecodeSampleRing(const LastReadValues &values, int firstParameter, bool tri
         store.channel(1)[size_t(i)] = pair.channel1;
         store.channel(2)[size_t(i)] = pair.channel2;
     }
+    return true;
 }
 
 QString DivisionText(double value)

@@ -97,8 +97,9 @@ ScopeSetupWords ComputeScopeSetup(const ScopeSetupInput &input);
 
 // The first sample's parameter number (100..179) from two readings of 45 after
 // a record: X = high byte of the first + (low byte of the second mod 80);
-// X + 1 when X < 179, else X − 79; at least 100.
-int FirstSampleParameter(int first45, int second45);
+// X + 1 when X < 179, else X − 79; at least 100. Nothing when the high byte lies
+// past the ring (180 and above): the record's start is unknown.
+std::optional<int> FirstSampleParameter(int first45, int second45);
 
 // The two channel samples of a sample word (high and low byte as signed bytes).
 struct SamplePair
@@ -111,14 +112,17 @@ SamplePair SplitSampleWord(int word, bool triggerOnChannel2);
 // A bit channel's sample: 32 when the byte's sign bit is set, else 0.
 qint16 BitSample(qint16 byteSample);
 
-// The 80 sample words, oldest first, from the ring 100..179 starting at firstParameter.
-std::array<int, ScopeRecorder::SampleCount> RingOrder(int firstParameter);
+// The walk through the recorder's ring, for both scopes: the 80 parameters of the
+// sample words, oldest first, from firstParameter round 100..179. Nothing when
+// firstParameter lies outside the ring.
+std::optional<std::array<int, ScopeRecorder::SampleCount>> RingOrder(int firstParameter);
 
 // Decodes the ring as read into values (indexed by parameter number) into
 // traces 0 (channel 2) and 1 (channel 1) of store; traces 2 and 3 are kept.
-// A channel with a bit selection shows 0/32.
-void DecodeSampleRing(const LastReadValues &values, int firstParameter, bool triggerOnChannel2,
-                      bool channel1Bit, bool channel2Bit, TraceStore &store);
+// A channel with a bit selection shows 0/32. False, with store untouched, when
+// firstParameter lies outside the ring.
+[[nodiscard]] bool DecodeSampleRing(const LastReadValues &values, int firstParameter, bool triggerOnChannel2,
+                                    bool channel1Bit, bool channel2Bit, TraceStore &store);
 
 // The set-up found in the drive (adopt mode), from 41..46 as read.
 struct AdoptedScopeSetup

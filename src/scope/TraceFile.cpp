@@ -1,6 +1,7 @@
 #include "scope/TraceFile.h"
 
 #include "app/AppSettings.h"
+#include "core/Profile.h"
 #include "params/ValueFormat.h"
 #include "scope/ScopeSettings.h"
 
@@ -303,7 +304,26 @@ bool TraceFile::StoreTraces(AppSettings &appSettings, PersonService &person, con
     const QString chosen = person.saveFileName(StoreDialog(appSettings));
     if (!AcceptChosenFile(chosen, appSettings.ScopeFolder, appSettings.ScopeFileTitle))
         return false;
-    return Store(QDir::fromNativeSeparators(chosen), settings, traces, info);
+    if (Store(QDir::fromNativeSeparators(chosen), settings, traces, info))
+        return true;
+    TellStoreFailed(person, chosen);
+    return false;
+}
+
+bool TraceFile::RefuseTooLarge(PersonService &person, const QString &chosen)
+{
+    const QFileInfo info(QDir::fromNativeSeparators(chosen));
+    if (!info.isFile() || info.size() <= Profile::MaxFileBytes)
+        return false;
+    person.showMessage(chosen + QStringLiteral(": ") + Profile::TooLargeText(), QStringLiteral("Warning"),
+                       PersonService::Icon::Exclamation);
+    return true;
+}
+
+void TraceFile::TellStoreFailed(PersonService &person, const QString &chosen)
+{
+    person.showMessage(QStringLiteral("The traces could not be stored in ") + chosen, QStringLiteral("Warning"),
+                       PersonService::Icon::Exclamation);
 }
 
 TraceFile::RecallOutcome TraceFile::RecallTraces(AppSettings &appSettings, PersonService &person, bool compareMode,
@@ -317,5 +337,7 @@ TraceFile::RecallOutcome TraceFile::RecallTraces(AppSettings &appSettings, Perso
         if (settings.channel(c).inverted)
             settings.setInverted(c, false);
     }
+    if (RefuseTooLarge(person, chosen))
+        return RecallOutcome::NoTraces;
     return Recall(QDir::fromNativeSeparators(chosen), compareMode, settings, traces, info);
 }

@@ -83,10 +83,14 @@ RecallOutcome Recall(const QString &path, bool compareMode, ScopeSettings &setti
                      TraceStore &traces, MeasurementInfo &info);
 
 // The commands behind the buttons, with their dialogs. Store: false when cancelled
-// or not written. Recall: both invert buttons are released once a file is chosen;
+// or not written (a file not written is told to the person). Recall: both invert buttons are released once a file is chosen;
 // a cancelled dialog gives Cancelled and changes nothing.
 bool StoreTraces(AppSettings &appSettings, PersonService &person, const ScopeSettings &settings,
                  const TraceStore &traces, const MeasurementInfo &info);
+// Tells the person that the traces chosen to go to a file are not in it.
+void TellStoreFailed(PersonService &person, const QString &chosen);
+// A chosen file far too large for the scopes' files is refused with a message: true then.
+bool RefuseTooLarge(PersonService &person, const QString &chosen);
 RecallOutcome RecallTraces(AppSettings &appSettings, PersonService &person, bool compareMode,
                            ScopeSettings &settings, TraceStore &traces, MeasurementInfo &info);
 } // namespace TraceFile

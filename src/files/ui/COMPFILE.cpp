@@ -1,4 +1,5 @@
 #include "files/ui/COMPFILE.h"
+#include "core/Profile.h"
 
 #include "app/AppState.h"
 #include "app/ui/ButtonRow.h"
@@ -159,15 +160,15 @@ void COMPFILE::compare()
     m_compare->setEnabled(true);
 
     // The file is read again each time: it may have been edited in the meantime.
-    QFile in(m_fileName);
-    if (!in.open(QIODevice::ReadOnly)) {
-        m_shell.person().showMessage(QDir::toNativeSeparators(m_fileName) + QStringLiteral(": ") + in.errorString(),
+    const Profile::FileBytes read = Profile::ReadFileBytes(m_fileName);
+    if (!read.bytes) {
+        m_shell.person().showMessage(QDir::toNativeSeparators(m_fileName) + QStringLiteral(": ") + read.error,
                                      QStringLiteral(" ERROR "), PersonService::Icon::Exclamation);
         m_summary->setText(QStringLiteral("The file cannot be read."));
         fillList();
         return;
     }
-    const ParameterComparison::Words file = ParameterComparison::FileWords(in.readAll());
+    const ParameterComparison::Words file = ParameterComparison::FileWords(*read.bytes);
 
     m_shell.beginProgress(QStringLiteral("Read Drive parameters to compare with ") + m_fileTitle,
                           ParameterTransfer::SaveProgressTotal);

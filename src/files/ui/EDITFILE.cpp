@@ -1,4 +1,5 @@
 #include "files/ui/EDITFILE.h"
+#include "core/Profile.h"
 
 #include "app/AppState.h"
 #include "app/ui/ButtonRow.h"
@@ -10,6 +11,7 @@
 #include "params/ui/ParameterListPainter.h"
 
 #include <QCloseEvent>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -165,15 +167,17 @@ void EDITFILE::ButtonOpen_Click()
     if (!ParameterFileChoice::Remember(state, path))
         return;
 
-    // A file that cannot be read leaves the editor as it was.
-    QFile file(path);
-    if (QFileInfo(path).isDir() || !file.open(QIODevice::ReadOnly))
+    // A file that cannot be read leaves the editor as it was; one far too large for a
+    // parameter file is refused, and the person told why.
+    const Profile::FileBytes read = Profile::ReadFileBytes(path);
+    if (!read.bytes) {
+        if (read.tooLarge)
+            m_shell.person().showMessage(QDir::toNativeSeparators(path) + QStringLiteral(": ") + read.error,
+                                         WarningTitle, PersonService::Icon::Exclamation);
         return;
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return;
+    }
 
-    const QString loaded = EditorText::FromFileBytes(bytes);
+    const QString loaded = EditorText::FromFileBytes(*read.bytes);
     m_fileName = path;
     m_fileTitle = QFileInfo(path).fileName();
     setWindowTitle(QStringLiteral("Edit ") + m_fileTitle);

@@ -63,6 +63,8 @@ constexpr int BottomMargin = 120;
 constexpr int FitMargin = 60;
 
 constexpr int AdjustFactorParameter = 12;
+// A window not in front looks for the drive's return at the pace of the supervision.
+constexpr int OfflineWatchMs = 450;
 
 const QColor ReadOnlyBackground(255, 255, 210);
 // The filter box sits in the title row, right of the name heading's text.
@@ -156,6 +158,11 @@ Param::Param(Shell &shell, QWidget *parent)
     m_timer->setObjectName(QStringLiteral("TimerRefresh"));
     m_timer->setInterval(EditorRules::RefreshMs);
     connect(m_timer, &QTimer::timeout, this, &Param::TimerRefresh_Timer);
+
+    m_offlineWatch = new QTimer(this);
+    m_offlineWatch->setObjectName(QStringLiteral("TimerOfflineWatch"));
+    m_offlineWatch->setInterval(OfflineWatchMs);
+    connect(m_offlineWatch, &QTimer::timeout, this, &Param::TimerOfflineWatch_Timer);
 
     m_rowCount = qBound(1, state.settings.ParamEditorRows + 1, EditorRules::MaxRows);
     m_fullList = state.settings.ParamEditorFullList;
@@ -541,8 +548,10 @@ EditorRowTexts Param::rowTexts(int row) const
     return {r.boxes[0]->text(), r.boxes[1]->text(), r.boxes[2]->text()};
 }
 
-void Param::setRowTexts(int row, const EditorRowTexts &texts)
+void Param::setRowTexts(int row, const EditorRowTexts &texts, std::optional<int> raw)
 {
+    const int n = rowParameter(row);
+    m_shown[row] = raw && n >= 0 ? std::optional<ShownValue>(ShownValue{n, *raw}) : std::nullopt;
     Row &r = m_rows[row];
     SetTextIfChanged(r.boxes[0], texts.decimal);
     SetTextIfChanged(r.boxes[1], texts.hexadecimal);
@@ -559,10 +568,11 @@ void Param::markRow(int row)
 {
     const AppState &state = m_shell.state();
     const int n = rowParameter(row);
-    const std::optional<int> shown = ShownRawValue(m_rows[row].boxes[int(EditorColumn::Decimal)]->text());
+    // The value read from the drive, never the text of a box (which may be typed or old).
+    const std::optional<ShownValue> &shown = m_shown[row];
     // Status and measured values are not stored: only settings are marked.
-    const bool changed = n >= 0 && !EditorRules::IsReadOnly(n) && shown
-        && state.stored.differs(state.session, n, *shown);
+    const bool changed = n >= 0 && !EditorRules::IsReadOnly(n) && shown && shown->parameter == n
+        && state.stored.differs(state.session, n, shown->raw);
     QLabel *number = m_rows[row].number;
     if (number->property("changedSinceStore").toBool() == changed)
         return;
@@ -594,18 +604,26 @@ void Param::writeRowValue(int row, int raw)
     if (n < 0)
         return;
     const ParameterCatalogue &catalogue = m_shell.state().catalogue;
-    setRowTexts(row, {DecimalText(raw), HexText(raw), fitMeaning(FormatParameterValue(catalogue, raw, n).trimmed())});
+    setRowTexts(row, {DecimalText(raw), HexText(raw), fitMeaning(FormatParameterValue(catalogue, raw, n).trimmed())},
+                raw);
 }
 
 void Param::moveTextsOneStep(int step)
 {
+    // The values read move with their texts.
+    const auto moveRow = [this](int to, int from) {
+        const std::optional<ShownValue> shown = m_shown[from];
+        setRowTexts(to, rowTexts(from));
+        m_shown[to] = shown;
+        markRow(to);
+    };
     if (step > 0) {
         for (int row = 0; row + 1 < m_rowCount; ++row)
-            setRowTexts(row, rowTexts(row + 1));
+            moveRow(row, row + 1);
         setRowTexts(m_rowCount - 1, {});
     } else {
         for (int row = m_rowCount - 1; row > 0; --row)
-            setRowTexts(row, rowTexts(row - 1));
+            moveRow(row, row - 1);
         setRowTexts(0, {});
     }
 }
@@ -635,6 +653,7 @@ void Param::Form_Activate()
 {
     AppState &state = m_shell.state();
     m_refreshGroup = 0;
+    m_offlineWatch->stop();
     m_timer->start();
 
     if (state.settings.ParamEditorFullList != m_fullList) {
@@ -661,11 +680,36 @@ void Param::Form_Activate()
 void Param::Form_Deactivate()
 {
     m_timer->stop();
+    m_offlineWatch->start();
+}
+
+void Param::TimerOfflineWatch_Timer()
+{
+    if (m_timer->isActive()) {
+        m_offlineWatch->stop();
+        return;
+    }
+    const AppState &state = m_shell.state();
+    if (!state.session.DriveOnline || m_busy || m_shell.link().busy() || state.flags.DownloadInProgress)
+        return;
+    bool offline = false;
+    for (int row = 0; row < m_rowCount && !offline; ++row)
+        offline = rowTexts(row).meaning == OfflineRowTexts().meaning;
+    if (!offline)
+        return;
+    // One full refresh: every group read once, the rows rewritten after the last.
+    m_refreshGroup = 0;
+    for (int group = 0; group < EditorRules::MaxRows / EditorRules::GroupRows; ++group) {
+        TimerRefresh_Timer();
+        if (m_refreshGroup == 0)
+            break;
+    }
 }
 
 void Param::Form_Unload()
 {
     m_timer->stop();
+    m_offlineWatch->stop();
     m_shell.closeWindow(WindowKind::BitEditor);
 }
 
@@ -698,20 +742,33 @@ void Param::TimerRefresh_Timer()
         }
     }
     if (!read) {
+        // Rows past the end of the list hold no parameter: they stay blank.
         for (int row = 0; row < m_rowCount; ++row)
-            setRowTexts(row, OfflineRowTexts());
+            setRowTexts(row, rowParameter(row) < 0 ? EditorRowTexts{} : OfflineRowTexts());
     } else if (IsLastRefreshGroup(m_refreshGroup, m_rowCount)) {
         const ParameterCatalogue &catalogue = state.catalogue;
         const auto fit = [this](const QString &text) { return fitMeaning(text); };
         for (int row = 0; row < m_rowCount; ++row) {
             const int n = rowParameter(row);
-            if (n < 0)
+            if (n < 0) {
+                setRowTexts(row, {});
                 continue;
+            }
             const EditorRowTexts shown = rowTexts(row);
             const int raw = state.lastRead[n];
             EditorRowTexts texts = RefreshedRowTexts(shown, raw, FormatParameterValue(catalogue, raw, n), fit);
-            // The box being typed in keeps its text, unless it only says the drive was away.
-            if (focus && focus->row == row && shown.meaning != OfflineRowTexts().meaning) {
+            // The box being typed in keeps what the person typed, unless it only says the
+            // drive was away. A box not typed in shows what the drive holds now (another
+            // window may have written it), with its text still selected for typing over.
+            QLineEdit *focusedBox = focus && focus->row == row ? valueBox(row, focus->column) : nullptr;
+            if (focusedBox && !focusedBox->isModified()) {
+                const bool allSelected = focusedBox->selectedText() == focusedBox->text();
+                setRowTexts(row, texts, raw);
+                if (allSelected)
+                    focusedBox->selectAll();
+                continue;
+            }
+            if (focusedBox && shown.meaning != OfflineRowTexts().meaning) {
                 switch (focus->column) {
                 case EditorColumn::Decimal:
                     texts.decimal = shown.decimal;
@@ -724,7 +781,7 @@ void Param::TimerRefresh_Timer()
                     break;
                 }
             }
-            setRowTexts(row, texts);
+            setRowTexts(row, texts, raw);
         }
     }
     m_refreshGroup = NextRefreshGroup(m_refreshGroup, m_rowCount);
@@ -800,8 +857,11 @@ void Param::TxtParameter_LostFocus(const BoxPlace &place, QWidget *newFocus)
         return;
     if (const std::optional<int> raw = readParameter(n)) {
         const QString text = ColumnText(m_shell.state().catalogue, place.column, *raw, n);
-        SetTextIfChanged(valueBox(place.row, place.column),
-                         place.column == EditorColumn::Meaning ? fitMeaning(text) : text);
+        QLineEdit *box = valueBox(place.row, place.column);
+        SetTextIfChanged(box, place.column == EditorColumn::Meaning ? fitMeaning(text) : text);
+        box->setModified(false);
+        m_shown[place.row] = ShownValue{n, *raw};
+        markRow(place.row);
     }
 }
 
@@ -819,6 +879,9 @@ bool Param::eventFilter(QObject *watched, QEvent *event)
         if (IgnoredFocusReason(event))
             break;
         if (const std::optional<BoxPlace> place = placeOf(watched)) {
+            // The focus comes before the click that brought it is delivered.
+            if (static_cast<QFocusEvent *>(event)->reason() == Qt::MouseFocusReason)
+                m_clickFocused = watched;
             TxtParameter_GotFocus(*place);
         } else if (watched == m_scroll || watched == m_save || watched == m_printAll) {
             m_bitedit->setEnabled(false);
@@ -828,6 +891,8 @@ bool Param::eventFilter(QObject *watched, QEvent *event)
         }
         break;
     case QEvent::FocusOut:
+        if (m_clickFocused == watched)
+            m_clickFocused = nullptr;
         if (IgnoredFocusReason(event))
             break;
         if (const std::optional<BoxPlace> place = placeOf(watched))
@@ -877,8 +942,12 @@ bool Param::TxtParameter_MouseDown(const BoxPlace &place, QMouseEvent *event)
     if (event->button() != Qt::LeftButton)
         return false;
     QLineEdit *box = valueBox(place.row, place.column);
+    // The click that gave the box the focus selects its text, though the focus has
+    // already selected it: left to the box, the click would put the cursor in it.
+    const bool focusedByThisClick = m_clickFocused == box;
+    m_clickFocused = nullptr;
     const bool allSelected = !box->text().isEmpty() && box->selectedText() == box->text();
-    if (allSelected)
+    if (allSelected && !focusedByThisClick)
         return false;
     box->setFocus(Qt::MouseFocusReason);
     if (box->hasFocus())
@@ -969,8 +1038,11 @@ void Param::readIntoBox(const BoxPlace &place)
     const int n = rowParameter(place.row);
     if (n < 0)
         return;
-    if (const std::optional<int> raw = readParameter(n))
+    if (const std::optional<int> raw = readParameter(n)) {
         valueBox(place.row, place.column)->setText(ColumnText(m_shell.state().catalogue, place.column, *raw, n));
+        m_shown[place.row] = ShownValue{n, *raw};
+        markRow(place.row);
+    }
 }
 
 void Param::Button_Default_Click()
@@ -992,10 +1064,15 @@ void Param::Button_Default_Click()
     const int n = rowParameter(place->row);
     if (n < 0 || EditorRules::IsReadOnly(n))
         return;
-    if (const std::optional<int> raw = EnteredRawValue(state.catalogue, place->column, box->text(), n))
-        writeParameter(*raw, n);
+    // Only what the person typed is written: a text the program put in the box may
+    // be older than the drive's value.
+    if (box->isModified()) {
+        if (const std::optional<int> raw = EnteredRawValue(state.catalogue, place->column, box->text(), n))
+            writeParameter(*raw, n);
+    }
     if (const std::optional<int> raw = readParameter(n))
         writeRowValue(place->row, *raw);
+    box->setModified(false);
     box->selectAll();
 }
 

@@ -41,6 +41,8 @@ public:
     int rowParameter(int row) const;
     QLineEdit *valueBox(int row, EditorColumn column) const { return m_rows[row].boxes[int(column)]; }
     QTimer *refreshTimer() const { return m_timer; }
+    // Runs while the window is not in front: it brings back rows that show "Offline".
+    QTimer *offlineWatchTimer() const { return m_offlineWatch; }
     // The row's value differs from the drive's last stored or recalled state.
     bool isRowMarkedChanged(int row) const;
 
@@ -48,6 +50,9 @@ public:
     void Form_Activate() override;
     void Form_Deactivate();
     void TimerRefresh_Timer();
+    // Not in front, the rows are not refreshed; but rows left "Offline" by a drive that
+    // answers again are read once, so no window goes on saying the drive is away.
+    void TimerOfflineWatch_Timer();
     void Button_Default_Click();
     void ButtonSpin_Click(int index);
     void Button_Save_Click();
@@ -100,7 +105,9 @@ private:
     void ShowRowTitles();
     void showSeparator();
     void moveTextsOneStep(int step);
-    void setRowTexts(int row, const EditorRowTexts &texts);
+    // The texts of a row and the raw value read from the drive that they show
+    // (nothing for a blank or offline row); the changed mark follows that value.
+    void setRowTexts(int row, const EditorRowTexts &texts, std::optional<int> raw = std::nullopt);
     EditorRowTexts rowTexts(int row) const;
     // All three boxes of a row from a raw value (the meaning cut to fit).
     void writeRowValue(int row, int raw);
@@ -145,6 +152,7 @@ private:
     QPushButton *m_exit = nullptr;
     QPushButton *m_default = nullptr;
     QTimer *m_timer = nullptr;
+    QTimer *m_offlineWatch = nullptr;
     QFrame *m_boxWaitPrint = nullptr;
     QLabel *m_textWidthTest = nullptr;
     QLineEdit *m_filter = nullptr;
@@ -158,6 +166,16 @@ private:
     int m_refreshGroup = 0;
     int m_identitySum = 0;
     std::optional<BoxPlace> m_spinPlace;
+    // The drive's raw value each row shows, as last read, with the parameter it was
+    // read from (the rows change parameters when they scroll).
+    struct ShownValue
+    {
+        int parameter = -1;
+        int raw = 0;
+    };
+    std::optional<ShownValue> m_shown[EditorRules::MaxRows];
+    // The box that the pending mouse press gave the focus to: that click selects its text.
+    QObject *m_clickFocused = nullptr;
     // Set while the window talks to the drive: a tick or a focus change arriving
     // from a message box shown in the middle of a write must not start another exchange.
     bool m_busy = false;

@@ -299,6 +299,9 @@ void Oscillo::connectModels()
     connect(m_acquisition, &ScopeAcquisition::storeTracesEnabled, this, [this] { m_storeTrace->setEnabled(true); });
     connect(m_acquisition, &ScopeAcquisition::tracesCollected, this, &Oscillo::tracesCollected);
     connect(m_acquisition, &ScopeAcquisition::closeWindowRequested, this, &Oscillo::closeWindow);
+    connect(m_acquisition, &ScopeAcquisition::collectionFailed, this, [this](const QString &reason) {
+        m_shell.person().showMessage(reason, QStringLiteral("Warning"), PersonService::Icon::Exclamation);
+    });
 }
 
 // ---------------------------------------------------------------------------

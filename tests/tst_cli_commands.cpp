@@ -88,6 +88,8 @@ private slots:
     void failures();
     void offlineDrive_data();
     void offlineDrive();
+    void oneLostReplyIsRetried_data();
+    void oneLostReplyIsRetried();
     void saveIsTheWindowProgramsFile();
     void recallPutsTheFileBack();
     void scopeSingleShotToCsv();
@@ -300,6 +302,36 @@ void CliCommands::offlineDrive()
     QVERIFY(r.out.isEmpty());
     QVERIFY(!QFile::exists(ctl.path(QStringLiteral("OFF.VRX"))));
     QCOMPARE(ctl.sim.parameter(1, 23), std::optional<int>(3243)); // nothing written
+}
+
+void CliCommands::oneLostReplyIsRetried_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QStringList>("retries");
+    QTest::addColumn<int>("code");
+    QTest::newRow("dropped, default retries") << "drop 1" << QStringList{} << int(Success);
+    QTest::newRow("damaged, default retries") << "corrupt 1" << QStringList{} << int(Success);
+    QTest::newRow("dropped, no retries") << "drop 1" << QStringList{QStringLiteral("--retries"), QStringLiteral("0")}
+                                         << int(DriveOffline);
+}
+
+// A drive whose one reply was lost is found again, as the window program finds it
+// on its next check; only a drive that stays silent is offline.
+void CliCommands::oneLostReplyIsRetried()
+{
+    QFETCH(QString, fault);
+    QFETCH(QStringList, retries);
+    QFETCH(int, code);
+    Ctl ctl;
+    QVERIFY(ctl.start());
+    QVERIFY(ctl.sim.command(fault).startsWith(QLatin1String("OK")));
+    const Result r = ctl.run(retries + QStringList{QStringLiteral("write"), QStringLiteral("23=3000")});
+    QCOMPARE(r.code, code);
+    QCOMPARE(ctl.sim.parameter(1, 23), std::optional<int>(code == Success ? 3000 : 3243));
+    if (code == Success)
+        QVERIFY2(r.out.contains(QStringLiteral("3000")), qPrintable(r.out));
+    else
+        QVERIFY2(r.err.contains(QStringLiteral("Drive not online !")), qPrintable(r.err));
 }
 
 void CliCommands::saveIsTheWindowProgramsFile()

@@ -58,7 +58,7 @@ namespace
 {
 // Options that take a value, by command ("" = every command).
 const QMap<QString, QSet<QString>> ValueOptions = {
-    {QString(), {QStringLiteral("port"), QStringLiteral("axis"), QStringLiteral("settings")}},
+    {QString(), {QStringLiteral("port"), QStringLiteral("axis"), QStringLiteral("settings"), QStringLiteral("retries")}},
     {QStringLiteral("save"), {QStringLiteral("notes"), QStringLiteral("date")}},
     {QStringLiteral("scope"),
      {QStringLiteral("ch1"), QStringLiteral("ch2"), QStringLiteral("time"), QStringLiteral("trigger"),
@@ -276,6 +276,8 @@ public:
         }
         if (m_line.has(QStringLiteral("axis")))
             session.AxisNumber = ParseInteger(m_line.value(QStringLiteral("axis")), 1, 15, QStringLiteral("--axis"));
+        if (m_line.has(QStringLiteral("retries")))
+            m_retries = ParseInteger(m_line.value(QStringLiteral("retries")), 0, 10, QStringLiteral("--retries"));
         if (m_line.has(QStringLiteral("overlapped")) && m_line.has(QStringLiteral("no-overlapped")))
             throw UsageError{QStringLiteral("--overlapped and --no-overlapped exclude each other")};
         if (m_line.has(QStringLiteral("overlapped")))
@@ -301,7 +303,11 @@ public:
             m_person.note(QStringLiteral("Serial port error: %1 cannot be opened").arg(session.PortName));
             return DriveOffline;
         }
+        // One lost or damaged reply leaves a drive unidentified; as the window program
+        // does on its next check, identify it again.
         m_link->ConnectDrive();
+        for (int retry = 0; !session.DriveOnline && retry < m_retries; ++retry)
+            m_link->ConnectDrive();
         if (!session.DriveOnline) {
             // What the windows would show offline: the catalogue of the drive last connected.
             LoadCatalogueForIdentity(m_state);
@@ -311,6 +317,22 @@ public:
             return DriveOffline;
         }
         return Success;
+    }
+
+    // An exchange that failed is tried again as the window program recovers: the drive
+    // identified again when the failure left it offline, then the same exchange, at
+    // most --retries more times. True once an attempt succeeded.
+    template<typename Attempt>
+    [[nodiscard]] bool retried(Attempt attempt)
+    {
+        for (int tries = 0;; ++tries) {
+            if (m_state.session.DriveOnline && attempt())
+                return true;
+            if (tries >= m_retries)
+                return false;
+            if (!m_state.session.DriveOnline)
+                m_link->ConnectDrive();
+        }
     }
 
     // After an operation that failed: the drive gone counts as offline.
@@ -333,6 +355,7 @@ private:
     std::unique_ptr<DriveLink> m_link;
     std::unique_ptr<IdentityFollower> m_follower;
     bool m_json = false;
+    int m_retries = 2;
 };
 
 QJsonObject ParameterJson(const AppState &state, int parameter, int raw)
@@ -407,7 +430,7 @@ int Read(Session &s, const CommandLine &line)
     if (const int status = s.connect())
         return status;
     AppState &state = s.state();
-    if (!s.link().ReadParameterList(s.axis(), list, int(list.size()) - 1))
+    if (!s.retried([&] { return s.link().ReadParameterList(s.axis(), list, int(list.size()) - 1); }))
         return s.failure(QStringLiteral("Error during parameter reading"));
     if (s.json()) {
         QJsonArray parameters;
@@ -444,13 +467,19 @@ int Write(Session &s, const CommandLine &line)
         return status;
     AppState &state = s.state();
     DriveLink &link = s.link();
-    link.WriteParameter(s.axis(), value, parameter);
-    const ReadResult back = link.ReadParameter(s.axis(), parameter);
-    if (!state.session.DriveOnline || !back.isValue())
-        return s.failure(QStringLiteral("parameter %1 could not be read back after the write").arg(parameter));
     // The drive word is written and read as a pole-pair count, limited by the drive.
-    const int expected = parameter == 0 ? qBound(1, value, state.session.MaxPolePairs) : value;
-    if (back.toInt() != expected)
+    const auto expected = [&] { return parameter == 0 ? qBound(1, value, state.session.MaxPolePairs) : value; };
+    // Writing the same word again is harmless: a write whose request or acknowledge
+    // was lost is tried again with its read-back.
+    ReadResult back = ReadResult::error();
+    const bool written = s.retried([&] {
+        link.WriteParameter(s.axis(), value, parameter);
+        back = link.ReadParameter(s.axis(), parameter);
+        return state.session.DriveOnline && back.isValue() && back.toInt() == expected();
+    });
+    if (!written && (!state.session.DriveOnline || !back.isValue()))
+        return s.failure(QStringLiteral("parameter %1 could not be read back after the write").arg(parameter));
+    if (back.toInt() != expected())
         return s.failure(QStringLiteral("the drive holds %1 in parameter %2 after writing %3").arg(back.toInt()).arg(parameter).arg(value));
     if (line.has(QStringLiteral("store"))) {
         link.StoreParametersInDrive();
@@ -936,6 +965,8 @@ QString HelpText(const QString &command)
         "\n"
         "Options:\n"
         "  --port COMn|DEVICE   serial port (default: the settings file's)\n"
+        "  --retries N          a failed identification, read or write is tried again up to\n"
+        "                       N times, after identifying the drive again (default 2)\n"
         "  --axis N             axis 1..15 (default 1)\n"
         "  --settings FILE      settings file (default Kestrix.wui beside the program)\n"
         "  --overlapped         overlapped list reads: two requests on the line at once;\n"

@@ -119,8 +119,7 @@ void IdentityFollower::driveIdentified(const ReadResult &controlMode)
             && qAbs(session.SpeedLimitRpm) > 6000;
         session.DigitalCommandScale = fastSpeeds ? 0.4625f : 0.23125f;
     }
-    // Units too: a catalogue kept from the last connection may hold the other mode's.
-    ApplyLoopModeScales(catalogue, currentLoop, session.DigitalCommandScale);
+    FollowLoopMode(catalogue, currentLoop, session.DigitalCommandScale);
 
     // The two firmware-bound menu items follow the drive identified now, also when
     // the catalogue was kept: they must never stay live for a drive that left.

@@ -596,3 +596,11 @@ void ApplyLoopModeScales(ParameterCatalogue &catalogue, bool currentLoop, float 
         catalogue.setUnit(29, QStringLiteral("RPM/s"));
     }
 }
+
+void FollowLoopMode(ParameterCatalogue &catalogue, bool currentLoop, float digitalCommandScale)
+{
+    if (currentLoop || catalogue.unit(50) != QLatin1String("RPM") || catalogue.unit(29) != QLatin1String("RPM/s"))
+        ApplyLoopModeScales(catalogue, currentLoop, digitalCommandScale);
+    else
+        catalogue.setScale(50, Scale::single(digitalCommandScale));
+}

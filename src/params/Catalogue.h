@@ -19,3 +19,7 @@ constexpr int LoopModeParameter = 26;
 // the connection, the loop diagram, the automatic command and the parameter editor
 // all follow the drive's 26 through this one rule.
 void ApplyLoopModeScales(ParameterCatalogue &catalogue, bool currentLoop, float digitalCommandScale);
+// The same for a loop mode read from the drive: a catalogue still in speed units keeps
+// its slope scale and only 50 takes the command scale; one that shows the current
+// loop's amperes gets the whole rule.
+void FollowLoopMode(ParameterCatalogue &catalogue, bool currentLoop, float digitalCommandScale);

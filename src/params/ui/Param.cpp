@@ -1039,7 +1039,7 @@ std::optional<int> Param::readParameter(int parameter)
         return std::nullopt;
     // 26 read back after a change: 50 and 29 are shown in the loop mode the drive holds.
     if (parameter == LoopModeParameter)
-        ApplyLoopModeScales(state.catalogue, result.toInt() == 1, state.session.DigitalCommandScale);
+        FollowLoopMode(state.catalogue, result.toInt() == 1, state.session.DigitalCommandScale);
     return result.toInt();
 }
 

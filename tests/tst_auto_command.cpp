@@ -88,6 +88,9 @@ private slots:
     void slopeEdges();
     void loopModeChangeKeepsRawAmplitude();
     void configurationSavedAndLoaded();
+    void slowLineSkipsTicks();
+    void amplitudeAppliedDuringRun();
+    void lowestAmplitudeAlternates();
 };
 
 void tst_auto_command::pulsePatterns_data()
@@ -324,6 +327,82 @@ void tst_auto_command::configurationSavedAndLoaded()
     w.window->close();
     QCOMPARE(Profile::ReadText(file, "AUTOMATIC_COMMAND", "T", "", 10), QStringLiteral("900"));
     QVERIFY(w.state.settings.WindowLayoutList.startsWith(QStringLiteral(",2,")));
+}
+
+// tx 10 ms and T 20 ms on a 9600-baud line: two writes take longer than a period.
+// Each timer event writes at most twice (ticks due meanwhile are skipped, not worked
+// off), so the run button's release is seen after a write or two; the drive still
+// gets whole pulses.
+void tst_auto_command::slowLineSkipsTicks()
+{
+    World w;
+    w.line.setPaced(true);
+    w.open();
+    w.mode(1);
+    w.type("TxtAValue", QStringLiteral("300"));
+    w.type("TxtTxValue", QStringLiteral("10"));
+    w.type("TxtTValue", QStringLiteral("20"));
+    const qint64 start = w.now();
+    w.run();
+    int mostWrites = 0;
+    int events = 0;
+    while (auto due = w.window->nextDueUs()) {
+        if (w.now() - start > 3000 * Ms)
+            break;
+        w.clock().advanceTo(*due);
+        const int before = w.writesOf(50);
+        w.window->runDue();
+        mostWrites = qMax(mostWrites, w.writesOf(50) - before);
+        ++events;
+    }
+    QVERIFY2(mostWrites <= 2, qPrintable(QStringLiteral("%1 writes in one timer event").arg(mostWrites)));
+    QVERIFY(events > 50);
+    const qint64 released = w.now();
+    w.run(); // released
+    QVERIFY(!w.window->isRunning());
+    const Pattern pattern = w.history(start);
+    QVERIFY(pattern.size() > 50);
+    // Pulses and pulse ends take turns; the stop is the last write, within a period and
+    // a write of the release.
+    for (int i = 1; i + 1 < pattern.size(); ++i)
+        QVERIFY(pattern[i].second != pattern[i - 1].second);
+    QCOMPARE(pattern.last().second, 0);
+    QVERIFY(pattern.last().first <= int((released - start) / Ms) + 20 + 20);
+    QCOMPARE(w.drive().parameter(50), 0);
+}
+
+// A new amplitude applied during a run is what the next pulse writes.
+void tst_auto_command::amplitudeAppliedDuringRun()
+{
+    World w;
+    w.open();
+    w.mode(1);
+    w.type("TxtAValue", QStringLiteral("300"));
+    w.type("TxtTxValue", QStringLiteral("100"));
+    w.type("TxtTValue", QStringLiteral("500"));
+    const qint64 start = w.now();
+    w.run();
+    w.runUntil(start + 700 * Ms);
+    w.type("TxtAValue", QStringLiteral("600"));
+    QCOMPARE(w.window->amplitudeRaw(), 2595);
+    QCOMPARE(w.window->runningAmplitude(), 2595);
+    w.runUntil(start + 1200 * Ms);
+    w.run();
+    QCOMPARE(w.history(start), (Pattern{{0, 1297}, {100, 0}, {500, 1297}, {600, 0}, {1000, 2595}, {1100, 0}, {1200, 0}}));
+}
+
+// -32768 has no opposite in a word: the amplitude stops at -32767 so that the
+// alternating mode alternates (a stored configuration may hold -32768).
+void tst_auto_command::lowestAmplitudeAlternates()
+{
+    World w(0, "[AUTOMATIC_COMMAND]\r\nMODE=2\r\nA=-32768\r\nTx=500\r\nT=200\r\n");
+    w.open();
+    QCOMPARE(w.window->amplitudeRaw(), -32767);
+    const qint64 start = w.now();
+    w.run();
+    w.runUntil(start + 500 * Ms);
+    w.run();
+    QCOMPARE(w.history(start), (Pattern{{0, -32767}, {200, 32767}, {400, -32767}, {500, 0}}));
 }
 
 QTEST_MAIN(tst_auto_command)

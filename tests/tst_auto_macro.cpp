@@ -72,7 +72,11 @@ void tst_auto_macro::decode_data()
     QTest::newRow("only two commas") << "Brake,80,128" << std::optional<M>();
     QTest::newRow("empty") << "" << std::optional<M>();
     QTest::newRow("third comma is the third character") << ",,,5" << std::optional<M>();
-    QTest::newRow("empty name and fields") << "a,,,5" << std::optional<M>(M{"a", 0, 0, 5});
+    QTest::newRow("empty name and values") << "a,7,,5" << std::optional<M>(M{"a", 7, 0, 5});
+    // A parameter field without a number names no parameter (not the drive word 0).
+    QTest::newRow("empty parameter field") << "Brake,,128,0" << std::optional<M>();
+    QTest::newRow("parameter field not a number") << "Brake,P80,128,0" << std::optional<M>();
+    QTest::newRow("empty fields") << "a,,,5" << std::optional<M>();
     QTest::newRow("parameter 208") << "P,208,1,0" << std::optional<M>();
     QTest::newRow("parameter -1") << "P,-1,1,0" << std::optional<M>();
     QTest::newRow("value above 32767") << "V,23,40000,0" << std::optional<M>();
@@ -102,7 +106,7 @@ void tst_auto_macro::onAndOffWrite()
 void tst_auto_macro::nothingWrittenWithoutADefinition()
 {
     // Never a usable definition: not even a write of 0 to the drive word.
-    for (const QString &stored : {QString(), QStringLiteral("Brake,80,128")}) {
+    for (const QString &stored : {QString(), QStringLiteral("Brake,80,128"), QStringLiteral("Brake,P80,128,0")}) {
         World w(stored);
         QCOMPARE(w.name(), QString());
         w.click("ButtonOn");

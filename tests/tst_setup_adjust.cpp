@@ -8,6 +8,7 @@
 #include "app/ui/Twips.h"
 #include "link/DriveLink.h"
 #include "model/DriveModel.h"
+#include "params/ValueFormat.h"
 #include "setup/LoopSetup.h"
 #include "setup/ui/ADJUST.h"
 #include "views/ui/BITEDIT.h"
@@ -213,6 +214,25 @@ private slots:
         QTEST(w.value(23), "stored");
         QVERIFY(Value(a, 3)->hasFocus());
         QCOMPARE(Value(a, 3)->text(), AdjustRules::ValueText(w.state.catalogue, w.value(23), 23));
+    }
+
+    // Cos phi of an asynchronous motor steps by 0.05, as in the parameter editor.
+    void cosPhiStepsAsTheEditor()
+    {
+        SimConfig config;
+        config.motorType = 1;
+        config.abilities = 0x4003;
+        World w(config);
+        const int cos085 = ParseParameterValue(w.state.catalogue, 0.85, 11);
+        w.set(11, cos085);
+        ADJUST *a = w.open(1);
+        QCOMPARE(a->rowParameter(7), 11);
+        QTest::mouseClick(Child<QToolButton>(a, u"ButtonSpinUp_7"_s), Qt::LeftButton);
+        QCOMPARE(w.value(11), ParseParameterValue(w.state.catalogue, 0.90, 11));
+        QCOMPARE(Value(a, 7)->text(), AdjustRules::ValueText(w.state.catalogue, w.value(11), 11));
+        QTest::mouseClick(Child<QToolButton>(a, u"ButtonSpinDown_7"_s), Qt::LeftButton);
+        QTest::mouseClick(Child<QToolButton>(a, u"ButtonSpinDown_7"_s), Qt::LeftButton);
+        QCOMPARE(w.value(11), ParseParameterValue(w.state.catalogue, 0.80, 11));
     }
 
     void pageKeysStep()

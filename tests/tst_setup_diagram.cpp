@@ -4,15 +4,20 @@
 // code of an EnDat encoder kept), the blocks by firmware and feedback, blocks
 // opening and closing their adjust windows, an offline activation, the layout code.
 #include "Controls.h"
+#include "KeepingDrive.h"
 #include "SimWorld.h"
 #include "app/AppState.h"
 #include "link/DriveLink.h"
+#include "params/ui/Param.h"
 #include "setup/ui/ADJUST.h"
 #include "setup/ui/SCHEMA.h"
 
 #include <QCheckBox>
 #include <QDir>
 #include <QLabel>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QTimer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -120,6 +125,73 @@ private slots:
         QCOMPARE(w.state.catalogue.unit(29), u"RPM/s"_s);
         QCOMPARE(w.state.catalogue.scale(29).value, 54.0);
         QCOMPARE(w.state.catalogue.scale(50), Scale::single(w.state.session.DigitalCommandScale));
+    }
+
+    // A drive that keeps 26: the diagram, the option and the units show its speed
+    // loop, and the person is told.
+    void loopOptionFollowsTheDrive()
+    {
+        World w;
+        auto drive = std::make_unique<KeepingDrive>(1, Config());
+        drive->kept = {26, 14};
+        w.line.addAxis(std::move(drive));
+        SCHEMA *d = w.open();
+        QTest::mouseClick(Child<QRadioButton>(d, u"OptSpeedorCurrentLoop_0"_s), Qt::LeftButton);
+        QCOMPARE(w.writesOf(26), 1);
+        QCOMPARE(w.value(26), 0);
+        QVERIFY(!d->isCurrentLoop());
+        QVERIFY(Child<QRadioButton>(d, u"OptSpeedorCurrentLoop_1"_s)->isChecked());
+        QCOMPARE(w.state.catalogue.unit(50), u"RPM"_s);
+        QCOMPARE(w.state.catalogue.unit(29), u"RPM/s"_s);
+        // After the write's own save reminder.
+        QCOMPARE(w.person.texts().last(), u"The loop mode could not be changed in the drive!"_s);
+        // 14 likewise: the box shows the drive's bit again.
+        QTest::mouseClick(Box(d, u"ChkEncoderInput"_s), Qt::LeftButton);
+        QCOMPARE(w.value(14), 0);
+        QVERIFY(!Box(d, u"ChkEncoderInput"_s)->isChecked());
+        QVERIFY(d->paths().encoderSimu);
+        QCOMPARE(w.person.texts().last(), u"The encoder input configuration could not be changed in the drive!"_s);
+        QCOMPARE(w.person.texts().count(u"The loop mode could not be changed in the drive!"_s), 1);
+    }
+
+    // The units and scales of 50 and 29 follow 26 at a reconnection and after a change
+    // in the parameter editor, also back from the current loop.
+    void unitsFollowTheDrivesLoopMode()
+    {
+        World w;
+        const ParameterCatalogue &c = w.state.catalogue;
+        w.set(26, 1);
+        w.link.ConnectDrive();
+        QCOMPARE(c.unit(50), u"Apeak"_s);
+        QCOMPARE(c.unit(29), u"A/s"_s);
+        w.set(26, 0);
+        w.link.ConnectDrive();
+        QCOMPARE(c.unit(50), u"RPM"_s);
+        QCOMPARE(c.unit(29), u"RPM/s"_s);
+        QCOMPARE(c.scale(29).value, 54.0);
+        QCOMPARE(c.scale(50), Scale::single(w.state.session.DigitalCommandScale));
+
+        // Typed into the editor's row of 26 (row 10 at position 16).
+        w.shell.registerWindow(WindowKind::ParameterEditor, [&w](int) { return new Param(w.shell); });
+        w.state.settings.ParamEditorRows = 15;
+        auto *editor = qobject_cast<Param *>(w.shell.openWindow(WindowKind::ParameterEditor));
+        QVERIFY(editor);
+        editor->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(editor));
+        editor->refreshTimer()->stop();
+        Child<QScrollBar>(editor, u"VScroll1"_s)->setValue(16);
+        QLineEdit *box = Child<QLineEdit>(editor, u"TxtParameterDec_10"_s);
+        for (const auto &[typed, unit50, unit29] :
+             {std::tuple{u"1"_s, u"Apeak"_s, u"A/s"_s}, std::tuple{u"0"_s, u"RPM"_s, u"RPM/s"_s}}) {
+            box->setFocus(Qt::OtherFocusReason);
+            box->selectAll();
+            QTest::keyClicks(box, typed);
+            QTest::keyClick(box, Qt::Key_Return);
+            QCOMPARE(w.value(26), typed.toInt());
+            QCOMPARE(c.unit(50), unit50);
+            QCOMPARE(c.unit(29), unit29);
+        }
+        QCOMPARE(c.scale(29).value, 54.0);
     }
 
     void checkBoxesWriteFourteen()

@@ -4,6 +4,7 @@
 // failed load writing nothing, REXROTH, the Hiperface position clear, and the
 // feedback information report with its checksum and an editor already open.
 #include "Controls.h"
+#include "KeepingDrive.h"
 #include "SimWorld.h"
 #include "app/AppState.h"
 #include "files/ui/EDITFILE.h"
@@ -133,6 +134,70 @@ private slots:
         QVERIFY(!Captor(m, 1)->isEnabled());
         Click(m, u"OptMotorType_1"_s);
         QVERIFY(Captor(m, 1)->isEnabled());
+    }
+
+    // Without "Resolver" (EnDat firmware) "Brushless" moves the selection to an option
+    // the firmware offers, never to a disabled one.
+    void brushlessNeverSelectsADisabledOption()
+    {
+        World w(Config(1, 1, 0x6001));
+        MOTOR *m = w.open();
+        QVERIFY(Captor(m, 1)->isChecked());
+        QVERIFY(!Captor(m, 0)->isEnabled());
+        Click(m, u"OptMotorType_0"_s);
+        QVERIFY(!Captor(m, 0)->isChecked());
+        QVERIFY(!Captor(m, 1)->isEnabled());
+        QVERIFY(Captor(m, 4)->isChecked());
+        QVERIFY(Captor(m, 4)->isEnabled());
+    }
+
+    // Closing by the frame's close box, or with the program, is "&Cancel": no question,
+    // nothing written, whatever was chosen.
+    void closeBoxCancels_data()
+    {
+        QTest::addColumn<bool>("quitting");
+        QTest::newRow("close box") << false;
+        QTest::newRow("program quits") << true;
+    }
+    void closeBoxCancels()
+    {
+        QFETCH(bool, quitting);
+        World w(Config(0, 0, 0x4003));
+        MOTOR *m = w.open();
+        Click(m, u"OptMotorType_1"_s);
+        w.person.answers.enqueue(PersonService::Answer::Yes);
+        w.state.flags.MainWindowClosing = quitting;
+        m->outerWindow()->close();
+        QTRY_VERIFY(!w.shell.findWindow(WindowKind::MotorSetup));
+        QTest::qWait(0);
+        QVERIFY(w.person.messages.isEmpty());
+        QCOMPARE(w.writesOf(0), 0);
+        QCOMPARE(w.stores(), 0);
+        QCOMPARE(w.drive().setupTools().motorKind(), 0);
+    }
+
+    // A drive word that does not take the new kinds: told, nothing stored, and "&OK"
+    // leaves the window open.
+    void okTellsAFailedWrite()
+    {
+        const SimConfig config = Config(0, 0, 0x4003);
+        World w(config);
+        auto drive = std::make_unique<KeepingDrive>(1, config);
+        drive->kept = {0};
+        w.line.addAxis(std::move(drive));
+        MOTOR *m = w.open();
+        Click(m, u"OptMotorType_1"_s);
+        Click(m, u"ButtonOK"_s);
+        QCOMPARE(w.writesOf(0), 1);
+        QCOMPARE(w.stores(), 0);
+        // After the write's own reminder.
+        QCOMPARE(w.person.texts().last(), u"The motor type could not be changed in the drive!"_s);
+        QCOMPARE(w.person.texts().count(u"The motor type could not be changed in the drive!"_s), 1);
+        QCOMPARE(w.state.session.MotorType, 0);
+        QTest::qWait(0);
+        QVERIFY(w.shell.findWindow(WindowKind::MotorSetup));
+        Click(m, u"ButtonCancel"_s);
+        QTRY_VERIFY(!w.shell.findWindow(WindowKind::MotorSetup));
     }
 
     void okWritesAndStoresTheKinds()

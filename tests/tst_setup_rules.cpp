@@ -5,6 +5,7 @@
 #include "app/AppState.h"
 #include "params/Catalogue.h"
 #include "params/ParameterCatalogue.h"
+#include "params/ParameterEditorModel.h"
 #include "setup/FeedbackTools.h"
 #include "setup/LoopSetup.h"
 #include "setup/MotorSetup.h"
@@ -405,7 +406,15 @@ private slots:
         QTest::newRow("raw step up") << 29 << 54.0 << 1 << 1 << 2;
         QTest::newRow("top stays") << 20 << 1.0 << 32767 << 1 << 32767;
         QTest::newRow("bottom stays") << 20 << 1.0 << -32768 << -1 << -32768;
+        // Cos phi of an asynchronous motor (scale 0: the cosine mark) steps by 0.05:
+        // 0.85 (raw 67 * 256 + 108) to 0.90 (55 * 256 + 114) or 0.80 (76 * 256 + 102).
+        QTest::newRow("cos phi up") << 11 << 0.0 << 17260 << 1 << 14194;
+        QTest::newRow("cos phi down") << 11 << 0.0 << 17260 << -1 << 19558;
+        // The pole pairs step as the raw word.
+        QTest::newRow("pole pairs") << 0 << 1.0 << 3 << 1 << 4;
     }
+    // The adjust windows step as the parameter editor's meaning column: the drive's
+    // word after one step over a drive that keeps what it is sent.
     void adjustSteps()
     {
         QFETCH(int, parameter);
@@ -413,8 +422,13 @@ private slots:
         QFETCH(int, raw);
         QFETCH(int, step);
         ParameterCatalogue c = Catalogue();
-        c.setScale(parameter, Scale::real(scale));
-        QTEST(AdjustRules::StepValue(c, parameter, raw, step), "written");
+        c.setScale(parameter, scale == 0 ? Scale::integer(32767) : Scale::real(scale));
+        int drive = raw;
+        const std::optional<int> after = StepInDrive(
+            c, EditorColumn::Meaning, parameter, raw, step, [&drive](int value) { drive = value; },
+            [&drive] { return std::optional<int>(drive); });
+        QTEST(drive, "written");
+        QCOMPARE(after, std::optional<int>(drive));
     }
 
     void diagramLook_data()

@@ -4,6 +4,7 @@
 // close; the sine/cosine factor tool (maxima, limits, write, restore, a failed
 // load); the calibration window following the drive's steps through the supervision.
 #include "Controls.h"
+#include "KeepingDrive.h"
 #include "SimWorld.h"
 #include "app/AppState.h"
 #include "app/Supervision.h"
@@ -54,6 +55,14 @@ struct World : ShellWorld
         return window;
     }
     int value(int parameter) { return drive().parameter(parameter); }
+    // Axis 1 becomes a drive that may keep its values against writes.
+    KeepingDrive *keepingDrive(const SimConfig &config)
+    {
+        auto model = std::make_unique<KeepingDrive>(1, config);
+        KeepingDrive *keeping = model.get();
+        line.addAxis(std::move(model));
+        return keeping;
+    }
     void wait(qint64 us)
     {
         clock().advanceBy(us);
@@ -259,6 +268,66 @@ private slots:
         f->refreshTimer()->stop();
         Click(f, u"ButtonCancel"_s);
         QCOMPARE(quint16(w.value(12)), quint16(0x7000));
+        // The drive holds its own value again: nothing to store, no reminder.
+        QVERIFY(w.person.messages.isEmpty());
+        QVERIFY(!w.state.flags.UnsavedChanges);
+        QTRY_VERIFY(!w.shell.findWindow(WindowKind::SineCosineFactor));
+    }
+
+    // 1.0 written at load does not hold: nothing can be measured or written.
+    void unityNotHeldDisablesWrite()
+    {
+        World w(Config(0));
+        KeepingDrive *drive = w.keepingDrive(Config(0));
+        drive->kept = {12};
+        w.set(12, 0x7000);
+        auto *f = w.open<SINCOSAD>(WindowKind::SineCosineFactor);
+        f->refreshTimer()->stop();
+        QCOMPARE(w.person.messages.size(), 1);
+        QCOMPARE(w.person.messages[0].title, u"Warning"_s);
+        QCOMPARE(Text(f, u"TxtOldFactor"_s), u"7000H"_s);
+        w.set(180, 1000);
+        w.set(181, 1100);
+        f->TimerRefresh_Timer();
+        f->TimerRefresh_Timer();
+        QVERIFY(f->maxima().measured());
+        QVERIFY(!Child<QPushButton>(f, u"ButtonWrite"_s)->isEnabled());
+        Click(f, u"ButtonCancel"_s);
+        QCOMPARE(quint16(w.value(12)), quint16(0x7000));
+        QTRY_VERIFY(!w.shell.findWindow(WindowKind::SineCosineFactor));
+    }
+
+    // A write of the factor or of the original one that does not hold keeps the window
+    // open with a message, and the original factor can still be put back.
+    void failedWritesKeepTheWindow()
+    {
+        World w(Config(0));
+        KeepingDrive *drive = w.keepingDrive(Config(0));
+        w.set(12, 0x7000);
+        auto *f = w.open<SINCOSAD>(WindowKind::SineCosineFactor);
+        f->refreshTimer()->stop();
+        w.set(180, 1000);
+        w.set(181, 1100);
+        f->TimerRefresh_Timer();
+        f->TimerRefresh_Timer();
+        const QString factor = Text(f, u"TxtFactor"_s);
+        drive->kept = {12};
+        Click(f, u"ButtonWrite"_s);
+        // After the write's own save reminder.
+        QCOMPARE(w.person.texts().last(), u"The factor "_s + factor + u" could not be written into the drive!"_s);
+        QCOMPARE(quint16(w.value(12)), quint16(0x8000));
+        const qsizetype told = w.person.messages.size();
+        Click(f, u"ButtonCancel"_s);
+        QCOMPARE(w.person.messages.size(), told + 1);
+        QCOMPARE(w.person.texts().last(), u"The original factor 7000H could not be written back into the drive!"_s);
+        QTest::qWait(0);
+        QVERIFY(w.shell.findWindow(WindowKind::SineCosineFactor));
+        QCOMPARE(Text(f, u"TxtOldFactor"_s), u"7000H"_s);
+        drive->kept.clear();
+        Click(f, u"ButtonCancel"_s);
+        QCOMPARE(quint16(w.value(12)), quint16(0x7000));
+        QTRY_VERIFY(!w.shell.findWindow(WindowKind::SineCosineFactor));
+        QCOMPARE(w.person.messages.size(), told + 1);
     }
 
     void failedLoadLeavesTheFactor()

@@ -113,18 +113,13 @@ void IdentityFollower::driveIdentified(const ReadResult &controlMode)
         session.CatalogueKey = key;
     }
 
-    if (controlMode.isValue() && controlMode.toInt() == 1) {
-        const double peak = catalogue.scale(67).value;
-        catalogue.setScale(50, Scale::single(float(peak / 2.0)));
-        catalogue.setUnit(50, QStringLiteral("Apeak"));
-        catalogue.setScale(29, Scale::single(float(peak * 240.0 / 2.0)));
-        catalogue.setUnit(29, QStringLiteral("A/s"));
-    } else {
+    const bool currentLoop = controlMode.isValue() && controlMode.toInt() == 1;
+    if (!currentLoop) {
         const bool fastSpeeds = controlMode.isValue() && (session.FirmwareAbilities & 0x2)
             && qAbs(session.SpeedLimitRpm) > 6000;
         session.DigitalCommandScale = fastSpeeds ? 0.4625f : 0.23125f;
-        catalogue.setScale(50, Scale::single(session.DigitalCommandScale));
     }
+    FollowLoopMode(catalogue, currentLoop, session.DigitalCommandScale);
 
     // The two firmware-bound menu items follow the drive identified now, also when
     // the catalogue was kept: they must never stay live for a drive that left.

@@ -3,6 +3,7 @@
 #include "core/Rounding.h"
 #include "link/DriveLink.h"
 #include "link/QuietWrite.h"
+#include "params/Catalogue.h"
 #include "params/ParameterCatalogue.h"
 #include "params/ValueFormat.h"
 
@@ -18,7 +19,7 @@ bool AutoSequence::start(int mode, int amplitudeRaw, int txMs, int periodMs, qin
     if (txMs <= 0 || (mode != 0 && periodMs <= 0))
         return false;
     m_mode = mode;
-    m_amplitude = amplitudeRaw;
+    m_amplitude = LimitAmplitude(amplitudeRaw);
     m_txUs = qint64(txMs) * 1000;
     m_periodUs = qint64(periodMs) * 1000;
     m_sign = true;
@@ -54,6 +55,15 @@ bool AutoSequence::stop()
     return false;
 }
 
+void AutoSequence::skipMissedPeriods()
+{
+    if (!m_timer2 || m_periodUs <= 0)
+        return;
+    const qint64 now = m_link.transport().clock().nowUs();
+    if (*m_timer2 <= now)
+        *m_timer2 += ((now - *m_timer2) / m_periodUs + 1) * m_periodUs;
+}
+
 void AutoSequence::Timer1_Timer(qint64)
 {
     QuietWriteScope quiet(m_flags);
@@ -62,6 +72,7 @@ void AutoSequence::Timer1_Timer(qint64)
     m_timer1.reset();
     if (m_mode == 0)
         m_ended = true;
+    skipMissedPeriods();
 }
 
 void AutoSequence::Timer2_Timer(qint64 dueUs)
@@ -82,34 +93,33 @@ void AutoSequence::Timer2_Timer(qint64 dueUs)
     else
         m_timer1.reset();
     m_timer2 = dueUs + m_periodUs;
+    skipMissedPeriods();
 }
 
 bool AutoSequence::runDue(qint64 nowUs)
 {
+    bool ranTimer1 = false;
+    bool ranTimer2 = false;
     while (m_running && !m_ended) {
-        if (m_timer2 && *m_timer2 <= nowUs && (!m_timer1 || *m_timer2 <= *m_timer1))
+        const bool due1 = !ranTimer1 && m_timer1 && *m_timer1 <= nowUs;
+        const bool due2 = !ranTimer2 && m_timer2 && *m_timer2 <= nowUs;
+        if (due2 && (!due1 || *m_timer2 <= *m_timer1)) {
+            ranTimer2 = true;
             Timer2_Timer(*m_timer2);
-        else if (m_timer1 && *m_timer1 <= nowUs)
+        } else if (due1) {
+            ranTimer1 = true;
             Timer1_Timer(*m_timer1);
-        else
+        } else {
             break;
+        }
     }
     return m_running && m_ended;
 }
 
 QString ApplyAutoCommandScales(ParameterCatalogue &catalogue, bool currentLoop, float digitalCommandScale)
 {
-    if (currentLoop) {
-        const Scale current = catalogue.scale(67);
-        catalogue.setScale(AutoSequence::CommandParameter, {current.precision, current.value / 2});
-        catalogue.setScale(AutoSequence::SlopeParameter, {current.precision, current.value * 120});
-        catalogue.setUnit(AutoSequence::SlopeParameter, QStringLiteral("A/s"));
-        return QStringLiteral("Apeak");
-    }
-    catalogue.setScale(AutoSequence::CommandParameter, Scale::single(digitalCommandScale));
-    catalogue.setScale(AutoSequence::SlopeParameter, Scale::integer(54));
-    catalogue.setUnit(AutoSequence::SlopeParameter, QStringLiteral("RPM/s"));
-    return QStringLiteral("RPM");
+    ApplyLoopModeScales(catalogue, currentLoop, digitalCommandScale);
+    return catalogue.unit(AutoSequence::CommandParameter);
 }
 
 int RawOfDisplayNumber(const ParameterCatalogue &catalogue, double number, int parameter)

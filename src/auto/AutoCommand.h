@@ -32,10 +32,22 @@ public:
     [[nodiscard]] bool stop();
     // Selecting mode 0 during a repeated run ends it at the next tick.
     void setMode(int mode) { m_mode = mode; }
+    // A new amplitude applied during a run: the next pulse writes it.
+    void setAmplitude(int amplitudeRaw) { m_amplitude = LimitAmplitude(amplitudeRaw); }
+    int amplitude() const { return m_amplitude; }
 
-    // Runs the timer ticks due at now, in order; the period tick before a pulse end
-    // due at the same moment. True when the run ended by itself (mode 0).
+    // Runs the timer ticks due at now, in order, the period tick before a pulse end due
+    // at the same moment; each timer at most once, as a late timer fires once. Period
+    // ticks that fall due while a write is on the line are skipped to the next period;
+    // a pulse end is late, never lost. So a slow line never builds a backlog that holds
+    // the event loop (and the run button's release) for more than a write or two.
+    // True when the run ended by itself (mode 0).
     bool runDue(qint64 nowUs);
+
+    // The raw amplitude within +-32767: -32768 has no opposite in a word, so the
+    // alternating mode would write it twice.
+    static int LimitAmplitude(int raw) { return qBound(-MaxAmplitude, raw, MaxAmplitude); }
+    static constexpr int MaxAmplitude = 32767;
 
     bool running() const { return m_running; }
     std::optional<qint64> timer1DueUs() const { return m_timer1; }
@@ -47,6 +59,8 @@ private:
     void Timer1_Timer(qint64 dueUs);
     void Timer2_Timer(qint64 dueUs);
     void writeCommand(int value);
+    // Moves the period tick past the periods that fell due during a write.
+    void skipMissedPeriods();
 
     DriveLink &m_link;
     ProcessFlags &m_flags;

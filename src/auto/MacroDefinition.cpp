@@ -25,7 +25,10 @@ std::optional<MacroDefinition> DecodeMacroDefinition(const QString &text)
     const qsizetype p3 = p2 < 0 ? -1 : text.indexOf(u',', p2 + 1);
     if (p3 < 0 || p3 == 2)
         return std::nullopt;
-    const auto parameter = Word(ParseNumber(text.mid(p1 + 1, p2 - p1 - 1)), 0, 207);
+    // An empty parameter field, or one that starts with no number, names no parameter:
+    // read as 0 it would make "ON" write the drive word.
+    const std::optional<double> number = ParseLeadingNumber(text.mid(p1 + 1, p2 - p1 - 1));
+    const auto parameter = number ? Word(*number, 0, 207) : std::nullopt;
     const auto on = Word(ParseNumber(text.mid(p2 + 1, p3 - p2 - 1)), -32768, 32767);
     const auto off = Word(ParseNumber(text.mid(p3 + 1).trimmed()), -32768, 32767);
     if (!parameter || !on || !off)

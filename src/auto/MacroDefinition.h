@@ -19,8 +19,8 @@ struct MacroDefinition
 };
 
 // The macro a definition text describes; nullopt when it is not usable: fewer than
-// three commas, the third comma as its third character, a parameter outside 0..207
-// or a value that is not a 16-bit word (writing it would change another parameter
+// three commas, the third comma as its third character, a parameter field that is
+// empty or starts with no number, a parameter outside 0..207 or a value that is not a 16-bit word (writing it would change another parameter
 // or a wrapped value).
 std::optional<MacroDefinition> DecodeMacroDefinition(const QString &text);
 

@@ -580,3 +580,27 @@ void ApplyFirmwareCatalogue(ParameterCatalogue &catalogue, FixedLists &lists, co
             defined.append(n);
     }
 }
+
+void ApplyLoopModeScales(ParameterCatalogue &catalogue, bool currentLoop, float digitalCommandScale)
+{
+    if (currentLoop) {
+        const double peak = catalogue.scale(67).value;
+        catalogue.setScale(50, Scale::single(float(peak / 2.0)));
+        catalogue.setUnit(50, QStringLiteral("Apeak"));
+        catalogue.setScale(29, Scale::single(float(peak * 120.0)));
+        catalogue.setUnit(29, QStringLiteral("A/s"));
+    } else {
+        catalogue.setScale(50, Scale::single(digitalCommandScale));
+        catalogue.setUnit(50, QStringLiteral("RPM"));
+        catalogue.setScale(29, Scale::integer(54));
+        catalogue.setUnit(29, QStringLiteral("RPM/s"));
+    }
+}
+
+void FollowLoopMode(ParameterCatalogue &catalogue, bool currentLoop, float digitalCommandScale)
+{
+    if (currentLoop || catalogue.unit(50) != QLatin1String("RPM") || catalogue.unit(29) != QLatin1String("RPM/s"))
+        ApplyLoopModeScales(catalogue, currentLoop, digitalCommandScale);
+    else
+        catalogue.setScale(50, Scale::single(digitalCommandScale));
+}

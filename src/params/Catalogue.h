@@ -12,3 +12,14 @@ void LoadBaseCatalogue(ParameterCatalogue &catalogue);
 // updates the identity captions and rebuilds DefinedParameterList.
 void ApplyFirmwareCatalogue(ParameterCatalogue &catalogue, FixedLists &lists, const DriveSession &session,
                             MainCaptions &captions);
+
+// Parameter 26: 1 runs the drive in the current loop, else in the speed loop.
+constexpr int LoopModeParameter = 26;
+// Scales and units of 50 "Digital command" and 29 "Command slope" in the loop mode:
+// the connection, the loop diagram, the automatic command and the parameter editor
+// all follow the drive's 26 through this one rule.
+void ApplyLoopModeScales(ParameterCatalogue &catalogue, bool currentLoop, float digitalCommandScale);
+// The same for a loop mode read from the drive: a catalogue still in speed units keeps
+// its slope scale and only 50 takes the command scale; one that shows the current
+// loop's amperes gets the whole rule.
+void FollowLoopMode(ParameterCatalogue &catalogue, bool currentLoop, float digitalCommandScale);

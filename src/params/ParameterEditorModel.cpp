@@ -232,6 +232,22 @@ bool NeedsRawNudge(EditorColumn column, int parameter, int rawBefore, int rawAft
         && rawBefore == rawAfter;
 }
 
+std::optional<int> StepInDrive(const ParameterCatalogue &catalogue, EditorColumn column, int parameter, int raw,
+                               int step, const std::function<void(int value)> &write,
+                               const std::function<std::optional<int>()> &read)
+{
+    const std::optional<int> value = SpinValue(catalogue, column, parameter, raw, step);
+    if (!value)
+        return read();
+    write(*value);
+    std::optional<int> after = read();
+    if (after && NeedsRawNudge(column, parameter, raw, *after)) {
+        write(RawStep(raw, step));
+        after = read();
+    }
+    return after;
+}
+
 EditorKeyAction DecideEditorKey(EditorKey key, EditorColumn column, int row, int position, int rowCount,
                                 const QVector<int> &list)
 {

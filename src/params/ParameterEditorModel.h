@@ -103,6 +103,14 @@ std::optional<int> SpinValue(const ParameterCatalogue &catalogue, EditorColumn c
 // raw word itself moves by one.
 bool NeedsRawNudge(EditorColumn column, int parameter, int rawBefore, int rawAfter);
 int RawStep(int raw, int step);
+// One spin step over the drive, as the editor makes it (every window that steps a
+// parameter goes through it): writes SpinValue, reads it back and, when the drive kept
+// the raw word (NeedsRawNudge), writes the raw word one step on and reads again. The
+// value read back last, or nothing when that read failed. A column that writes nothing
+// (a cosine's raw columns) only reads.
+std::optional<int> StepInDrive(const ParameterCatalogue &catalogue, EditorColumn column, int parameter, int raw,
+                               int step, const std::function<void(int value)> &write,
+                               const std::function<std::optional<int>()> &read);
 
 // Keys of a value box that move the focus or scroll.
 enum class EditorKey { Down, CtrlDown, Up, CtrlUp, CtrlHome, CtrlEnd };

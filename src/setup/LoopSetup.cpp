@@ -64,15 +64,6 @@ std::optional<int> EnteredValue(const ParameterCatalogue &catalogue, const QStri
         return std::nullopt;
     return ParseParameterValue(catalogue, ParseNumber(text), parameter);
 }
-
-int StepValue(const ParameterCatalogue &catalogue, int parameter, int raw, int step)
-{
-    const double shown = ParseNumber(FormatParameterValue(catalogue, raw, parameter));
-    const int stepped = ParseParameterValue(catalogue, shown + step, parameter);
-    if (stepped == raw)
-        return RawStep(raw, step);
-    return stepped;
-}
 }
 
 namespace LoopDiagram
@@ -110,22 +101,6 @@ Paths DecidePaths(const Look &look, bool directToOutput)
     if (look.codeHipVisible)
         return {false, false};
     return {!directToOutput, directToOutput};
-}
-
-void ApplyLoopModeScales(ParameterCatalogue &catalogue, bool currentLoop, float digitalCommandScale)
-{
-    if (currentLoop) {
-        const double peak = catalogue.scale(67).value;
-        catalogue.setScale(50, Scale::single(float(peak / 2.0)));
-        catalogue.setUnit(50, QStringLiteral("Apeak"));
-        catalogue.setScale(29, Scale::single(float(peak * 120.0)));
-        catalogue.setUnit(29, QStringLiteral("A/s"));
-    } else {
-        catalogue.setScale(50, Scale::single(digitalCommandScale));
-        catalogue.setUnit(50, QStringLiteral("RPM"));
-        catalogue.setScale(29, Scale::integer(54));
-        catalogue.setUnit(29, QStringLiteral("RPM/s"));
-    }
 }
 
 bool KeepsOtherBits(int feedbackType)

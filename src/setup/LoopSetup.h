@@ -1,5 +1,7 @@
 #pragma once
 
+#include "params/Catalogue.h"
+
 #include <QString>
 #include <QVector>
 #include <optional>
@@ -33,9 +35,6 @@ QString ValueText(const ParameterCatalogue &catalogue, int raw, int parameter);
 bool HoldsNumber(const QString &text);
 // The raw word Enter writes, or nothing when the text holds no number.
 std::optional<int> EnteredValue(const ParameterCatalogue &catalogue, const QString &text, int parameter);
-// The raw word a step writes (step +1 up, -1 down): one unit of the displayed
-// number, or one raw step when the displayed unit is finer than a raw step.
-int StepValue(const ParameterCatalogue &catalogue, int parameter, int raw, int step);
 }
 
 // Rules of the regulation loop diagram: which blocks and paths it shows for a
@@ -80,8 +79,8 @@ struct Paths
 };
 Paths DecidePaths(const Look &look, bool directToOutput);
 
-// Scales and units of 50 and 29 in the loop mode.
-void ApplyLoopModeScales(ParameterCatalogue &catalogue, bool currentLoop, float digitalCommandScale);
+// Scales and units of 50 and 29 in the loop mode: the catalogue's one rule.
+using ::ApplyLoopModeScales;
 
 // Parameter 14 holds other data than the two encoder input bits (the EnDat or
 // Hiperface type code): only bits 0-1 may change, from a fresh read.

@@ -144,8 +144,17 @@ void ClickMotorOption(MotorOptionState &state, int abilities, int motor)
         state.feedbackEnabled[Encoder] = true;
     } else {
         state.feedbackEnabled[Encoder] = false;
-        if (state.feedbackSelected == Encoder)
-            state.feedbackSelected = Resolver;
+        if (state.feedbackSelected == Encoder) {
+            // "Resolver" when the firmware offers it, else the first option it offers,
+            // else none (then "&OK" writes nothing).
+            state.feedbackSelected = -1;
+            for (int f : {int(Resolver), int(Hiperface), int(Uvw), int(EnDat)}) {
+                if (state.feedbackEnabled[size_t(f)]) {
+                    state.feedbackSelected = f;
+                    break;
+                }
+            }
+        }
     }
 }
 

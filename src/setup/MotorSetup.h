@@ -30,6 +30,7 @@ enum Feedback { Resolver = 0, Encoder = 1, Hiperface = 2, Uvw = 3, EnDat = 4, Re
 inline const QString OfflineText = QStringLiteral("Drive offline, function unavailable");
 inline const QString ApplyOfflineText = QStringLiteral("Drive offline, unable to change option");
 inline const QString ChangedQuestion = QStringLiteral("Motor type has been changed, consider modifications ?");
+inline const QString NotChangedText = QStringLiteral("The motor type could not be changed in the drive!");
 QString FirmwareLimitText(int firmwareVersion);
 }
 
@@ -79,7 +80,8 @@ struct MotorOptionState
 // Whether the drive's abilities ask for the encoder type (14) at load.
 bool NeedsEncoderType(int abilities);
 MotorOptionState DecideMotorOptions(const MotorDriveFacts &facts);
-// A click on a motor option couples the "Encoder" option to it (without Hiperface).
+// A click on a motor option couples the "Encoder" option to it (without Hiperface);
+// the selection never moves to an option the firmware disabled.
 void ClickMotorOption(MotorOptionState &state, int abilities, int motor);
 
 // The kinds "&OK" writes, or nothing: the load did not finish, or a motor or

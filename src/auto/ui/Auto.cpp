@@ -166,7 +166,7 @@ Auto::Auto(Shell &shell, QWidget *parent)
     m_tx->setText(QString::number(m_txMs));
     m_t->setText(QString::number(m_periodMs));
     applyLoopMode();
-    m_amplitudeRaw = qBound(-32768, Profile::ReadInteger(file, Section, QStringLiteral("A"), 0), 32767);
+    setAmplitudeRaw(Profile::ReadInteger(file, Section, QStringLiteral("A"), 0));
     m_a->setText(DisplayNumberOfRaw(state.catalogue, m_amplitudeRaw, AutoSequence::CommandParameter));
     pressEdge(false);
     const ReadResult slope = link.ReadParameter(state.session.AxisNumber, AutoSequence::SlopeParameter);
@@ -263,10 +263,18 @@ void Auto::Form_Activate()
     // A text still showing the raw value keeps it whole: the rounded display number
     // would move it by one at every activation.
     if (m_a->text() != DisplayNumberOfRaw(state.catalogue, m_amplitudeRaw, AutoSequence::CommandParameter))
-        m_amplitudeRaw = ParseParameterValue(state.catalogue, ParseNumber(m_a->text()), AutoSequence::CommandParameter);
+        setAmplitudeRaw(ParseParameterValue(state.catalogue, ParseNumber(m_a->text()), AutoSequence::CommandParameter));
     applyLoopMode();
     m_a->setText(DisplayNumberOfRaw(state.catalogue, m_amplitudeRaw, AutoSequence::CommandParameter));
     readSlope();
+}
+
+void Auto::setAmplitudeRaw(int raw)
+{
+    m_amplitudeRaw = AutoSequence::LimitAmplitude(raw);
+    // During a run the next pulse carries what the box shows.
+    if (m_sequence.running())
+        m_sequence.setAmplitude(m_amplitudeRaw);
 }
 
 void Auto::applyField(Field field)
@@ -296,9 +304,10 @@ void Auto::applyField(Field field)
             m_a->selectAll();
             break;
         }
-        const int raw = RawOfDisplayNumber(state.catalogue, ParseNumber(m_a->text()), AutoSequence::CommandParameter);
+        const int raw = AutoSequence::LimitAmplitude(
+            RawOfDisplayNumber(state.catalogue, ParseNumber(m_a->text()), AutoSequence::CommandParameter));
         m_a->setText(DisplayNumberOfRaw(state.catalogue, raw, AutoSequence::CommandParameter));
-        m_amplitudeRaw = ParseParameterValue(state.catalogue, ParseNumber(m_a->text()), AutoSequence::CommandParameter);
+        setAmplitudeRaw(ParseParameterValue(state.catalogue, ParseNumber(m_a->text()), AutoSequence::CommandParameter));
         m_a->selectAll();
         break;
     }

@@ -30,6 +30,8 @@ public:
 
     int selectedMode() const;
     int amplitudeRaw() const { return m_amplitudeRaw; }
+    // The amplitude the running sequence writes.
+    int runningAmplitude() const { return m_sequence.amplitude(); }
     bool isRunning() const { return m_sequence.running(); }
     int priorCommandMode() const { return m_priorCommandMode; }
     // Runs the timer ticks due on the link's clock (the timers call it).
@@ -49,6 +51,7 @@ protected:
 private:
     enum class Field { A, Tx, T, S };
     void applyField(Field field);
+    void setAmplitudeRaw(int raw);
     void applyLoopMode();
     bool readSlope();
     void askDigitalMode(const QString &firstLine);

@@ -5,6 +5,7 @@
 #include "core/PersonService.h"
 #include "app/ui/Shell.h"
 #include "link/DriveLink.h"
+#include "params/Catalogue.h"
 #include "params/ParameterCatalogue.h"
 #include "params/ParameterListPrint.h"
 #include "params/ValueFormat.h"
@@ -1094,17 +1095,9 @@ void Param::spinStep(const BoxPlace &place, int step)
     const std::optional<int> before = readParameter(n);
     if (!before)
         return;
-    std::optional<int> after;
-    if (const std::optional<int> value = SpinValue(state.catalogue, place.column, n, *before, step)) {
-        writeParameter(*value, n);
-        after = readParameter(n);
-        if (after && NeedsRawNudge(place.column, n, *before, *after)) {
-            writeParameter(RawStep(*before, step), n);
-            after = readParameter(n);
-        }
-    } else {
-        after = readParameter(n);
-    }
+    const std::optional<int> after = StepInDrive(
+        state.catalogue, place.column, n, *before, step, [this, n](int value) { writeParameter(value, n); },
+        [this, n] { return readParameter(n); });
     if (after)
         writeRowValue(place.row, *after);
     QLineEdit *box = valueBox(place.row, place.column);
@@ -1121,6 +1114,9 @@ std::optional<int> Param::readParameter(int parameter)
     const ReadResult result = m_shell.link().ReadParameter(state.session.AxisNumber, parameter);
     if (!result.isValue())
         return std::nullopt;
+    // 26 read back after a change: 50 and 29 are shown in the loop mode the drive holds.
+    if (parameter == LoopModeParameter)
+        FollowLoopMode(state.catalogue, result.toInt() == 1, state.session.DigitalCommandScale);
     return result.toInt();
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/AppState.h"
 #include "link/DriveLink.h"
+#include "params/ParameterEditorModel.h"
 #include "setup/LoopSetup.h"
 #include "views/ui/BITEDIT.h"
 
@@ -286,8 +287,11 @@ void ADJUST::step(int row, int direction)
     const std::optional<int> before = readParameter(n);
     if (!before)
         return;
-    writeParameter(AdjustRules::StepValue(m_shell.state().catalogue, n, *before, direction), n);
-    if (const std::optional<int> after = readParameter(n))
+    // Stepped as the parameter editor steps its meaning column (a cosine by 0.05).
+    const std::optional<int> after = StepInDrive(
+        m_shell.state().catalogue, EditorColumn::Meaning, n, *before, direction,
+        [this, n](int value) { writeParameter(value, n); }, [this, n] { return readParameter(n); });
+    if (after)
         showValue(row, *after);
     m_rows[row].value->setFocus(Qt::OtherFocusReason);
 }

@@ -216,14 +216,25 @@ bool MOTOR::applySelection(bool activationLost)
                                         PersonService::Buttons::YesNo)
             == PersonService::Answer::No)
         return true;
+    const int oldMotor = session.MotorType;
+    const int oldFeedback = session.FeedbackType;
     session.MotorType = kinds->motor;
     session.FeedbackType = kinds->feedback;
     link.WriteParameter(session.AxisNumber, word.toInt(), MotorSetup::DriveWordParameter);
     // Stored only when the drive word now holds the new kinds (the read refreshes them).
     const ReadResult check = link.ReadParameter(session.AxisNumber, MotorSetup::DriveWordParameter);
-    if (check.isValue() && session.MotorType == kinds->motor && session.FeedbackType == kinds->feedback)
+    if (check.isValue() && session.MotorType == kinds->motor && session.FeedbackType == kinds->feedback) {
         link.StoreParametersInDrive();
-    return true;
+        return true;
+    }
+    if (!check.isValue()) {
+        // Unknown what the drive holds: the session keeps the kinds it last read.
+        session.MotorType = oldMotor;
+        session.FeedbackType = oldFeedback;
+    }
+    m_shell.person().showMessage(MotorSetup::NotChangedText, WarningTitle, PersonService::Icon::Exclamation);
+    // "&OK" stays to try again or cancel; a lost activation closes as ever.
+    return activationLost;
 }
 
 void MOTOR::ButtonOK_Click()
@@ -245,9 +256,17 @@ void MOTOR::ButtonCancel_Click()
     closeWindow();
 }
 
+bool MOTOR::Form_QueryUnload(CloseReason)
+{
+    // The close box and quitting the program leave as "&Cancel" does: the window's
+    // deactivation while it goes must not apply the selection.
+    m_closing = true;
+    return true;
+}
+
 void MOTOR::Form_Deactivate()
 {
-    if (m_applying || m_closing)
+    if (m_applying || m_closing || m_shell.state().flags.MainWindowClosing)
         return;
     m_ask = true;
     m_applying = true;

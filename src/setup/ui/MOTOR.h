@@ -41,6 +41,7 @@ public:
 
 protected:
     QSize designSizeTwips() const override;
+    bool Form_QueryUnload(CloseReason reason) override;
 
 private:
     void showOptions();

@@ -2,6 +2,7 @@
 
 #include "app/AppState.h"
 #include "app/ui/Looks.h"
+#include "core/PersonService.h"
 #include "link/DriveLink.h"
 
 #include <QCheckBox>
@@ -241,11 +242,18 @@ void SCHEMA::applyLoopMode(bool currentLoop)
 
 void SCHEMA::OptSpeedorCurrentLoop_Click(int index)
 {
-    const bool current = index == 0;
-    m_option[index]->setChecked(true);
+    const bool wanted = index == 0;
     AppState &state = m_shell.state();
-    m_shell.link().WriteParameter(state.session.AxisNumber, current ? 1 : 0, LoopDiagram::LoopModeParameter);
+    DriveLink &link = m_shell.link();
+    link.WriteParameter(state.session.AxisNumber, wanted ? 1 : 0, LoopDiagram::LoopModeParameter);
+    // The drawing and the units of 50 and 29 show the mode the drive runs in.
+    const ReadResult back = link.ReadParameter(state.session.AxisNumber, LoopDiagram::LoopModeParameter);
+    const bool current = back.isValue() ? back.toInt() == LoopDiagram::CurrentLoop : m_currentLoop;
+    m_option[current ? 0 : 1]->setChecked(true);
     applyLoopMode(current);
+    if (current != wanted || !back.isValue())
+        m_shell.person().showMessage(QStringLiteral("The loop mode could not be changed in the drive!"),
+                                     QStringLiteral("Warning"), PersonService::Icon::Exclamation);
 }
 
 void SCHEMA::ChkEncoderInput_Click()
@@ -276,9 +284,21 @@ void SCHEMA::encoderBoxClicked(QCheckBox *clicked)
         clicked->setChecked(!clicked->isChecked());
         return;
     }
-    m_shell.link().WriteParameter(session.AxisNumber, *value, LoopDiagram::EncoderConfigParameter);
-    if (clicked == m_chkEncoderInput)
-        applyPaths();
+    DriveLink &link = m_shell.link();
+    link.WriteParameter(session.AxisNumber, *value, LoopDiagram::EncoderConfigParameter);
+    // The boxes and the paths show what the drive holds.
+    const ReadResult back = link.ReadParameter(session.AxisNumber, LoopDiagram::EncoderConfigParameter);
+    if (!back.isValue() || back.toInt() != *value) {
+        if (back.isValue()) {
+            m_chkEncoderInput->setChecked(back.toInt() & LoopDiagram::DirectToOutputBit);
+            m_chkResetCounter->setChecked(back.toInt() & LoopDiagram::ResetOnZBit);
+        } else {
+            clicked->setChecked(!clicked->isChecked());
+        }
+        m_shell.person().showMessage(QStringLiteral("The encoder input configuration could not be changed in the drive!"),
+                                     QStringLiteral("Warning"), PersonService::Icon::Exclamation);
+    }
+    applyPaths();
 }
 
 void SCHEMA::Block_Click(int group)

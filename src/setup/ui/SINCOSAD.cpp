@@ -1,6 +1,7 @@
 #include "setup/ui/SINCOSAD.h"
 
 #include "app/AppState.h"
+#include "core/PersonService.h"
 #include "link/DriveLink.h"
 #include "link/QuietWrite.h"
 
@@ -53,8 +54,12 @@ SINCOSAD::SINCOSAD(Shell &shell, QWidget *parent) : ChildWindow(shell, {0, true,
         m_oldFactor = old.toInt();
         m_old->setText(SineCosine::FactorText(*m_oldFactor));
         m_oldNorm->setText(SineCosine::NormalisedText(*m_oldFactor));
-        QuietWriteScope quiet(state.flags);
-        m_shell.link().WriteParameter(state.session.AxisNumber, qint16(SineCosine::Unity), SineCosine::FactorParameter);
+        // Measured only with 1.0 in the drive: a factor from another one would be wrong.
+        m_unitySet = writeFactor(qint16(SineCosine::Unity), true);
+        if (!m_unitySet)
+            m_shell.person().showMessage(QStringLiteral("The factor 1.0 (8000H) could not be set in the drive:\n"
+                                                        "no factor can be measured."),
+                                         QStringLiteral("Warning"), PersonService::Icon::Exclamation);
     }
     showFactor();
 
@@ -88,7 +93,7 @@ void SINCOSAD::showFactor()
     const int f = SineCosine::Factor(m_maxima.sine, m_maxima.cosine);
     m_factor->setText(SineCosine::FactorText(f));
     m_factorNorm->setText(SineCosine::NormalisedText(f));
-    m_write->setEnabled(m_oldFactor.has_value() && m_maxima.measured());
+    m_write->setEnabled(m_oldFactor.has_value() && m_unitySet && m_maxima.measured());
 }
 
 void SINCOSAD::TimerRefresh_Timer()
@@ -107,14 +112,33 @@ void SINCOSAD::ButtonReset_Click()
     showFactor();
 }
 
+bool SINCOSAD::writeFactor(int value, bool quiet)
+{
+    AppState &state = m_shell.state();
+    DriveLink &link = m_shell.link();
+    if (quiet) {
+        QuietWriteScope scope(state.flags);
+        link.WriteParameter(state.session.AxisNumber, value, SineCosine::FactorParameter);
+    } else {
+        link.WriteParameter(state.session.AxisNumber, value, SineCosine::FactorParameter);
+    }
+    const ReadResult back = link.ReadParameter(state.session.AxisNumber, SineCosine::FactorParameter);
+    return back.isValue() && quint16(back.toInt()) == quint16(value);
+}
+
 void SINCOSAD::ButtonWrite_Click()
 {
     const std::optional<int> factor = SineCosine::FactorFromText(m_factor->text());
     if (!m_write->isEnabled() || !factor)
         return;
+    if (!writeFactor(qint16(quint16(*factor)), false)) {
+        // The window stays: Cancel can still put the original factor back.
+        m_shell.person().showMessage(QStringLiteral("The factor ") + m_factor->text()
+                                         + QStringLiteral(" could not be written into the drive!"),
+                                     QStringLiteral("Warning"), PersonService::Icon::Exclamation);
+        return;
+    }
     m_written = true;
-    m_shell.link().WriteParameter(m_shell.state().session.AxisNumber, qint16(quint16(*factor)),
-                                  SineCosine::FactorParameter);
     closeWindow();
 }
 
@@ -123,10 +147,21 @@ void SINCOSAD::ButtonCancel_Click()
     closeWindow();
 }
 
+bool SINCOSAD::Form_QueryUnload(CloseReason reason)
+{
+    if (m_written || !m_oldFactor)
+        return true;
+    // The drive gets its own value back: nothing to store, so no save reminder.
+    if (writeFactor(*m_oldFactor, true))
+        return true;
+    m_shell.person().showMessage(QStringLiteral("The original factor ") + SineCosine::FactorText(*m_oldFactor)
+                                     + QStringLiteral(" could not be written back into the drive!"),
+                                 QStringLiteral("Warning"), PersonService::Icon::Exclamation);
+    // Kept open to try again, unless the program is closing.
+    return reason == CloseReason::MainWindowClosing;
+}
+
 void SINCOSAD::Form_Unload()
 {
     m_timer->stop();
-    if (m_written || !m_oldFactor)
-        return;
-    m_shell.link().WriteParameter(m_shell.state().session.AxisNumber, *m_oldFactor, SineCosine::FactorParameter);
 }

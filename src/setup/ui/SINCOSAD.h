@@ -27,15 +27,19 @@ public:
     QSize sizeHint() const override;
 
 protected:
+    bool Form_QueryUnload(CloseReason reason) override;
     void Form_Unload() override;
 
 private:
+    // Writes 12 and reads it back: true when the drive holds the value.
+    bool writeFactor(int value, bool quiet);
     QLabel *panel(const char *name, int left, int top, int width);
     void showFactor();
 
     SineCosine::Maxima m_maxima;
     std::optional<int> m_oldFactor;
     bool m_written = false;
+    bool m_unitySet = false;
     QLabel *m_sine = nullptr;
     QLabel *m_cosine = nullptr;
     QLabel *m_factor = nullptr;

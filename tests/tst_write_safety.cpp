@@ -342,14 +342,18 @@ Writer CompareWriter()
                           Qt::LeftButton);
     };
     w.claimsDone = [](Rig &r) {
-        // Done when the comparison after the write no longer lists 60 and 61.
-        auto *list = Child<QTreeWidget>(r.shell.findWindow(WindowKind::CompareFile), u"ListDifferences"_s);
+        // Done when the comparison after the write found the drive agreeing with the
+        // file, or listed differences other than 60 and 61 ("nothing compared" is no claim).
+        QWidget *window = r.shell.findWindow(WindowKind::CompareFile);
+        const QString summary = Child<QLabel>(window, u"LabelSummary"_s)->text();
+        r.person.messages.append({summary, u"summary"_s, PersonService::Icon::None, PersonService::Buttons::Ok});
+        auto *list = Child<QTreeWidget>(window, u"ListDifferences"_s);
         for (int i = 0; i < list->topLevelItemCount(); ++i) {
             const int n = list->topLevelItem(i)->data(0, Qt::UserRole).toInt();
             if (n == 60 || n == 61)
                 return false;
         }
-        return true;
+        return summary.contains(u"agree"_s) || list->topLevelItemCount() > 0;
     };
     return w;
 }

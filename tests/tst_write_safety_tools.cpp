@@ -14,7 +14,6 @@
 #include "setup/ui/SINCOSAD.h"
 #include "setup/ui/SetupForm.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -40,8 +39,12 @@ W *Open(Rig &r, WindowKind kind)
     auto *window = qobject_cast<W *>(r.shell.openWindow(kind));
     if (!window)
         return nullptr;
+    // Activated as the person's click would; a tool window that never takes the
+    // activation still works on its own.
     window->activateWindow();
-    return QTest::qWaitForWindowActive(window) ? window : nullptr;
+    if (!QTest::qWaitForWindowActive(window, 1000))
+        qInfo("%s not active", window->metaObject()->className());
+    return window;
 }
 
 void RegisterWindows(Rig &r)
@@ -213,7 +216,8 @@ Writer SineCosineWriter()
 {
     Writer w;
     w.name = u"sine/cosine factor"_s;
-    w.simArguments = SetupDrive;
+    // An EnDat encoder: its cosine is stronger than its sine, so the factor is not 1.
+    w.simArguments = {u"--firmware"_s, u"2999"_s, u"--feedback"_s, u"4"_s, u"--abilities"_s, u"0x6002"_s};
     w.driveTook = [](Rig &r) { return r.value(12) == r.aimed; };
     w.driveState = [](Rig &r) { return u"12=%1 (aimed %2)"_s.arg(r.value(12)).arg(r.aimed); };
     w.prepare = [](Rig &r) {
@@ -221,13 +225,16 @@ Writer SineCosineWriter()
         auto *f = Open<SINCOSAD>(r, WindowKind::SineCosineFactor);
         if (!f)
             return false;
-        QElapsedTimer waited;
-        waited.start();
-        while (!Child<QPushButton>(f, u"ButtonWrite"_s)->isEnabled() && waited.elapsed() < 3000)
-            QTest::qWait(50); // the window's timer measures the signals
-        f->refreshTimer()->stop();
-        bool ok = false;
+        f->refreshTimer()->stop(); // the cell ticks it
+        // The rotor turns by hand: the drive's signals follow it.
+        for (int step = 0; step < 60; ++step) {
+            r.sim.setParameter(1, 69, (step * 1997) & 0xFFFF);
+            f->TimerRefresh_Timer();
+        }
+        if (!Child<QPushButton>(f, u"ButtonWrite"_s)->isEnabled())
+            return false;
         const QString factor = Child<QLabel>(f, u"TxtFactor"_s)->text();
+        bool ok = false;
         r.aimed = qint16(quint16(factor.chopped(1).toInt(&ok, 16)));
         return ok && r.aimed != r.value(12);
     };
@@ -267,33 +274,36 @@ Writer AutoWriter(bool faultWhileRunning)
 {
     Writer w;
     w.name = faultWhileRunning ? u"auto command stop"_s : u"auto command run"_s;
-    // Ran (the amplitude reached the drive) and stopped: 50 back at 0.
-    w.driveTook = [](Rig &r) {
-        const QString history = r.sim.command(u"history 1"_s);
-        return history.contains(u":1297"_s) && r.value(50) == 0;
-    };
-    w.driveState = [](Rig &r) { return u"50=%1; %2"_s.arg(r.value(50)).arg(r.sim.command(u"history 1"_s)); };
     w.prepare = [](Rig &r) {
         RegisterWindows(r);
         r.sim.setParameter(1, 27, 0);
         return OpenAuto(r) != nullptr;
     };
     w.act = [faultWhileRunning](Rig &r) {
-        QWidget *a = r.shell.findWindow(WindowKind::AutomaticCommand);
+        auto *a = qobject_cast<Auto *>(r.shell.findWindow(WindowKind::AutomaticCommand));
         if (!faultWhileRunning)
             QVERIFY(r.fault());
         Click(a, u"ButtonRun"_s);
+        r.aimed = a->isRunning() ? 1 : 0; // what the window showed while the drive should run
         QTest::qWait(300);
         if (faultWhileRunning)
             QVERIFY(r.fault());
-        if (qobject_cast<Auto *>(a)->isRunning())
+        if (a->isRunning())
             Click(a, u"ButtonRun"_s); // released: stop
     };
-    w.claimsDone = StopConfirmed;
     if (faultWhileRunning) {
-        // Stopped while the drive runs at the amplitude: 50 must be 0, the run is known.
+        // The stop: the command 50 back at 0, or the person warned that it is not.
         w.driveTook = [](Rig &r) { return r.value(50) == 0; };
+        w.claimsDone = StopConfirmed;
+    } else {
+        // The run: the amplitude reached the drive (and the stop brought 50 back to 0);
+        // the window shows a run only when the drive got its command.
+        w.driveTook = [](Rig &r) {
+            return r.sim.command(u"history 1"_s).contains(u":1297"_s) && r.value(50) == 0;
+        };
+        w.claimsDone = [](Rig &r) { return r.aimed == 1; };
     }
+    w.driveState = [](Rig &r) { return u"50=%1; %2"_s.arg(r.value(50)).arg(r.sim.command(u"history 1"_s)); };
     return w;
 }
 

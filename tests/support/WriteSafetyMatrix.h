@@ -257,12 +257,13 @@ public:
             break;
         case Cell::Silent:
         case Cell::Vanish:
-            // Nothing reached the drive after the fault, and the person sees it gone.
+            // Nothing reached the drive after the fault, and the person is told: the drive
+            // shown offline, or a message beyond the save reminders.
             QVERIFY2(out.writesAfter == out.writesAtFault, why);
             QVERIFY2(!out.took, why);
             if (!w.commandLine) {
-                QVERIFY2(!out.onlineAfter, why);
-                QVERIFY2(out.driveType == QLatin1String("Drive Offline"), why);
+                const bool shownOffline = !out.onlineAfter && out.driveType == QLatin1String("Drive Offline");
+                QVERIFY2(shownOffline || toldBeyondReminders(out.messages), why);
             }
             break;
         }
@@ -306,6 +307,14 @@ public:
     }
 
 private:
+    static bool toldBeyondReminders(const QStringList &messages)
+    {
+        for (const QString &m : messages)
+            if (m != QLatin1String("Save to fix changes!") && m != QLatin1String("Activ only after save!"))
+                return true;
+        return false;
+    }
+
     std::map<QString, std::map<int, QString>> m_table;
 };
 

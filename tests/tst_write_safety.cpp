@@ -379,6 +379,9 @@ Writer CliWriteWriter()
     w.actBad = [](Rig &r) {
         for (const QString &bad : {u"60="_s, u"60=abc"_s, u"=5"_s, u"60=70000"_s, u"208=1"_s, u"60"_s})
             QVERIFY2(r.ctl({u"write"_s, bad}) == 2, qPrintable(bad));
+        // The status word is the drive's to set, not the person's: refused before the
+        // line (judged by the line's writes).
+        r.ctl({u"write"_s, u"64=1"_s});
     };
     w.claimsDone = LastExitSuccess;
     return w;

@@ -48,11 +48,10 @@ void DuringDownload(Rig &r, const std::function<void()> &attempt)
     ProgramImage::Stamp(image, 2020);
     const QString binary = r.folder.filePath(u"prog.bin"_s);
     const QString hex = r.folder.filePath(u"prog.hex"_s);
-    if (!ProgramImage::WriteFile(binary, image) || !ProgramImage::Objcopy(binary, hex).isEmpty())
-        return;
+    QVERIFY(ProgramImage::WriteFile(binary, image));
+    QVERIFY(ProgramImage::Objcopy(binary, hex).isEmpty());
     auto *monitor = qobject_cast<Monitor *>(r.shell.openWindow(WindowKind::Download));
-    if (!monitor || !monitor->Form_Load())
-        return;
+    QVERIFY(monitor && monitor->Form_Load());
     Child<QLineEdit>(monitor, u"TxtFileName"_s)->setText(hex);
     bool tried = false;
     QTimer::singleShot(20, [&] {
@@ -63,9 +62,8 @@ void DuringDownload(Rig &r, const std::function<void()> &attempt)
     });
     QTest::mouseClick(Child<QPushButton>(monitor, u"ButtonTransfer"_s), Qt::LeftButton);
     r.person.messages.append({monitor->statusText(), u"download"_s, PersonService::Icon::None, PersonService::Buttons::Ok});
-    if (!tried)
-        r.person.messages.append({u"(the attempt came after the transfer)"_s, u"test"_s, PersonService::Icon::None,
-                                  PersonService::Buttons::Ok});
+    QVERIFY2(tried, "the attempt came only after the transfer");
+    QCOMPARE(monitor->statusText(), u"Transfer successfully ended"_s);
 }
 
 QLineEdit *EditorBox(QWidget *editor, int row)

@@ -54,7 +54,7 @@ int main(int argc, char *argv[])
         {QStringLiteral("voltage"), QStringLiteral("Line voltage in V (default %1).").arg(defaults.lineVoltage), QStringLiteral("n")},
         {QStringLiteral("paced"), QStringLiteral("Time every byte as at 9600 baud.")},
         {QStringLiteral("half-duplex"), QStringLiteral("With --paced: an RS-485 two-wire line, where bytes the tool sends while the drive sends collide (both are garbled).")},
-        {QStringLiteral("fault"), QStringLiteral("Fault from the start, repeatable: drop=N, corrupt=N, garbage=N, delay=MS, silent, vanish=MS, "
+        {QStringLiteral("fault"), QStringLiteral("Fault from the start, repeatable: drop=N, corrupt=N, garbage=N, delay=MS, silent, vanish=MS, lose-write=N, lose-ack=N, "
                                                     "noack=N, corrupt-block=B, loader-silent, endat-checksum, calibration-fail."), QStringLiteral("name[=arg]")},
         {QStringLiteral("link"), QStringLiteral("Keep a symbolic link to the current pseudo-terminal here."), QStringLiteral("path")},
         {QStringLiteral("quit-on-eof"), QStringLiteral("End when standard input ends (for a parent process).")},

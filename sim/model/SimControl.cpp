@@ -39,6 +39,7 @@ std::optional<ControlResult> runLoaderCommand(SimLine &line, const QString &verb
         {"history", 2, "usage: history AXIS"},
         {"peek", 4, "usage: peek AXIS ADDRESS COUNT"},
         {"loader", 2, "usage: loader AXIS"},
+        {"writes", 2, "usage: writes AXIS"},
     };
     const Usage *usage = nullptr;
     for (const Usage &u : usages)
@@ -71,6 +72,14 @@ std::optional<ControlResult> runLoaderCommand(SimLine &line, const QString &verb
         for (const SimCommandInput::Write &w : drive.commandInput().history())
             text += QStringLiteral(" %1:%2").arg(w.timeUs).arg(w.value);
         return ControlResult{true, false, text};
+    }
+    if (verb == QLatin1String("writes")) {
+        QStringList items;
+        for (const SimLine::LineWrite &w : line.writes())
+            if (w.axis == axisNumber)
+                items << QStringLiteral("%1:%2").arg(w.number).arg(w.value);
+        return ControlResult{true, false, QStringLiteral("WRITES %1 %2 %3").arg(axisNumber).arg(items.size())
+                                              .arg(items.join(QLatin1Char(' '))).trimmed()};
     }
     if (verb == QLatin1String("peek")) {
         int address = 0;
@@ -106,10 +115,10 @@ ControlResult runControlCommand(SimLine &line, const QString &command, qint64 no
 
     if (verb == QLatin1String("help"))
         return {true, false, QStringLiteral("OK commands: drop N, corrupt N, garbage N, delay MS, silent on|off, "
-                                            "vanish MS, noack [N], corrupt-block B, loader-silent on|off, "
+                                            "vanish MS, lose-write N, lose-ack N, noack [N], corrupt-block B, loader-silent on|off, "
                                             "endat-checksum on|off, calibration-fail on|off, clear, enable AXIS on|off, "
                                             "set AXIS PARAM VALUE, get AXIS PARAM, analog AXIS VOLTS|off, history AXIS, "
-                                            "peek AXIS ADDRESS COUNT, loader AXIS, quit")};
+                                            "peek AXIS ADDRESS COUNT, loader AXIS, writes AXIS, quit")};
 
     if (verb == QLatin1String("clear") && words.size() == 1) {
         line.advanceTo(nowUs);
@@ -172,7 +181,8 @@ ControlResult runControlCommand(SimLine &line, const QString &command, qint64 no
                                            QStringLiteral("garbage"), QStringLiteral("delay"),
                                            QStringLiteral("silent"),  QStringLiteral("vanish"),
                                            QStringLiteral("noack"),   QStringLiteral("corrupt-block"),
-                                           QStringLiteral("loader-silent")};
+                                           QStringLiteral("loader-silent"), QStringLiteral("lose-write"),
+                                           QStringLiteral("lose-ack")};
     if (!faultNames.contains(verb))
         return error(QStringLiteral("unknown command: %1").arg(words[0]));
 

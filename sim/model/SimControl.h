@@ -8,6 +8,8 @@ class SimLine;
 // The simulator's control channel: one command a line, for scripts, tests and
 // people. Commands:
 //   drop N | corrupt N | garbage N | delay MS | silent on|off | vanish MS
+//   lose-write N              the next N write requests never reach the drive
+//   lose-ack N                the drive takes the next N writes; their acknowledges are lost
 //   noack [N] | corrupt-block B | loader-silent on|off   faults of the program loader
 //   endat-checksum on|off     every axis: a wrong EnDat checksum in 159
 //   calibration-fail on|off   every axis: the calibration sequence fails
@@ -19,6 +21,7 @@ class SimLine;
 //   history AXIS              answered "HISTORY AXIS T:V ..." (writes of 50, T in µs)
 //   peek AXIS ADDRESS COUNT   answered "PROGRAM AXIS ADDRESS HEX" (program memory, COUNT <= 256)
 //   loader AXIS               answered "LOADER AXIS on|off FRAMES N"
+//   writes AXIS               answered "WRITES AXIS N P:V ..." (write requests that reached the axis)
 //   help | quit
 // Every other answer starts with "OK" or "ERR".
 struct ControlResult

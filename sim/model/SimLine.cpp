@@ -173,8 +173,22 @@ void SimLine::dispatch(const QByteArray &frame, qint64 timeUs)
     DriveModel *model = axis(quint8(body.at(0)) - 48);
     if (!model)
         return;
+    const bool write = body.size() == 7 && body.at(1) == 'W';
+    if (write) {
+        if (loseWriteCount_ > 0) {
+            --loseWriteCount_;
+            return;
+        }
+        const int value = SimFrames::parseHex4(body.mid(1), 2);
+        if (value >= 0)
+            writes_.append({quint8(body.at(0)) - 48, quint8(body.at(2)) - 48, qint16(quint16(value))});
+    }
     advanceAxes(timeUs);
     const QByteArray reply = model->handleRequest(body.mid(1), timeUs);
+    if (write && !reply.isEmpty() && loseAckCount_ > 0) {
+        --loseAckCount_;
+        return;
+    }
     if (!reply.isEmpty())
         queueReply(reply, timeUs + model->replyDelayUs());
 }
@@ -306,12 +320,18 @@ void SimLine::injectFault(FaultKind kind, qint64 argument, qint64 nowUs)
         for (auto &a : axes_)
             a->loader().setSilent(argument != 0);
         break;
+    case FaultKind::LoseWrite:
+        loseWriteCount_ = count;
+        break;
+    case FaultKind::LoseAck:
+        loseAckCount_ = count;
+        break;
     }
 }
 
 void SimLine::clearFaults()
 {
-    dropCount_ = corruptCount_ = garbageCount_ = 0;
+    dropCount_ = corruptCount_ = garbageCount_ = loseWriteCount_ = loseAckCount_ = 0;
     delayUs_ = 0;
     silent_ = false;
     for (auto &a : axes_)
@@ -330,6 +350,8 @@ QString SimLine::faultName(FaultKind kind)
     case FaultKind::NoAck: return QStringLiteral("noack");
     case FaultKind::CorruptBlock: return QStringLiteral("corrupt-block");
     case FaultKind::LoaderSilent: return QStringLiteral("loader-silent");
+    case FaultKind::LoseWrite: return QStringLiteral("lose-write");
+    case FaultKind::LoseAck: return QStringLiteral("lose-ack");
     }
     return {};
 }
@@ -353,7 +375,8 @@ std::optional<SimLine::Fault> SimLine::parseFault(const QString &text, QString *
 
     static const FaultKind kinds[] = {FaultKind::Drop,    FaultKind::Corrupt,      FaultKind::Delay,
                                       FaultKind::Garbage, FaultKind::Silent,       FaultKind::Vanish,
-                                      FaultKind::NoAck,   FaultKind::CorruptBlock, FaultKind::LoaderSilent};
+                                      FaultKind::NoAck,   FaultKind::CorruptBlock, FaultKind::LoaderSilent,
+                                      FaultKind::LoseWrite, FaultKind::LoseAck};
     std::optional<FaultKind> kind;
     for (FaultKind k : kinds)
         if (faultName(k) == name)

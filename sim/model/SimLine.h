@@ -41,6 +41,8 @@ public:
         NoAck,        // the N-th download frame from now is neither programmed nor acknowledged (0 ends it)
         CorruptBlock, // one byte of program block B changes at once
         LoaderSilent, // 1: the loader neither catches "kvKV" nor answers; 0: back to normal
+        LoseWrite,    // the next N write requests are lost on their way: the drive never sees them
+        LoseAck,      // the drive takes the next N writes, but their acknowledges are lost
     };
     struct Fault
     {
@@ -98,7 +100,19 @@ public:
     // Counts vanishes: a port opened before a vanish stays dead after it.
     int generation() const { return generation_; }
 
+    // A write request that reached an axis over the line.
+    struct LineWrite
+    {
+        int axis;
+        int number;
+        qint16 value;
+    };
+    // Every write request that reached an axis, in order (not those lost or ignored while silent).
+    const QList<LineWrite> &writes() const { return writes_; }
+
     int pendingDrops() const { return dropCount_; }
+    int pendingLostWrites() const { return loseWriteCount_; }
+    int pendingLostAcks() const { return loseAckCount_; }
     int pendingCorruptions() const { return corruptCount_; }
     int pendingGarbage() const { return garbageCount_; }
     qint64 replyDelayUs() const { return delayUs_; }
@@ -144,6 +158,9 @@ private:
     bool awaitingBcc_ = false;
 
     int dropCount_ = 0;
+    int loseWriteCount_ = 0;
+    int loseAckCount_ = 0;
+    QList<LineWrite> writes_;
     int corruptCount_ = 0;
     int garbageCount_ = 0;
     qint64 delayUs_ = 0;

@@ -616,13 +616,14 @@ void tst_download_window::closeDuringARunTellsTheOutcome()
     World w;
     const QString file = w.objcopyFile(StampedImage(8 * 1024, 13));
     QVERIFY(w.open());
+    w.person.ctrlDown = true; // no compatibility questions
     if (refusedFrame > 0)
         w.fault(SimLine::FaultKind::NoAck, refusedFrame);
     QTimer::singleShot(0, w.window.data(), [&w] { w.window->close(); });
     w.setFile(file);
     w.click("ButtonTransfer");
     // Told before the window (and its status) went away.
-    QCOMPARE(w.person.texts(), QStringList{text});
+    QCOMPARE(w.person.texts().join(u'|'), text);
     QCOMPARE(w.person.messages[0].icon, icon);
     QTRY_VERIFY(!w.window);
 }
@@ -678,6 +679,7 @@ void tst_download_window::nothingElseTalksDuringARun()
     }
     if (action == QLatin1String("Auto"))
         QVERIFY(main.openWindow(WindowKind::AutomaticCommand));
+    app.person.messages.clear(); // what opening the windows asked is not the subject
 
     QByteArray image = Pattern(8 * 1024, 14);
     Stamp(image, 2020);
@@ -724,7 +726,10 @@ void tst_download_window::nothingElseTalksDuringARun()
     QTest::mouseClick(Child<QPushButton>(monitor, QStringLiteral("ButtonTransfer")), Qt::LeftButton);
     interferer.stop();
     QVERIFY(acted);
-    QVERIFY(app.app->link().refusedExchanges() > refusedBefore || !told.isEmpty());
+    if (action == QLatin1String("ShiftW"))
+        QCOMPARE(Child<QLabel>(monitor, QStringLiteral("LblKey"))->text(), QString());
+    else if (told.isEmpty())
+        QVERIFY(app.app->link().refusedExchanges() > refusedBefore); // it did try the line
 
     // Every frame went out and was programmed; nothing else reached the line between them.
     const int blocks = 8 * 1024 / 128;
@@ -733,7 +738,7 @@ void tst_download_window::nothingElseTalksDuringARun()
     const QByteArray written = app.written();
     const qsizetype frameBytes = 1 + 2 + 4 + 256 + 2;
     QCOMPARE(written.left(blocks * frameBytes).count("\x02" "1F"), blocks);
-    QCOMPARE(app.person.texts(), told.isEmpty() ? QStringList() : QStringList{told});
+    QCOMPARE(app.person.texts().join(u'|'), told);
 
     if (action == QLatin1String("CloseMain")) {
         // The window closed the normal way after the run (restart sent), then the main window.

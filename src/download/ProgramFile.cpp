@@ -128,11 +128,13 @@ ProgramFile ParseProgramFile(QIODevice &device)
         return failed(ProgramFile::Fault::NotFound, 0);
     if (!anyData)
         return failed(ProgramFile::Fault::NoData, 0);
-    // The version stamp is the word at 2004 (hexadecimal) of the memory, where the drive
-    // keeps its own, high byte first; a zero stamp is none.
+    // The version stamp is read where the drive keeps its own: the hexadecimal digits 10
+    // to 13 of block 64 (address 2000), that is the low digit of byte 2004, byte 2005
+    // and the high digit of byte 2006; a zero stamp is none.
     const qsizetype stamp = ProgramFile::VersionStampAddress;
-    if (written.testBit(stamp) && written.testBit(stamp + 1)) {
-        const int version = quint8(image.at(stamp)) * 256 + quint8(image.at(stamp + 1));
+    if (written.testBit(stamp) && written.testBit(stamp + 1) && written.testBit(stamp + 2)) {
+        const int version = (quint8(image.at(stamp)) & 0x0F) << 12 | quint8(image.at(stamp + 1)) << 4
+                            | quint8(image.at(stamp + 2)) >> 4;
         if (version != 0)
             file.firmwareVersion = version;
     }

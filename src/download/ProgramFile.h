@@ -40,7 +40,7 @@ struct ProgramFile
     static constexpr qint64 MaximumFileBytes = 16 * 1024 * 1024;
     // A download frame carries the load address divided by 16 in 15 bits.
     static constexpr quint32 AddressLimit = 0x80000;
-    // Where the firmware version stamp lies in the program memory.
+    // Where the firmware version stamp starts in the program memory (bytes 2004..2006).
     static constexpr quint32 VersionStampAddress = 0x2004;
 
     Fault fault = Fault::None;
@@ -48,7 +48,8 @@ struct ProgramFile
     // The records kept, in file order: data, extended addresses and start
     // addresses; type 02 records and the end mark are not kept.
     QVector<HexRecord> records;
-    // The firmware version stamp in the memory the records fill (block 64, bytes 4 and 5).
+    // The firmware version stamp in the memory the records fill (block 64, its
+    // hexadecimal digits 10 to 13).
     std::optional<int> firmwareVersion;
 
     bool ok() const { return fault == Fault::None; }

@@ -797,6 +797,11 @@ void start::StoreCommand()
 
 void start::DownloadOfPrograms()
 {
+    // Open already: it holds the line, the person goes back to it.
+    if (QWidget *open = findWindow(WindowKind::Download)) {
+        bringToFront(open);
+        return;
+    }
     if (m_link.IsTorqueEnabled())
         return;
     // No poll may cut into the restart and the loader's acknowledge.

@@ -149,6 +149,8 @@ private slots:
     void singleBlockWaitsForTheErase();
     void closeDuringARunTellsTheOutcome_data();
     void closeDuringARunTellsTheOutcome();
+    void focusLossAfterARun_data();
+    void focusLossAfterARun();
     void nothingElseTalksDuringARun_data();
     void nothingElseTalksDuringARun();
 };
@@ -626,6 +628,41 @@ void tst_download_window::closeDuringARunTellsTheOutcome()
     QCOMPARE(w.person.texts().join(u'|'), text);
     QCOMPARE(w.person.messages[0].icon, icon);
     QTRY_VERIFY(!w.window);
+}
+
+void tst_download_window::focusLossAfterARun_data()
+{
+    QTest::addColumn<int>("refusedFrame"); // 0: none
+    QTest::addColumn<bool>("closes");
+
+    QTest::newRow("after a success the window closes") << 0 << true;
+    QTest::newRow("after a failure it stays with its outcome") << 5 << false;
+}
+
+// Another window of the program becomes active after the run.
+void tst_download_window::focusLossAfterARun()
+{
+    QFETCH(int, refusedFrame);
+    QFETCH(bool, closes);
+
+    World w;
+    const QString file = w.objcopyFile(StampedImage(0x2400, 15));
+    w.shell.area().show();
+    QVERIFY(w.open());
+    w.person.ctrlDown = true;
+    if (refusedFrame > 0)
+        w.fault(SimLine::FaultKind::NoAck, refusedFrame);
+    const QString status = w.transfer(file);
+    QCOMPARE(status.startsWith(QStringLiteral("Tansfer aborted")), !closes);
+    QApplication::setActiveWindow(w.window);
+    QTRY_VERIFY(w.window->isActiveWindow());
+    w.transport.clearWritten();
+    QApplication::setActiveWindow(&w.shell.area());
+    QTRY_VERIFY(!w.window || !w.window->isActiveWindow());
+    QTest::qWait(50);
+    QCOMPARE(!w.window, closes);
+    QCOMPARE(w.count("1CH"), closes ? 1 : 0);
+    QCOMPARE(w.drive().loader().active(), !closes);
 }
 
 namespace

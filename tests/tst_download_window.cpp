@@ -8,6 +8,7 @@
 #include "SimWorld.h"
 #include "app/AppState.h"
 #include "app/ui/start.h"
+#include "core/Profile.h"
 #include "setup/ui/SINCOSAD.h"
 #include "download/ui/Monitor.h"
 #include "link/FrameCodec.h"
@@ -688,6 +689,7 @@ void tst_download_window::nothingElseTalksDuringARun_data()
     QTest::newRow("menu Restart CU") << "MenuUtilities_Restart" << start::RestartRefusedText;
     QTest::newRow("menu Save parameters in drive") << "MenuUtilities_SaveInDrive" << start::StoreRefusedText;
     QTest::newRow("Shift+W in the file name box") << "ShiftW" << "";
+    QTest::newRow("macro ON") << "Macro" << "";
     QTest::newRow("sine/cosine tool's timer") << "SineCosine" << "";
     QTest::newRow("automatic command window activated") << "Auto" << "";
     QTest::newRow("main window closed") << "CloseMain" << "Transfer successfully ended";
@@ -716,6 +718,11 @@ void tst_download_window::nothingElseTalksDuringARun()
     }
     if (action == QLatin1String("Auto"))
         QVERIFY(main.openWindow(WindowKind::AutomaticCommand));
+    if (action == QLatin1String("Macro")) {
+        QVERIFY(Profile::WriteText(state.settingsFilePath, QStringLiteral("MACRO"), QStringLiteral("MACRODEFINITION"),
+                                   QStringLiteral("Brake,21,100,0")));
+        QVERIFY(main.openWindow(WindowKind::Macro));
+    }
     app.person.messages.clear(); // what opening the windows asked is not the subject
 
     QByteArray image = Pattern(8 * 1024, 14);
@@ -750,6 +757,9 @@ void tst_download_window::nothingElseTalksDuringARun()
                 frame = qobject_cast<QMdiSubWindow *>(window->parentWidget());
             main.workspace()->setActiveSubWindow(nullptr);
             main.workspace()->setActiveSubWindow(frame);
+        } else if (action == QLatin1String("Macro")) {
+            QWidget *window = main.findWindow(WindowKind::Macro);
+            QTest::mouseClick(window->findChild<QPushButton *>(QStringLiteral("ButtonOn")), Qt::LeftButton);
         } else if (action == QLatin1String("CloseMain")) {
             main.close();
         } else if (auto *button = main.findChild<QToolButton *>(action)) {

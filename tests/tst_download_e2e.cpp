@@ -27,6 +27,7 @@ namespace
 {
 struct DownloadWorld : PtyShellWorld
 {
+    using PtyShellWorld::PtyShellWorld;
     QPointer<Monitor> window;
 
     bool start()
@@ -64,6 +65,7 @@ class tst_download_e2e : public QObject
 private slots:
     void transferCompareAndFaults();
     void refusedAcknowledgeStops();
+    void blockRepliesEndingWithEtx();
 };
 
 void tst_download_e2e::transferCompareAndFaults()
@@ -119,6 +121,29 @@ void tst_download_e2e::refusedAcknowledgeStops()
     QCOMPARE(w.run("ButtonTransfer"), QStringLiteral("Tansfer aborted, no ACK !"));
     QCOMPARE(w.sim.command(QStringLiteral("loader 1")), QStringLiteral("LOADER 1 on FRAMES 71"));
     QVERIFY(w.run("ButtonCompare") != QStringLiteral("Comparison successfully ended"));
+}
+
+// A drive that closes its block replies with ETX: the compatibility checks and the
+// comparison read them like any other.
+void tst_download_e2e::blockRepliesEndingWithEtx()
+{
+    DownloadWorld w({QStringLiteral("--block-reply-etx")});
+    QVERIFY2(w.start(), qPrintable(w.sim.errorOutput()));
+    QByteArray image = Pattern(0x2400, 23);
+    Stamp(image, 2020);
+    const QString binary = w.folder.filePath(QStringLiteral("e.bin"));
+    const QString hex = w.folder.filePath(QStringLiteral("e.hex"));
+    QVERIFY(WriteFile(binary, image));
+    QVERIFY(Objcopy(binary, hex).isEmpty());
+
+    QVERIFY(w.open());
+    Child<QLineEdit>(w.window, QStringLiteral("TxtFileName"))->setText(hex);
+    QCOMPARE(w.run("ButtonTransfer"), QStringLiteral("Transfer successfully ended"));
+    QVERIFY(w.peek(0, image.size()) == image);
+    QCOMPARE(w.run("ButtonCompare"), QStringLiteral("Comparison successfully ended"));
+    QCOMPARE(w.sim.command(QStringLiteral("corrupt-block 3")), QStringLiteral("OK corrupt-block 3"));
+    QCOMPARE(w.run("ButtonCompare"), QStringLiteral("Compare aborted, error in comparison of bloc 3"));
+    QVERIFY(w.person.messages.isEmpty());
 }
 
 QTEST_MAIN(tst_download_e2e)

@@ -1,6 +1,8 @@
 // Program files: the whole-file check of Intel HEX records before anything goes to
 // the drive, and the 128-byte blocks the records fill.
 #include "download/ProgramBlocks.h"
+#include "download/ProgramDownload.h"
+#include "link/FrameCodec.h"
 #include "download/ProgramFile.h"
 
 #include <QTemporaryDir>
@@ -75,6 +77,13 @@ private slots:
     void versionFromFileName_data();
     void versionFromFileName();
     void readingFiles();
+    void acceptedFiles_data();
+    void acceptedFiles();
+    void fileTooLarge();
+    void loaderVersion_data();
+    void loaderVersion();
+    void blockReplies_data();
+    void blockReplies();
 };
 
 void tst_download_hex::assembly_data()
@@ -208,15 +217,17 @@ void tst_download_hex::refusedFiles_data()
                                     << F::AddressRange << 3;
     QTest::newRow("last byte beyond 512 KiB")
         << Join({Record(4, 0, QByteArray::fromHex("0007")), Record(0, 0xFFF8, Bytes(16, 1)), End}) << F::AddressRange << 2;
+    QTest::newRow("type 04 FFFF, 32 bytes at FFF0 (wraps in 32 bits)")
+        << Join({good, Record(4, 0, QByteArray::fromHex("FFFF")), Record(0, 0xFFF0, Bytes(32, 2)), End})
+        << F::AddressRange << 3;
+    QTest::newRow("overlap with other bytes")
+        << Join({good, Record(0, 0x10, Bytes(16, 2)), Record(0, 0x08, Bytes(16, 3)), End}) << F::Overlap << 3;
+    QTest::newRow("overlap above a type 04, one byte differs")
+        << Join({Record(4, 0, QByteArray::fromHex("0001")), good, Record(0, 0x0F, QByteArray(1, 0)), End})
+        << F::Overlap << 3;
     QTest::newRow("no data records") << Join({Record(4, 0, QByteArray::fromHex("0000")), End}) << F::NoData << 0;
     QTest::newRow("only an end mark") << Join({End}) << F::NoData << 0;
     QTest::newRow("line longer than any record") << Join({good, ":" + QByteArray(600, '0'), End}) << F::BadRecord << 2;
-    {
-        QList<QByteArray> many;
-        for (int i = 0; i <= ProgramFile::MaximumRecords; ++i)
-            many << Record(0, (i * 16) & 0xFFFF, Bytes(16, i));
-        QTest::newRow("more than 20000 records") << Join(many) << F::NotFound << ProgramFile::MaximumRecords + 1;
-    }
 }
 
 void tst_download_hex::refusedFiles()
@@ -264,9 +275,13 @@ void tst_download_hex::versionStamp_data()
     // Line positions 19-22 (data characters 10-13) of the record at address 2000.
     const QByteArray stamp = QByteArray::fromHex("0000000000BD6000");
     QTest::newRow("stamp 0BD6") << Join({Record(0, 0x2000, stamp), End}) << 0x0BD6;
-    QTest::newRow("the last record at 2000 counts")
-        << Join({Record(0, 0x2000, QByteArray::fromHex("0000000000123000")), Record(0, 0x2000, stamp), End}) << 0x0BD6;
+    QTest::newRow("a record from before 2000 that covers the stamp")
+        << Join({Record(0, 0x1FF8, QByteArray(8, 0) + stamp), End}) << 0x0BD6;
+    QTest::newRow("address field 2000 above 64 KiB is no stamp")
+        << Join({Record(4, 0, QByteArray::fromHex("0001")), Record(0, 0x2000, stamp), End}) << -1;
     QTest::newRow("no record at 2000") << Join({Record(0, 0x2010, stamp), End}) << -1;
+    QTest::newRow("stamp under type 04 0000")
+        << Join({Record(4, 0, QByteArray::fromHex("0000")), Record(0, 0x2000, stamp), End}) << 0x0BD6;
     QTest::newRow("a zero stamp is none") << Join({Record(0, 0x2000, QByteArray(9, 0)), End}) << -1;
 }
 
@@ -311,6 +326,112 @@ void tst_download_hex::readingFiles()
     QCOMPARE(read.records.size(), 1);
     QCOMPARE(read.records[0].line, 1);
     QCOMPARE(read.records[0].address, 0x100u);
+}
+
+void tst_download_hex::acceptedFiles_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QByteArray>("image"); // the memory from 0 the blocks hold
+
+    const QByteArray a = Bytes(16, 1), b = Bytes(16, 2);
+    QTest::newRow("identical duplicate records") << Join({Record(0, 0, a), Record(0, 0x10, b), Record(0, 0, a), End})
+                                                 << a + b;
+    QTest::newRow("a duplicate that overlaps with the same bytes")
+        << Join({Record(0, 0, a + b), Record(0, 0x08, a.mid(8) + b.left(8)), End}) << a + b;
+    {
+        // 400 KiB as 16-byte records: 25600 records, more than the old 20000 limit.
+        QList<QByteArray> lines;
+        QByteArray all;
+        for (int i = 0; i < 25600; ++i) {
+            if (i % 4096 == 0)
+                lines << Record(4, 0, QByteArray::fromHex(QByteArray::number(i / 4096, 16).rightJustified(4, '0')));
+            const QByteArray bytes = Bytes(16, i);
+            lines << Record(0, (i * 16) & 0xFFFF, bytes);
+            all += bytes;
+        }
+        lines << End;
+        QTest::newRow("400 KiB in 16-byte records") << Join(lines) << all;
+    }
+}
+
+void tst_download_hex::acceptedFiles()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QByteArray, image);
+    const ProgramFile file = ParseProgramText(text);
+    QCOMPARE(file.fault, ProgramFile::Fault::None);
+    QByteArray memory;
+    for (const ProgramBlock &block : AssembleBlocks(file.records)) {
+        QCOMPARE(qsizetype(block.address), memory.size());
+        memory += QByteArray::fromHex(block.text);
+    }
+    QCOMPARE(memory.left(image.size()), image);
+    QCOMPARE(memory.mid(image.size()), QByteArray(memory.size() - image.size(), char(0xFF)));
+}
+
+void tst_download_hex::fileTooLarge()
+{
+    // Bounded by its size, and told as such (not as a missing file).
+    QByteArray text = Join({Record(0, 0, Bytes(16, 1))});
+    text += QByteArray(ProgramFile::MaximumFileBytes + 1 - text.size(), '\n');
+    const ProgramFile file = ParseProgramText(text);
+    QCOMPARE(file.fault, ProgramFile::Fault::TooLarge);
+    QCOMPARE(ProgramFileFaultText(file), QStringLiteral("input file larger than 16 MiB"));
+    text.chop(1);
+    QVERIFY(ParseProgramText(text).ok());
+}
+
+void tst_download_hex::loaderVersion_data()
+{
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<int>("version");
+
+    QTest::newRow("framed reply") << QByteArray("\x02" "1V0520\x03" "x") << 0x520;
+    QTest::newRow("after an acknowledge") << QByteArray("\x06\x02" "1V05FF\x03" "x") << 0x5FF;
+    QTest::newRow("lower-case digits") << QByteArray("V05ff") << 0x5FF;
+    QTest::newRow("a sign is no version") << QByteArray("\x02" "1V-123\x03") << -1;
+    QTest::newRow("a blank is no version") << QByteArray("\x02" "1V 5FF\x03") << -1;
+    QTest::newRow("three digits") << QByteArray("V520") << -1;
+    QTest::newRow("no V") << QByteArray("\x02" "10520\x03") << -1;
+    QTest::newRow("nothing") << QByteArray() << -1;
+}
+
+void tst_download_hex::loaderVersion()
+{
+    QFETCH(QByteArray, reply);
+    QFETCH(int, version);
+    QCOMPARE(ProgramDownload::ParseLoaderVersion(reply), version);
+}
+
+void tst_download_hex::blockReplies_data()
+{
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<bool>("accepted");
+
+    const QByteArray data = Bytes(128, 9).toHex().toUpper();
+    const QByteArray head = QByteArray("\x02" "1R") + HexField(64);
+    char bcc = 0;
+    for (char c : head + data)
+        bcc = char(bcc ^ c);
+    const QByteArray withBcc = head + data + bcc;
+    const QByteArray withEtx = head + data + '\x03';
+    QByteArray wrongEnd = withBcc;
+    wrongEnd[wrongEnd.size() - 1] = char(bcc == 'Z' ? 'Y' : 'Z');
+
+    QTest::newRow("check character") << withBcc << true;
+    QTest::newRow("ETX at the end") << withEtx << true;
+    QTest::newRow("neither") << wrongEnd << false;
+    QTest::newRow("one short") << withEtx.left(263) << false;
+    QTest::newRow("one long") << QByteArray(withEtx + '\x03') << false;
+    QTest::newRow("no STX") << QByteArray("\x01" + withEtx.mid(1)) << false;
+    QTest::newRow("another block") << QByteArray(QByteArray("\x02" "1R") + HexField(65) + data + '\x03') << false;
+}
+
+void tst_download_hex::blockReplies()
+{
+    QFETCH(QByteArray, reply);
+    QFETCH(bool, accepted);
+    QCOMPARE(ProgramDownload::BlockReplyData(reply, 64), accepted ? Bytes(128, 9).toHex().toUpper() : QByteArray());
 }
 
 QTEST_GUILESS_MAIN(tst_download_hex)

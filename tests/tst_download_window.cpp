@@ -8,12 +8,19 @@
 #include "SimWorld.h"
 #include "app/AppState.h"
 #include "app/ui/start.h"
+#include "core/Profile.h"
+#include "setup/ui/SINCOSAD.h"
 #include "download/ui/Monitor.h"
 #include "link/FrameCodec.h"
 #include "model/DriveModel.h"
 #include "model/SimLoader.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QToolButton>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -116,6 +123,8 @@ QByteArray StampedImage(int size, int seed, int version = 2020)
 }
 } // namespace
 
+Q_DECLARE_METATYPE(PersonService::Icon)
+
 class tst_download_window : public QObject
 {
     Q_OBJECT
@@ -138,6 +147,13 @@ private slots:
     void closeDuringARunWaitsForItsEnd();
     void searchFileAndShiftW();
     void downloadCommandStopsPolls();
+    void singleBlockWaitsForTheErase();
+    void closeDuringARunTellsTheOutcome_data();
+    void closeDuringARunTellsTheOutcome();
+    void focusLossAfterARun_data();
+    void focusLossAfterARun();
+    void nothingElseTalksDuringARun_data();
+    void nothingElseTalksDuringARun();
 };
 
 void tst_download_window::enteringTheLoader_data()
@@ -569,6 +585,222 @@ void tst_download_window::downloadCommandStopsPolls()
     item->trigger();
     QTRY_VERIFY(!main.findWindow(WindowKind::Download));
     QVERIFY(!state.flags.DownloadInProgress);
+}
+
+void tst_download_window::singleBlockWaitsForTheErase()
+{
+    // A drive with a large memory: the erase before the first frame takes 10 s.
+    World w;
+    w.drive().loader().setEraseUs(10'000'000);
+    const QString file = w.path(QStringLiteral("one.hex"));
+    QVERIFY(WriteFile(file, Record(0, 0, Pattern(16, 12)) + "\r\n:00000001FF\r\n"));
+    QVERIFY(w.open());
+    w.person.ctrlDown = true;
+    QCOMPARE(w.transfer(file), QStringLiteral("Transfer successfully ended"));
+    QCOMPARE(w.drive().loader().framesProgrammed(), 1);
+}
+
+void tst_download_window::closeDuringARunTellsTheOutcome_data()
+{
+    QTest::addColumn<int>("refusedFrame"); // 0: none
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<PersonService::Icon>("icon");
+
+    QTest::newRow("success") << 0 << "Transfer successfully ended" << PersonService::Icon::Information;
+    QTest::newRow("missing acknowledge") << 20 << "Tansfer aborted, no ACK !" << PersonService::Icon::Stop;
+}
+
+void tst_download_window::closeDuringARunTellsTheOutcome()
+{
+    QFETCH(int, refusedFrame);
+    QFETCH(QString, text);
+    QFETCH(PersonService::Icon, icon);
+
+    World w;
+    const QString file = w.objcopyFile(StampedImage(8 * 1024, 13));
+    QVERIFY(w.open());
+    w.person.ctrlDown = true; // no compatibility questions
+    if (refusedFrame > 0)
+        w.fault(SimLine::FaultKind::NoAck, refusedFrame);
+    QTimer::singleShot(0, w.window.data(), [&w] { w.window->close(); });
+    w.setFile(file);
+    w.click("ButtonTransfer");
+    // Told before the window (and its status) went away.
+    QCOMPARE(w.person.texts().join(u'|'), text);
+    QCOMPARE(w.person.messages[0].icon, icon);
+    QTRY_VERIFY(!w.window);
+}
+
+void tst_download_window::focusLossAfterARun_data()
+{
+    QTest::addColumn<int>("refusedFrame"); // 0: none
+    QTest::addColumn<bool>("closes");
+
+    QTest::newRow("after a success the window closes") << 0 << true;
+    QTest::newRow("after a failure it stays with its outcome") << 5 << false;
+}
+
+// Another window of the program becomes active after the run.
+void tst_download_window::focusLossAfterARun()
+{
+    QFETCH(int, refusedFrame);
+    QFETCH(bool, closes);
+
+    World w;
+    const QString file = w.objcopyFile(StampedImage(0x2400, 15));
+    w.shell.area().show();
+    QVERIFY(w.open());
+    w.person.ctrlDown = true;
+    if (refusedFrame > 0)
+        w.fault(SimLine::FaultKind::NoAck, refusedFrame);
+    const QString status = w.transfer(file);
+    QCOMPARE(status.startsWith(QStringLiteral("Tansfer aborted")), !closes);
+    QApplication::setActiveWindow(w.window);
+    QTRY_VERIFY(w.window->isActiveWindow());
+    w.transport.clearWritten();
+    QApplication::setActiveWindow(&w.shell.area());
+    QTRY_VERIFY(!w.window || !w.window->isActiveWindow());
+    QTest::qWait(50);
+    QCOMPARE(!w.window, closes);
+    QCOMPARE(w.count("1CH"), closes ? 1 : 0);
+    QCOMPARE(w.drive().loader().active(), !closes);
+}
+
+namespace
+{
+// The program's main window over the simulated drive, with a download window whose
+// transfer can be interfered with at one block.
+struct Program : SimApplication
+{
+    Program() : SimApplication(UniqueInstanceName(QStringLiteral("download-excl"))) {}
+    start &main() { return mainWindow(); }
+    DriveModel &drive() { return *line.axis(1); }
+    QByteArray written() const { return loopback.written(); }
+};
+} // namespace
+
+void tst_download_window::nothingElseTalksDuringARun_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("told"); // the message the person gets, if any
+
+    QTest::newRow("tool bar Reset drive") << "ButtonResetDrive" << start::RestartRefusedText;
+    QTest::newRow("tool bar Store") << "ButtonSaveParamInFlash" << start::StoreRefusedText;
+    QTest::newRow("menu Restart CU") << "MenuUtilities_Restart" << start::RestartRefusedText;
+    QTest::newRow("menu Save parameters in drive") << "MenuUtilities_SaveInDrive" << start::StoreRefusedText;
+    QTest::newRow("Shift+W in the file name box") << "ShiftW" << "";
+    QTest::newRow("macro ON") << "Macro" << "";
+    QTest::newRow("sine/cosine tool's timer") << "SineCosine" << "";
+    QTest::newRow("automatic command window activated") << "Auto" << "";
+    QTest::newRow("main window closed") << "CloseMain" << "Transfer successfully ended";
+}
+
+// The whole program: something else wants the drive in the middle of a transfer.
+// Nothing of it reaches the line, the transfer ends intact, and the person learns why
+// a command did not run.
+void tst_download_window::nothingElseTalksDuringARun()
+{
+    QFETCH(QString, action);
+    QFETCH(QString, told);
+
+    Program app;
+    QVERIFY(app.launch());
+    start &main = app.main();
+    AppState &state = app.app->state();
+    app.drive().setupTools().setEnabled(false);
+    app.drive().loader().setKeepHardwareWord(false);
+    QPointer<SINCOSAD> sineCosine;
+    if (action == QLatin1String("SineCosine")) {
+        sineCosine = qobject_cast<SINCOSAD *>(main.openWindow(WindowKind::SineCosineFactor));
+        if (!sineCosine)
+            sineCosine = FindChildWindow<SINCOSAD>(main, WindowKind::SineCosineFactor);
+        QVERIFY(sineCosine);
+    }
+    if (action == QLatin1String("Auto"))
+        QVERIFY(main.openWindow(WindowKind::AutomaticCommand));
+    if (action == QLatin1String("Macro")) {
+        QVERIFY(Profile::WriteText(state.settingsFilePath, QStringLiteral("MACRO"), QStringLiteral("MACRODEFINITION"),
+                                   QStringLiteral("Brake,21,100,0")));
+        QVERIFY(main.openWindow(WindowKind::Macro));
+    }
+    app.person.messages.clear(); // what opening the windows asked is not the subject
+
+    QByteArray image = Pattern(8 * 1024, 14);
+    Stamp(image, 2020);
+    const QString binary = QDir(app.dir.path()).filePath(QStringLiteral("p.bin"));
+    const QString file = QDir(app.dir.path()).filePath(QStringLiteral("p.hex"));
+    QVERIFY(WriteFile(binary, image));
+    QVERIFY(Objcopy(binary, file).isEmpty());
+
+    main.DownloadOfPrograms();
+    QPointer<Monitor> monitor = qobject_cast<Monitor *>(main.findWindow(WindowKind::Download));
+    QVERIFY(monitor && monitor->monitorEntered());
+    // The compatibility checks are not the subject here.
+    app.person.ctrlDown = true;
+    Child<QLineEdit>(monitor, QStringLiteral("TxtFileName"))->setText(file);
+
+    const int refusedBefore = app.app->link().refusedExchanges();
+    bool acted = false;
+    QTimer interferer;
+    QObject::connect(&interferer, &QTimer::timeout, &main, [&] {
+        if (acted || !monitor || Child<QLabel>(monitor, QStringLiteral("LblDebug"))->text() != QStringLiteral("Bloc no 20"))
+            return;
+        acted = true;
+        if (action == QLatin1String("ShiftW")) {
+            QTest::keyClick(Child<QLineEdit>(monitor, QStringLiteral("TxtFileName")), Qt::Key_W, Qt::ShiftModifier);
+        } else if (action == QLatin1String("SineCosine")) {
+            sineCosine->TimerRefresh_Timer();
+        } else if (action == QLatin1String("Auto")) {
+            QWidget *window = main.findWindow(WindowKind::AutomaticCommand);
+            auto *frame = qobject_cast<QMdiSubWindow *>(window);
+            if (!frame)
+                frame = qobject_cast<QMdiSubWindow *>(window->parentWidget());
+            main.workspace()->setActiveSubWindow(nullptr);
+            main.workspace()->setActiveSubWindow(frame);
+        } else if (action == QLatin1String("Macro")) {
+            QWidget *window = main.findWindow(WindowKind::Macro);
+            QTest::mouseClick(window->findChild<QPushButton *>(QStringLiteral("ButtonOn")), Qt::LeftButton);
+        } else if (action == QLatin1String("CloseMain")) {
+            main.close();
+        } else if (auto *button = main.findChild<QToolButton *>(action)) {
+            QTest::mouseClick(button, Qt::LeftButton);
+        } else {
+            main.findChild<QAction *>(action)->trigger();
+        }
+    });
+    interferer.start(0);
+    app.loopback.clearWritten();
+    QTest::mouseClick(Child<QPushButton>(monitor, QStringLiteral("ButtonTransfer")), Qt::LeftButton);
+    interferer.stop();
+    QVERIFY(acted);
+    if (action == QLatin1String("ShiftW"))
+        QCOMPARE(Child<QLabel>(monitor, QStringLiteral("LblKey"))->text(), QString());
+    else if (told.isEmpty())
+        QVERIFY(app.app->link().refusedExchanges() > refusedBefore); // it did try the line
+
+    // Every frame went out and was programmed; nothing else reached the line between them.
+    const int blocks = 8 * 1024 / 128;
+    QCOMPARE(app.drive().loader().framesProgrammed(), blocks);
+    QVERIFY(app.drive().programMemory().left(image.size()) == image);
+    const QByteArray written = app.written();
+    const qsizetype frameBytes = 1 + 2 + 4 + 256 + 2;
+    QCOMPARE(written.left(blocks * frameBytes).count("\x02" "1F"), blocks);
+    QCOMPARE(app.person.texts().join(u'|'), told);
+
+    if (action == QLatin1String("CloseMain")) {
+        // The window closed the normal way after the run (restart sent), then the main window.
+        QTRY_VERIFY(!monitor);
+        QCOMPARE(written.indexOf(BuildFrame("1CH")), blocks * frameBytes);
+        QTRY_VERIFY(!main.isVisible());
+        QVERIFY(!state.flags.DownloadInProgress);
+        return;
+    }
+    QCOMPARE(written.size(), blocks * frameBytes);
+    QCOMPARE(Child<QLabel>(monitor, QStringLiteral("LblSendStatus"))->text(), QStringLiteral("Transfer successfully ended"));
+    QVERIFY(app.drive().loader().active());
+    QTest::mouseClick(Child<QPushButton>(monitor, QStringLiteral("ButtonExit")), Qt::LeftButton);
+    QTRY_VERIFY(!monitor);
+    QVERIFY(!app.drive().loader().active());
 }
 
 QTEST_MAIN(tst_download_window)

@@ -108,6 +108,8 @@ private slots:
     void writeReachesDrive();
     void exchangeRefusedWhileReminderIsUp_data();
     void exchangeRefusedWhileReminderIsUp();
+    void reservedLineServesOnlyItsOwner_data();
+    void reservedLineServesOnlyItsOwner();
     void storeAndRestart();
     void torqueCheck_data();
     void torqueCheck();
@@ -455,6 +457,106 @@ void LinkDrive::exchangeRefusedWhileReminderIsUp()
     QVERIFY(w.state.session.DriveOnline);
     QCOMPARE(w.person.texts(), QStringList{QStringLiteral("Save to fix changes!")});
     // Afterwards the link serves again.
+    QCOMPARE(w.link.ReadParameter(1, 21), ReadResult::value(11));
+}
+
+enum class Intruder { Read, ListRead, Identification, Write, TorqueCheck, Store, Restart, Command, ClearInput, Receive, ClosePort };
+Q_DECLARE_METATYPE(Intruder)
+
+void LinkDrive::reservedLineServesOnlyItsOwner_data()
+{
+    QTest::addColumn<Intruder>("operation");
+    QTest::newRow("read") << Intruder::Read;
+    QTest::newRow("list read") << Intruder::ListRead;
+    QTest::newRow("identification") << Intruder::Identification;
+    QTest::newRow("write") << Intruder::Write;
+    QTest::newRow("torque check") << Intruder::TorqueCheck;
+    QTest::newRow("store") << Intruder::Store;
+    QTest::newRow("restart") << Intruder::Restart;
+    QTest::newRow("command") << Intruder::Command;
+    QTest::newRow("clear input") << Intruder::ClearInput;
+    QTest::newRow("receive") << Intruder::Receive;
+    QTest::newRow("close the port") << Intruder::ClosePort;
+}
+
+// While the line is reserved (a program download), only the owner's own work reaches
+// it: anything else, and the owner's work inside events it lets run, is refused
+// without sending, clearing or taking a byte, and without closing the port.
+void LinkDrive::reservedLineServesOnlyItsOwner()
+{
+    QFETCH(Intruder, operation);
+    LinkWorld w;
+    w.link.ConnectDrive();
+    w.set(64, 0x8000); // torque off: the commands would run if they were let through
+    w.set(21, 11);
+    const auto intrude = [&] {
+        switch (operation) {
+        case Intruder::Read:
+            QCOMPARE(w.link.ReadParameter(1, 21), ReadResult::error());
+            break;
+        case Intruder::ListRead:
+            QVERIFY(!w.link.ReadParameterList(1, {21, 22}, 1));
+            break;
+        case Intruder::Identification:
+            w.link.ConnectDrive();
+            break;
+        case Intruder::Write:
+            w.link.WriteParameter(1, 99, 21);
+            break;
+        case Intruder::TorqueCheck:
+            QVERIFY(w.link.IsTorqueEnabled());
+            break;
+        case Intruder::Store:
+            w.link.StoreParametersInDrive();
+            break;
+        case Intruder::Restart:
+            w.link.RestartDrive();
+            break;
+        case Intruder::Command:
+            w.link.SendCommand(1, QByteArrayLiteral("ST"));
+            break;
+        case Intruder::ClearInput:
+            w.link.ClearInput();
+            break;
+        case Intruder::Receive:
+            QCOMPARE(w.link.ReceiveReply(10, 0.25), QByteArray());
+            break;
+        case Intruder::ClosePort:
+            w.link.ClosePort();
+            break;
+        }
+    };
+    const QByteArray reply21 = BuildFrame(QByteArrayLiteral("1R") + ParameterCharacter(21) + HexField(11));
+    {
+        const DriveLink::Reservation reservation(w.link);
+        QVERIFY(w.link.reserved());
+        for (const bool insideOwnerEvents : {false, true}) {
+            // The owner's request is out; its reply must stay for the owner.
+            {
+                const DriveLink::OwnerScope owner(w.link);
+                w.link.ClearInput();
+                w.link.SendReadRequest(1, 21);
+            }
+            w.clock().advanceBy(100'000);
+            const QByteArray before = w.transport.written();
+            const int refused = w.link.refusedExchanges();
+            if (insideOwnerEvents) {
+                const DriveLink::OwnerScope owner(w.link);
+                const DriveLink::EventsRunScope events(w.link);
+                intrude();
+            } else {
+                intrude();
+            }
+            QCOMPARE(w.transport.written(), before);
+            QVERIFY(w.link.refusedExchanges() > refused);
+            QVERIFY(w.state.session.PortUsable);
+            QVERIFY(w.state.session.DriveOnline);
+            const DriveLink::OwnerScope owner(w.link);
+            QCOMPARE(w.link.ReceiveReply(10, 0.25), reply21);
+        }
+    }
+    // Released, the line serves everyone again.
+    QVERIFY(!w.link.reserved());
     QCOMPARE(w.link.ReadParameter(1, 21), ReadResult::value(11));
 }
 

@@ -53,6 +53,7 @@ int main(int argc, char *argv[])
         {QStringLiteral("nominal-current"), QStringLiteral("Nominal drive current in A (default %1).").arg(defaults.nominalCurrent), QStringLiteral("n")},
         {QStringLiteral("voltage"), QStringLiteral("Line voltage in V (default %1).").arg(defaults.lineVoltage), QStringLiteral("n")},
         {QStringLiteral("paced"), QStringLiteral("Time every byte as at 9600 baud.")},
+        {QStringLiteral("block-reply-etx"), QStringLiteral("End block replies with ETX instead of their check character.")},
         {QStringLiteral("half-duplex"), QStringLiteral("With --paced: an RS-485 two-wire line, where bytes the tool sends while the drive sends collide (both are garbled).")},
         {QStringLiteral("fault"), QStringLiteral("Fault from the start, repeatable: drop=N, corrupt=N, garbage=N, delay=MS, silent, vanish=MS, lose-write=N, lose-ack=N, "
                                                     "noack=N, corrupt-block=B, loader-silent, endat-checksum, calibration-fail."), QStringLiteral("name[=arg]")},
@@ -93,6 +94,7 @@ int main(int argc, char *argv[])
     c.nominalCurrent = intOption(parser, QStringLiteral("nominal-current"), 0, 32767, c.nominalCurrent);
     c.lineVoltage = intOption(parser, QStringLiteral("voltage"), 0, 32767, c.lineVoltage);
     o.paced = parser.isSet(QStringLiteral("paced"));
+    c.blockReplyEndsWithEtx = parser.isSet(QStringLiteral("block-reply-etx"));
     o.halfDuplex = parser.isSet(QStringLiteral("half-duplex"));
     for (const QString &text : parser.values(QStringLiteral("fault"))) {
         QString error;

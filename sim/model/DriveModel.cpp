@@ -320,7 +320,8 @@ QByteArray DriveModel::blockReply(int block) const
     r.reserve(264);
     r.append(SimFrames::Stx).append(axisChar()).append('R').append(SimFrames::hex4(block));
     r.append(programBlock(block).toHex().toUpper());
-    r.append(char(SimFrames::bcc(r)));
+    // Some drives close the reply with ETX rather than a check character.
+    r.append(config_.blockReplyEndsWithEtx ? char(SimFrames::Etx) : char(SimFrames::bcc(r)));
     return r;
 }
 

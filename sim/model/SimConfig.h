@@ -21,6 +21,7 @@ struct SimConfig
     int heatsinkTemperature = 35;    // parameter 66, °C
     qint64 restartSilenceUs = 1000000; // "CH": the drive answers nothing for this long
     int programMemoryBytes = 0x40000; // program memory behind the block read (128-byte blocks)
+    bool blockReplyEndsWithEtx = false; // block replies end with ETX instead of their check character
 
     // Motor and feedback set-up (SimSetupTools).
     int encoderType = -1;            // 14 with Hiperface or EnDat; -1: SRM 1024 (39) or EnDat 0xE800

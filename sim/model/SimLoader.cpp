@@ -89,7 +89,7 @@ SimLoader::Reply SimLoader::download(DriveModel &drive, const QByteArray &reques
             memory[hw + 1] = saved[1];
         }
         erased_ = true;
-        delay += EraseUs;
+        delay += eraseUs_;
     }
     const QByteArray data = QByteArray::fromHex(request.mid(5, FrameDataCharacters));
     std::copy(data.begin(), data.end(), memory.begin() + address);

@@ -63,6 +63,8 @@ public:
     bool erased() const { return erased_; }
 
     void setKeepHardwareWord(bool keep) { keepHardwareWord_ = keep; }
+    // How long the erase before the first frame takes (a larger memory takes longer).
+    void setEraseUs(qint64 us) { eraseUs_ = us; }
     bool keepsHardwareWord() const { return keepHardwareWord_; }
 
     // Faults.
@@ -87,6 +89,7 @@ private:
     bool active_ = false;
     bool erased_ = false;
     bool keepHardwareWord_ = true;
+    qint64 eraseUs_ = EraseUs;
     int framesProgrammed_ = 0;
     int refuseIn_ = 0;
     bool silent_ = false;

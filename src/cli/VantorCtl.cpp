@@ -801,9 +801,9 @@ int Download(Session &s, const CommandLine &line)
             fault = QStringLiteral("Bad format of file !");
         else if (fault.isEmpty())
             // The window's "File not found !" also covers a file that is there but
-            // empty or too long; here the person learns which.
+            // empty; here the person learns which.
             fault = QFileInfo(path).isFile() && QFileInfo(path).isReadable()
-                        ? QStringLiteral("no program: the file is empty or holds more than %1 records").arg(ProgramFile::MaximumRecords)
+                        ? QStringLiteral("no program: the file is empty")
                         : QStringLiteral("File not found !");
         s.person().note(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), fault));
         return BadFile;

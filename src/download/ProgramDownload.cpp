@@ -30,8 +30,26 @@ qint64 ProgramDownload::nowUs() const
     return m_link.transport().clock().nowUs();
 }
 
+bool ProgramDownload::letEventsRun()
+{
+    if (!m_hooks.events)
+        return true;
+    // Whatever the window's events start is refused by the link: only this run talks.
+    const DriveLink::EventsRunScope events(m_link);
+    return m_hooks.events();
+}
+
+PersonService::Answer ProgramDownload::tell(const QString &text, const QString &title, PersonService::Icon icon,
+                                            PersonService::Buttons buttons)
+{
+    // A message box lets events run too.
+    const DriveLink::EventsRunScope events(m_link);
+    return m_person.showMessage(text, title, icon, buttons);
+}
+
 bool ProgramDownload::EnterMonitor(bool skipRestart)
 {
+    const DriveLink::OwnerScope owner(m_link);
     const int axis = m_link.session().AxisNumber;
     const ReadResult firmware = m_link.ReadParameter(axis, 73);
     m_driveFirmware = firmware.isValue() ? firmware.toInt() : 0;
@@ -62,7 +80,7 @@ bool ProgramDownload::EnterMonitor(bool skipRestart)
                 m_hooks.waitTick(remaining, dots % 2 == 0);
             nextDot += DotInterval;
         }
-        if (m_hooks.events && !m_hooks.events())
+        if (!letEventsRun())
             break;
         now = nowUs();
         if (now >= end)
@@ -77,14 +95,14 @@ bool ProgramDownload::EnterMonitor(bool skipRestart)
     }
     if (m_hooks.waitTick && remaining != 0)
         m_hooks.waitTick(0, true);
-    m_person.showMessage(QStringLiteral("Monitor request failed !"), QStringLiteral("Message"),
-                         PersonService::Icon::Stop);
+    tell(QStringLiteral("Monitor request failed !"), QStringLiteral("Message"), PersonService::Icon::Stop);
     m_monitorEntered = false;
     return false;
 }
 
 int ProgramDownload::ReadLoaderVersion()
 {
+    const DriveLink::OwnerScope owner(m_link);
     m_loaderVersion = -1;
     if (IsVersion6000(m_link.session().FirmwareVersion))
         return m_loaderVersion;
@@ -95,14 +113,29 @@ int ProgramDownload::ReadLoaderVersion()
     // The reply is shorter than the ten characters asked for: this waits the whole
     // 0.25 s and takes what came, from the port itself and not only what was pulled in.
     const QByteArray reply = m_link.ReceiveReply(10, LoaderVersionWait);
-    const qsizetype at = reply.indexOf('V');
-    if (at >= 0 && at + 4 < reply.size()) {
-        bool ok = false;
-        const int version = reply.mid(at + 1, 4).toInt(&ok, 16);
-        if (ok)
-            m_loaderVersion = version;
-    }
+    m_loaderVersion = ParseLoaderVersion(reply);
     return m_loaderVersion;
+}
+
+int ProgramDownload::ParseLoaderVersion(const QByteArray &reply)
+{
+    // Four hexadecimal digits after the first "V", nothing else: a sign or a blank
+    // would pass a number parser and make a version the loader never gave.
+    const qsizetype at = reply.indexOf('V');
+    if (at < 0 || at + 4 >= reply.size())
+        return -1;
+    int version = 0;
+    for (qsizetype i = at + 1; i <= at + 4; ++i) {
+        const char c = reply.at(i);
+        const int digit = c >= '0' && c <= '9' ? c - '0'
+                          : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                          : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                                                 : -1;
+        if (digit < 0)
+            return -1;
+        version = version * 16 + digit;
+    }
+    return version;
 }
 
 QString ProgramDownload::MonitorVersionText(int version)
@@ -130,9 +163,17 @@ QString ProgramDownload::StatusText(Mode mode, int status, int detail)
 QByteArray ProgramDownload::ReceiveBlockReply(int block)
 {
     const QByteArray reply = m_link.ReceiveReply(BlockReplyLength, BlockReplyTimeout);
-    // A short or damaged reply is no reply: it must never pass for the drive's memory.
-    if (reply.size() < BlockReplyLength || reply.at(0) != Frame::STX || reply.mid(3, 4) != HexField(block)
-        || !CheckReplyBcc(reply))
+    return BlockReplyData(reply, block);
+}
+
+QByteArray ProgramDownload::BlockReplyData(const QByteArray &reply, int block)
+{
+    // A short or foreign reply is no reply: it must never pass for the drive's memory.
+    if (reply.size() != BlockReplyLength || reply.at(0) != Frame::STX || reply.mid(3, 4) != HexField(block))
+        return {};
+    // The last character closes the reply: a check character, or ETX from a drive
+    // that ends its block replies so.
+    if (reply.back() != Frame::ETX && !CheckReplyBcc(reply))
         return {};
     return reply.mid(7, 256);
 }
@@ -158,8 +199,7 @@ ProgramDownload::Checks ProgramDownload::CompatibilityChecks(const ProgramFile &
 
     const int fileVersion = file.firmwareVersion.value_or(VersionFromFileName(fileName));
     const auto ask = [this](const QString &text) {
-        return m_person.showMessage(text, QStringLiteral("Warning"), PersonService::Icon::Exclamation,
-                                    PersonService::Buttons::YesNo)
+        return tell(text, QStringLiteral("Warning"), PersonService::Icon::Exclamation, PersonService::Buttons::YesNo)
             == PersonService::Answer::Yes;
     };
     if (fileVersion > 1000 && m_hardwareVersion < 100
@@ -174,7 +214,7 @@ ProgramDownload::Checks ProgramDownload::CompatibilityChecks(const ProgramFile &
         return Checks::Refused;
     if (InRange(fileVersion, 3000, 3999)) {
         const auto refuse = [this](const QString &text) {
-            m_person.showMessage(text, QStringLiteral("Transfer aborted"), PersonService::Icon::Stop);
+            tell(text, QStringLiteral("Transfer aborted"), PersonService::Icon::Stop);
             return Checks::Refused;
         };
         if (!InRange(m_hardwareVersion, 200, 299))
@@ -199,7 +239,7 @@ bool ProgramDownload::step(int index, int count)
     }
     if (m_hooks.progress)
         m_hooks.progress(count > 0 ? int(qint64(index) * 100 / count) : 100, index);
-    return !m_hooks.events || m_hooks.events();
+    return letEventsRun();
 }
 
 int ProgramDownload::Transfer(const QVector<ProgramBlock> &blocks, int &failedBlock, int &sent)
@@ -250,16 +290,17 @@ int ProgramDownload::Compare(const QVector<ProgramBlock> &blocks, int &failedBlo
 
 ProgramDownload::Outcome ProgramDownload::TransferOrCompare(Mode mode, const QString &fileName, bool skipChecks)
 {
+    const DriveLink::OwnerScope owner(m_link);
     Outcome outcome;
     const ProgramFile file = ReadProgramFile(fileName);
     switch (file.fault) {
     case ProgramFile::Fault::None:
         break;
     case ProgramFile::Fault::NotFound:
-        m_person.showMessage(QStringLiteral("File not found !"), QStringLiteral("Message"), PersonService::Icon::Stop);
+        tell(QStringLiteral("File not found !"), QStringLiteral("Message"), PersonService::Icon::Stop);
         return outcome;
     case ProgramFile::Fault::BadFirstLine:
-        m_person.showMessage(QStringLiteral("Bad format of file !"), QStringLiteral("Message"), PersonService::Icon::Stop);
+        tell(QStringLiteral("Bad format of file !"), QStringLiteral("Message"), PersonService::Icon::Stop);
         return outcome;
     default:
         outcome.kind = Outcome::Kind::Failure;

@@ -2,6 +2,7 @@
 
 #include "download/ProgramBlocks.h"
 #include "download/ProgramFile.h"
+#include "core/PersonService.h"
 
 #include <QString>
 #include <functional>
@@ -68,6 +69,13 @@ public:
     int hardwareVersion() const { return m_hardwareVersion; }
     bool monitorEntered() const { return m_monitorEntered; }
 
+    // The loader's version in its reply to "V": the four hexadecimal digits after the
+    // first "V"; -1 without them.
+    static int ParseLoaderVersion(const QByteArray &reply);
+    // The 256 data characters of a block reply to the request for block; empty when
+    // the reply is not that block's whole reply.
+    static QByteArray BlockReplyData(const QByteArray &reply, int block);
+
     // "Monitor version : " and the version in hexadecimal, or "unknown".
     static QString MonitorVersionText(int version);
     // The failure status text after "Tansfer aborted, " or "Compare aborted, ".
@@ -82,6 +90,10 @@ private:
     int Transfer(const QVector<ProgramBlock> &blocks, int &failedBlock, int &sent);
     int Compare(const QVector<ProgramBlock> &blocks, int &failedBlock, int &sent);
     bool step(int index, int count);
+    // Lets the window's events run (never reaching the line); false to stop.
+    bool letEventsRun();
+    PersonService::Answer tell(const QString &text, const QString &title, PersonService::Icon icon,
+                               PersonService::Buttons buttons = PersonService::Buttons::Ok);
     qint64 nowUs() const;
 
     DriveLink &m_link;

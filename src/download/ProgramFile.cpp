@@ -1,5 +1,6 @@
 #include "download/ProgramFile.h"
 
+#include <QBitArray>
 #include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
@@ -23,19 +24,6 @@ int hexValue(char c)
 int byteAt(const QByteArray &line, int position)
 {
     return hexValue(line.at(position)) * 16 + hexValue(line.at(position + 1));
-}
-
-// The hexadecimal number at the start of the text, 0 when it starts with none.
-int leadingHex(const QByteArray &text)
-{
-    int value = 0;
-    for (char c : text) {
-        const int digit = hexValue(c);
-        if (digit < 0)
-            break;
-        value = value * 16 + digit;
-    }
-    return value;
 }
 
 ProgramFile failed(ProgramFile::Fault fault, int line)
@@ -82,10 +70,17 @@ ProgramFile::Fault checkRecord(const QByteArray &line, HexRecord &record)
 
 ProgramFile ParseProgramFile(QIODevice &device)
 {
+    if (!device.isSequential() && device.size() > ProgramFile::MaximumFileBytes)
+        return failed(ProgramFile::Fault::TooLarge, 0);
     ProgramFile file;
-    quint32 upper = 0;
+    // Addresses in 64 bits: an upper address near 4 GiB must not wrap into the memory.
+    qint64 upper = 0;
     bool anyData = false;
     int number = 0;
+    // What the records put where so far: a record that puts other bytes where an
+    // earlier one put its own is refused rather than left to win silently.
+    QByteArray image(ProgramFile::AddressLimit, char(0xFF));
+    QBitArray written(ProgramFile::AddressLimit);
     while (!device.atEnd()) {
         QByteArray line = device.readLine(LongestLine + 3);
         ++number;
@@ -113,24 +108,36 @@ ProgramFile ParseProgramFile(QIODevice &device)
             continue;
         }
         if (record.type == 4)
-            upper = quint32(quint8(record.data[0]) * 256 + quint8(record.data[1])) << 16;
+            upper = qint64(quint8(record.data[0]) * 256 + quint8(record.data[1])) << 16;
         if (record.type == 0 && !record.data.isEmpty()) {
-            if (upper + record.address + quint32(record.data.size()) > ProgramFile::AddressLimit)
+            const qint64 from = upper + record.address;
+            if (from + record.data.size() > ProgramFile::AddressLimit)
                 return failed(ProgramFile::Fault::AddressRange, number);
+            for (qsizetype k = 0; k < record.data.size(); ++k) {
+                const qsizetype at = qsizetype(from + k);
+                if (written.testBit(at) && image.at(at) != record.data.at(k))
+                    return failed(ProgramFile::Fault::Overlap, number);
+                written.setBit(at);
+                image[at] = record.data.at(k);
+            }
             anyData = true;
         }
-        if (line.mid(3, 4) == "2000")
-            file.firmwareVersion = leadingHex(line.mid(18, 4));
-        if (file.records.size() == ProgramFile::MaximumRecords)
-            return failed(ProgramFile::Fault::NotFound, number);
         file.records.append(record);
     }
     if (number == 0)
         return failed(ProgramFile::Fault::NotFound, 0);
     if (!anyData)
         return failed(ProgramFile::Fault::NoData, 0);
-    if (file.firmwareVersion == 0)
-        file.firmwareVersion.reset();
+    // The version stamp is read where the drive keeps its own: the hexadecimal digits 10
+    // to 13 of block 64 (address 2000), that is the low digit of byte 2004, byte 2005
+    // and the high digit of byte 2006; a zero stamp is none.
+    const qsizetype stamp = ProgramFile::VersionStampAddress;
+    if (written.testBit(stamp) && written.testBit(stamp + 1) && written.testBit(stamp + 2)) {
+        const int version = (quint8(image.at(stamp)) & 0x0F) << 12 | quint8(image.at(stamp + 1)) << 4
+                            | quint8(image.at(stamp + 2)) >> 4;
+        if (version != 0)
+            file.firmwareVersion = version;
+    }
     return file;
 }
 
@@ -166,6 +173,10 @@ QString ProgramFileFaultText(const ProgramFile &file)
         return QStringLiteral("address out of range in input file, line ") + line;
     case ProgramFile::Fault::NoData:
         return QStringLiteral("no data in input file");
+    case ProgramFile::Fault::Overlap:
+        return QStringLiteral("record overlaps earlier data with other bytes, line ") + line;
+    case ProgramFile::Fault::TooLarge:
+        return QStringLiteral("input file larger than %1 MiB").arg(ProgramFile::MaximumFileBytes / (1024 * 1024));
     case ProgramFile::Fault::None:
     case ProgramFile::Fault::NotFound:
     case ProgramFile::Fault::BadFirstLine:

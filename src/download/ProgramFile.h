@@ -23,7 +23,7 @@ struct ProgramFile
 {
     enum class Fault {
         None,
-        NotFound,       // missing, unreadable, empty, or more records than the loader window takes
+        NotFound,       // missing, unreadable or empty
         BadFirstLine,   // the first line is not a record
         BadRecord,      // a line that is not a record: form, length, hex digits
         Checksum,       // a record whose checksum does not match
@@ -31,18 +31,25 @@ struct ProgramFile
         UnknownType,    // a record type the loader does not know
         AddressRange,   // data beyond what a download frame can address
         NoData,         // not one data byte
+        Overlap,        // a record puts other bytes where an earlier one put its own
+        TooLarge,       // more bytes than any program file for the drive's memory needs
     };
 
-    static constexpr int MaximumRecords = 20000;
+    // Even one-byte records (15 characters a byte with the line break) of the whole
+    // address range stay below this.
+    static constexpr qint64 MaximumFileBytes = 16 * 1024 * 1024;
     // A download frame carries the load address divided by 16 in 15 bits.
     static constexpr quint32 AddressLimit = 0x80000;
+    // Where the firmware version stamp starts in the program memory (bytes 2004..2006).
+    static constexpr quint32 VersionStampAddress = 0x2004;
 
     Fault fault = Fault::None;
     int line = 0; // the line at fault
     // The records kept, in file order: data, extended addresses and start
     // addresses; type 02 records and the end mark are not kept.
     QVector<HexRecord> records;
-    // The firmware version a record at address 2000 carries (the version stamp).
+    // The firmware version stamp in the memory the records fill (block 64, its
+    // hexadecimal digits 10 to 13).
     std::optional<int> firmwareVersion;
 
     bool ok() const { return fault == Fault::None; }

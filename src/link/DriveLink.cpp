@@ -20,7 +20,7 @@ DriveLink::DriveLink(const DriveLinkState &state, Transport &transport, PersonSe
 
 bool DriveLink::refuseExchange()
 {
-    if (m_eventsRunning == 0)
+    if (m_eventsRunning == 0 && (m_reservations == 0 || m_ownerDepth > 0))
         return false;
     ++m_refused;
     return true;
@@ -31,6 +31,9 @@ bool DriveLink::refuseExchange()
 int DriveLink::OpenSerialPort(int portNumber, const QString &settings)
 {
     DriveSession &session = m_state.session;
+    // The port is the reservation owner's: it is neither closed nor reopened under it.
+    if (m_reservations > 0 && refuseExchange())
+        return PortFailure;
     // Another line may carry overlapped reads again.
     m_overlapSuspended = false;
     if (m_transport.isOpen())
@@ -54,6 +57,8 @@ int DriveLink::OpenSerialPort(int portNumber, const QString &settings)
 
 void DriveLink::ClosePort()
 {
+    if (m_reservations > 0 && refuseExchange())
+        return;
     m_transport.close();
     m_state.session.PortUsable = false;
 }
@@ -167,12 +172,14 @@ void DriveLink::SendDownloadFrame(int axis, double loadAddress, const QByteArray
     }
     if (download.DownloadStatus != 0)
         return;
+    // The first frame's acknowledge comes after the erase, also when it is the last one.
+    const bool first = download.DownloadFirstFrame;
     download.DownloadFirstFrame = false;
     ClearInput();
     SendFrame(frame);
     if (download.DownloadLastFrame) {
         download.DownloadStatus = 1;
-        if (ReceiveReply(1, 5.0) == QByteArray(1, Frame::ACK))
+        if (ReceiveReply(1, first ? 30.0 : 5.0) == QByteArray(1, Frame::ACK))
             download.DownloadStatus = 0;
         download.DownloadLastFrame = false;
     }

@@ -96,6 +96,52 @@ public:
     // Exchanges refused so far, for diagnostics.
     int refusedExchanges() const { return m_refused; }
 
+    // The whole line for one owner (the program download, for the life of its
+    // window): while a reservation is held, every exchange, every low-level send,
+    // receive or buffer clear and the port's closing or reopening that is not made
+    // inside an OwnerScope is refused like an exchange started while events run.
+    // Events let run inside the owner's scope (EventsRunScope) are refused too, so
+    // whatever a window event starts in the middle of the owner's work touches nothing.
+    class Reservation
+    {
+    public:
+        explicit Reservation(DriveLink &link) : m_link(link) { ++m_link.m_reservations; }
+        ~Reservation() { --m_link.m_reservations; }
+        Reservation(const Reservation &) = delete;
+        Reservation &operator=(const Reservation &) = delete;
+
+    private:
+        DriveLink &m_link;
+    };
+    // Marks the reservation owner's own use of the line for its lifetime. Events let
+    // run inside it stay refused, whoever they call.
+    class OwnerScope
+    {
+    public:
+        explicit OwnerScope(DriveLink &link) : m_link(link) { ++m_link.m_ownerDepth; }
+        ~OwnerScope() { --m_link.m_ownerDepth; }
+        OwnerScope(const OwnerScope &) = delete;
+        OwnerScope &operator=(const OwnerScope &) = delete;
+
+    private:
+        DriveLink &m_link;
+    };
+    // Marks a place inside an exchange (or the owner's work) where window events may
+    // run: nothing those events start reaches the line.
+    class EventsRunScope
+    {
+    public:
+        explicit EventsRunScope(DriveLink &link) : m_link(link) { ++m_link.m_eventsRunning; }
+        ~EventsRunScope() { --m_link.m_eventsRunning; }
+        EventsRunScope(const EventsRunScope &) = delete;
+        EventsRunScope &operator=(const EventsRunScope &) = delete;
+
+    private:
+        DriveLink &m_link;
+    };
+    // True while a reservation is held.
+    bool reserved() const { return m_reservations > 0; }
+
     // Frames and transport
     int OpenSerialPort(int portNumber, const QString &settings);
     void ClosePort();
@@ -158,19 +204,8 @@ private:
     private:
         DriveLink &m_link;
     };
-    // Marks a place inside an exchange where window events may run.
-    class EventsRunScope
-    {
-    public:
-        explicit EventsRunScope(DriveLink &link) : m_link(link) { ++m_link.m_eventsRunning; }
-        ~EventsRunScope() { --m_link.m_eventsRunning; }
-        EventsRunScope(const EventsRunScope &) = delete;
-        EventsRunScope &operator=(const EventsRunScope &) = delete;
-
-    private:
-        DriveLink &m_link;
-    };
-    // True (and counted) when an exchange is started while another one lets events run.
+    // True (and counted) when an exchange is started while another one lets events
+    // run, or while the line is reserved and this is not its owner's work.
     [[nodiscard]] bool refuseExchange();
 
     void showReminder(const QString &text);
@@ -192,5 +227,7 @@ private:
     int m_exchangeDepth = 0;
     int m_eventsRunning = 0;
     int m_refused = 0;
+    int m_reservations = 0;
+    int m_ownerDepth = 0;
     bool m_overlapSuspended = false;
 };

@@ -284,7 +284,7 @@ void start::buildMenus()
     connect(addItem(utilities, "MenuUtilities_Download", QStringLiteral("&Download of programs..."), QKeySequence(QStringLiteral("Ctrl+M"))),
             &QAction::triggered, this, &start::DownloadOfPrograms);
     connect(addItem(utilities, "MenuUtilities_Restart", QStringLiteral("&Restart CU"), QKeySequence(QStringLiteral("Shift+F7"))),
-            &QAction::triggered, this, [this] { m_link.RestartDrive(); });
+            &QAction::triggered, this, &start::RestartCommand);
     m_softwareEnable = addItem(utilities, "MenuUtilities_soft_ena", QStringLiteral("software_enable"), QKeySequence(Qt::Key_F4));
     connect(m_softwareEnable, &QAction::triggered, this, &start::SoftwareEnable);
     m_debugWindow = addItem(utilities, "MenuUtilities_Debug", QStringLiteral("DebugWindow"), QKeySequence(QStringLiteral("Ctrl+D")));
@@ -298,7 +298,7 @@ void start::buildMenus()
             });
     utilities->addSeparator();
     connect(addItem(utilities, "MenuUtilities_SaveInDrive", QStringLiteral("Sa&ve parameters in drive"), QKeySequence(Qt::Key_F2)),
-            &QAction::triggered, this, [this] { m_link.StoreParametersInDrive(); });
+            &QAction::triggered, this, &start::StoreCommand);
     connect(addItem(utilities, "MenuUtilities_DriveParameters", QStringLiteral("&Drive parameters..."), QKeySequence(QStringLiteral("Ctrl+P"))),
             &QAction::triggered, this, [this] { openWindow(WindowKind::ParameterEditor); });
     connect(addItem(utilities, "MenuUtilities_LoopAdjust", QStringLiteral("Loop &parameters adjust...")),
@@ -424,9 +424,9 @@ void start::buildToolbar()
     connect(parameters, &QToolButton::clicked, this, [this] { openWindow(WindowKind::ParameterEditor); });
     connect(saveFile, &QToolButton::clicked, this, [this] { SaveParametersCommand(*this); });
     connect(readFile, &QToolButton::clicked, this, [this] { RecallParametersCommand(*this); });
-    connect(m_buttonSaveFlash, &QToolButton::clicked, this, [this] { m_link.StoreParametersInDrive(); });
-    connect(m_buttonSaveF2, &QToolButton::clicked, this, [this] { m_link.StoreParametersInDrive(); });
-    connect(reset, &QToolButton::clicked, this, [this] { m_link.RestartDrive(); });
+    connect(m_buttonSaveFlash, &QToolButton::clicked, this, &start::StoreCommand);
+    connect(m_buttonSaveF2, &QToolButton::clicked, this, &start::StoreCommand);
+    connect(reset, &QToolButton::clicked, this, &start::RestartCommand);
     connect(scope, &QToolButton::clicked, this, &start::OpenScope);
     connect(monitor, &QToolButton::clicked, this, &start::DownloadOfPrograms);
     connect(m_buttonAlarmStatus, &QToolButton::clicked, this, &start::ButtonAlarmStatus_Click);
@@ -780,8 +780,35 @@ void start::DriveInformation()
                              PersonService::Icon::Exclamation);
 }
 
+bool start::refusedDuringDownload(const QString &text)
+{
+    if (!m_link.reserved())
+        return false;
+    m_person.showMessage(text, QStringLiteral("Warning"), PersonService::Icon::Stop);
+    return true;
+}
+
+void start::RestartCommand()
+{
+    if (refusedDuringDownload(RestartRefusedText))
+        return;
+    m_link.RestartDrive();
+}
+
+void start::StoreCommand()
+{
+    if (refusedDuringDownload(StoreRefusedText))
+        return;
+    m_link.StoreParametersInDrive();
+}
+
 void start::DownloadOfPrograms()
 {
+    // Open already: it holds the line, the person goes back to it.
+    if (QWidget *open = findWindow(WindowKind::Download)) {
+        bringToFront(open);
+        return;
+    }
     if (m_link.IsTorqueEnabled())
         return;
     // No poll may cut into the restart and the loader's acknowledge.
@@ -1012,6 +1039,17 @@ void start::closeEvent(QCloseEvent *event)
 {
     if (m_state.flags.MainWindowClosing) {
         event->accept();
+        return;
+    }
+    // A program download holds the line: the window closes once its run has ended
+    // (and restarts the drive), then the main window follows.
+    if (auto *monitor = FindChildWindow<Monitor>(*this, WindowKind::Download); monitor && monitor->isRunning()) {
+        event->ignore();
+        if (!m_closeAfterDownload) {
+            m_closeAfterDownload = true;
+            connect(monitor, &QObject::destroyed, this, [this] { QTimer::singleShot(0, this, &QWidget::close); });
+        }
+        monitor->closeAfterRun();
         return;
     }
     m_state.flags.MainWindowClosing = true;

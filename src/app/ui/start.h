@@ -37,6 +37,14 @@ public:
         "Overlapped reads failed on this line (a half-duplex line?): parameters are read one request at a time "
         "until the port is opened again. Turn off \"Overlapped reads\" in the preferences for this line.");
 
+    // Told when a command that restarts the drive or stores its parameters comes while
+    // a program download holds the line.
+    static inline const QString RestartRefusedText = QStringLiteral(
+        "A program download is in progress: the drive cannot be restarted now. Close the download window first.");
+    static inline const QString StoreRefusedText = QStringLiteral(
+        "A program download is in progress: the parameters cannot be stored in the drive now. Close the download "
+        "window first.");
+
     start(AppState &state, DriveLink &link, PersonService &person, const MakerInfo &maker, QWidget *parent = nullptr);
     ~start() override;
 
@@ -88,6 +96,9 @@ public:
     // ---- Commands with logic of their own
     void DriveInformation();
     void DownloadOfPrograms();
+    // "Reset drive" / "&Restart CU" and the store commands.
+    void RestartCommand();
+    void StoreCommand();
     void MotorType();
     void AdjustWindows();
     void Cascade();
@@ -131,6 +142,8 @@ private:
     QAction *addItem(QMenu *menu, const char *name, const QString &caption, const QKeySequence &shortcut = {});
     QToolButton *addButton(const char *name, const QString &tip, Pictures::Tool tool, int left);
     void applyLook();
+    // True (and the person told) while a program download holds the line.
+    bool refusedDuringDownload(const QString &text);
     void windowGone(WindowKind kind);
     void bringToFront(QWidget *window);
     QWidget *frameOf(QWidget *window) const;
@@ -153,6 +166,7 @@ private:
     WindowLayoutRecord m_layoutRecord;
     TwipSize m_initialMainSize;
     AlarmLight m_alarmLight = AlarmLight::Orange;
+    bool m_closeAfterDownload = false;
 
     // Menu items
     QHash<int, QAction *> m_checkItems; // by ShellMenu

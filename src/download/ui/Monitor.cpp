@@ -54,9 +54,10 @@ Monitor::Monitor(Shell &shell, QWidget *parent)
     setObjectName(QStringLiteral("Monitor"));
     setWindowTitle(QStringLiteral("Download of programs"));
     setFixedSize(px(WidthTwips), px(HeightTwips));
-    // The window holds the line from the moment it exists: no poll may cut into the
-    // restart, the loader's acknowledge or a transfer.
+    // The window holds the line from the moment it exists: no poll, command or other
+    // window may cut into the restart, the loader's acknowledge or a transfer.
     shell.state().flags.DownloadInProgress = true;
+    m_reservation = std::make_unique<DriveLink::Reservation>(shell.link());
 
     const int inner = WidthTwips - 2 * Margin;
     const int searchWidth = 1500;
@@ -297,8 +298,12 @@ void Monitor::TransferOrCompare(ProgramDownload::Mode mode)
     AppState &state = m_shell.state();
     DriveLink &link = m_shell.link();
     const bool ctrl = m_shell.person().isCtrlDown();
-    link.ClearInput();
-    link.ClearOutput();
+    {
+        const DriveLink::OwnerScope owner(link);
+        link.ClearInput();
+        link.ClearOutput();
+    }
+    m_failedRun = false;
     m_sendStatus->setText(transfer ? QStringLiteral("Transfer File into Drive..")
                                    : QStringLiteral("Compare with Drive contents.."));
     setStatusColour(White);
@@ -329,9 +334,30 @@ void Monitor::TransferOrCompare(ProgramDownload::Mode mode)
     case ProgramDownload::Outcome::Kind::Failure:
         m_sendStatus->setText(outcome.text);
         setStatusColour(LightRed);
+        m_failedRun = true;
         break;
     }
-    if (m_closePending)
+    if (m_closePending) {
+        // A close asked for during the run: the person learns how it ended first.
+        if (outcome.kind != ProgramDownload::Outcome::Kind::NotStarted) {
+            ++m_ownDialogs;
+            m_shell.person().showMessage(outcome.text, QStringLiteral("Message"),
+                                         outcome.kind == ProgramDownload::Outcome::Kind::Success
+                                             ? PersonService::Icon::Information
+                                             : PersonService::Icon::Stop);
+            if (!alive)
+                return;
+            --m_ownDialogs;
+        }
+        closeWindow();
+    }
+}
+
+void Monitor::closeAfterRun()
+{
+    if (m_running)
+        m_closePending = true;
+    else
         closeWindow();
 }
 
@@ -354,7 +380,9 @@ void Monitor::Form_Deactivate()
 
 void Monitor::closeIfFocusLeft()
 {
-    if (m_ownDialogs > 0 || m_unloaded)
+    // After a failed run the window stays until the person closes it: its outcome
+    // and the drive left in its loader are not to vanish with a change of focus.
+    if (m_ownDialogs > 0 || m_unloaded || m_running || m_failedRun)
         return;
     QWidget *active = QApplication::activeWindow();
     if (!active || active == this || qobject_cast<QDialog *>(active) || QApplication::activeModalWidget())
@@ -387,8 +415,10 @@ void Monitor::Form_Unload()
         m_wait->show();
         m_wait->raise();
         m_wait->repaint();
+        const DriveLink::OwnerScope owner(m_shell.link());
         m_shell.link().RestartDrive();
     }
+    m_reservation.reset();
     m_unloaded = true;
     state.flags.DownloadInProgress = false;
 }
@@ -398,8 +428,12 @@ bool Monitor::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::KeyPress && m_keysArmed) {
         const auto *key = static_cast<QKeyEvent *>(event);
         if (key->key() == Qt::Key_W && (key->modifiers() & Qt::ShiftModifier)) {
-            m_shell.link().SendCommand(m_shell.state().session.AxisNumber, QByteArrayLiteral("W "));
-            m_keyLabel->setText(QStringLiteral("Yes"));
+            // Not between the frames of a run: only when the line is idle.
+            if (!m_running) {
+                const DriveLink::OwnerScope owner(m_shell.link());
+                m_shell.link().SendCommand(m_shell.state().session.AxisNumber, QByteArrayLiteral("W "));
+                m_keyLabel->setText(QStringLiteral("Yes"));
+            }
         } else if (key->key() != Qt::Key_Shift) {
             m_keyLabel->clear();
         }

@@ -2,6 +2,9 @@
 
 #include "app/ui/ChildWindow.h"
 #include "download/ProgramDownload.h"
+#include "link/DriveLink.h"
+
+#include <memory>
 
 class QLabel;
 class QLineEdit;
@@ -28,6 +31,9 @@ public:
     void ButtonExit_Click();
 
     bool isRunning() const { return m_running; }
+    // Closes the window once the run in progress has ended and its outcome was told;
+    // at once when nothing runs.
+    void closeAfterRun();
     bool monitorEntered() const { return m_download.monitorEntered(); }
     const ProgramDownload &download() const { return m_download; }
     QString statusText() const;
@@ -54,6 +60,10 @@ private:
     bool letEventsRun();
 
     ProgramDownload m_download;
+    // The line is the window's from its opening until the drive has been restarted.
+    std::unique_ptr<DriveLink::Reservation> m_reservation;
+    // The last run failed: its outcome stays until the person closes the window.
+    bool m_failedRun = false;
     bool m_loaded = false;
     bool m_running = false;
     bool m_closePending = false;

@@ -16,6 +16,7 @@ bool AutoSequence::start(int mode, int amplitudeRaw, int txMs, int periodMs, qin
     m_timer2.reset();
     m_running = false;
     m_ended = false;
+    m_lost = false;
     if (txMs <= 0 || (mode != 0 && periodMs <= 0))
         return false;
     m_mode = mode;
@@ -25,6 +26,10 @@ bool AutoSequence::start(int mode, int amplitudeRaw, int txMs, int periodMs, qin
     m_sign = true;
     m_running = true;
     writeCommand(m_amplitude);
+    if (m_lost) {
+        m_running = false;
+        return false;
+    }
     m_timer1 = nowUs + m_txUs;
     if (mode != 0)
         m_timer2 = nowUs + m_periodUs;
@@ -34,7 +39,8 @@ bool AutoSequence::start(int mode, int amplitudeRaw, int txMs, int periodMs, qin
 void AutoSequence::writeCommand(int value)
 {
     QuietWriteScope quiet(m_flags);
-    m_link.WriteParameter(m_session.AxisNumber, value, CommandParameter);
+    if (!m_link.WriteParameter(m_session.AxisNumber, value, CommandParameter))
+        m_lost = true;
 }
 
 bool AutoSequence::stop()
@@ -66,9 +72,8 @@ void AutoSequence::skipMissedPeriods()
 
 void AutoSequence::Timer1_Timer(qint64)
 {
-    QuietWriteScope quiet(m_flags);
     if (!m_flags.DownloadInProgress)
-        m_link.WriteParameter(m_session.AxisNumber, 0, CommandParameter);
+        writeCommand(0);
     m_timer1.reset();
     if (m_mode == 0)
         m_ended = true;
@@ -77,14 +82,13 @@ void AutoSequence::Timer1_Timer(qint64)
 
 void AutoSequence::Timer2_Timer(qint64 dueUs)
 {
-    QuietWriteScope quiet(m_flags);
     if (m_mode == 2 && m_sign && !m_flags.DownloadInProgress) {
-        m_link.WriteParameter(m_session.AxisNumber, -m_amplitude, CommandParameter);
+        writeCommand(-m_amplitude);
         m_sign = false;
     } else if (m_mode == 0) {
         m_ended = true;
     } else if (!m_flags.DownloadInProgress) {
-        m_link.WriteParameter(m_session.AxisNumber, m_amplitude, CommandParameter);
+        writeCommand(m_amplitude);
         m_sign = true;
     }
     // The pulse ends again only when it is shorter than the period.
@@ -100,7 +104,7 @@ bool AutoSequence::runDue(qint64 nowUs)
 {
     bool ranTimer1 = false;
     bool ranTimer2 = false;
-    while (m_running && !m_ended) {
+    while (m_running && !m_ended && !m_lost) {
         const bool due1 = !ranTimer1 && m_timer1 && *m_timer1 <= nowUs;
         const bool due2 = !ranTimer2 && m_timer2 && *m_timer2 <= nowUs;
         if (due2 && (!due1 || *m_timer2 <= *m_timer1)) {
@@ -113,7 +117,7 @@ bool AutoSequence::runDue(qint64 nowUs)
             break;
         }
     }
-    return m_running && m_ended;
+    return m_running && (m_ended || m_lost);
 }
 
 QString ApplyAutoCommandScales(ParameterCatalogue &catalogue, bool currentLoop, float digitalCommandScale)

@@ -25,8 +25,12 @@ public:
         : m_link(link), m_flags(flags), m_session(session) {}
 
     // Starts a run at now: false (nothing written) when tx, or T in modes 1 and 2,
-    // is not above 0.
+    // is not above 0, or when the drive did not acknowledge the first pulse
+    // (commandLost()).
     bool start(int mode, int amplitudeRaw, int txMs, int periodMs, qint64 nowUs);
+    // A pulse the drive did not acknowledge: the run is not what the window shows and
+    // ends (runDue returns true).
+    bool commandLost() const { return m_lost; }
     // Stops the run; 50 is written 0 and read back, and written again while it does
     // not read 0. False when 0 could not be confirmed.
     [[nodiscard]] bool stop();
@@ -41,7 +45,7 @@ public:
     // ticks that fall due while a write is on the line are skipped to the next period;
     // a pulse end is late, never lost. So a slow line never builds a backlog that holds
     // the event loop (and the run button's release) for more than a write or two.
-    // True when the run ended by itself (mode 0).
+    // True when the run ended by itself (mode 0) or a pulse was lost.
     bool runDue(qint64 nowUs);
 
     // The raw amplitude within +-32767: -32768 has no opposite in a word, so the
@@ -58,6 +62,7 @@ public:
 private:
     void Timer1_Timer(qint64 dueUs);
     void Timer2_Timer(qint64 dueUs);
+    // Writes 50 quietly; a write the drive did not acknowledge marks the command lost.
     void writeCommand(int value);
     // Moves the period tick past the periods that fell due during a write.
     void skipMissedPeriods();
@@ -67,6 +72,7 @@ private:
     const DriveSession &m_session;
     bool m_running = false;
     bool m_ended = false;
+    bool m_lost = false;
     int m_mode = 0;
     int m_amplitude = 0;
     qint64 m_txUs = 0;

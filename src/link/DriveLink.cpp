@@ -277,16 +277,18 @@ void DriveLink::SendWriteRequest(int axis, int value, int parameter)
     flags.LastWrittenParameter = parameter;
 }
 
-void DriveLink::WriteParameter(int axis, int value, int parameter)
+bool DriveLink::WriteParameter(int axis, int value, int parameter)
 {
     if (!m_state.session.DriveOnline || refuseExchange())
-        return;
+        return false;
     // The write, its reminder box and its acknowledge are one exchange.
     const ExchangeScope exchange(*this);
     SendWriteRequest(axis, value, parameter);
     const QByteArray ack = ReceiveReply(1, AckTimeout);
-    if (ack != QByteArray(1, Frame::ACK))
-        ConnectDrive();
+    if (ack == QByteArray(1, Frame::ACK))
+        return true;
+    ConnectDrive();
+    return false;
 }
 
 bool DriveLink::ReadParameterList(int axis, const QVector<int> &list, int last)

@@ -159,7 +159,9 @@ public:
 
     // Parameters
     ReadResult ReadParameter(int axis, int parameter);
-    void WriteParameter(int axis, int value, int parameter);
+    // True when the drive acknowledged the write (false: refused, offline, or no
+    // acknowledge, after which the drive has been identified again).
+    bool WriteParameter(int axis, int value, int parameter);
     void SendWriteRequest(int axis, int value, int parameter);
     int DecodeDriveWord(int word);
     int EncodeDriveWord(int polePairs) const;

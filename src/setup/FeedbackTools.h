@@ -23,6 +23,9 @@ inline const QString StableText =
 inline const QString DisableText = QStringLiteral("Please, disable the drive and press STORE. ");
 inline const QString HiperfaceStoredText = QStringLiteral("The new zero position is now stored. The drive is reset. ");
 inline const QString SetupModeText = QStringLiteral("The drive is in setup mode and must be reset");
+inline const QString NoSetupModeText =
+    QStringLiteral("The drive did not take the zero search (it is not in setup mode). Press GO again. ");
+inline const QString NotStoredText = QStringLiteral("The drive did not answer: nothing was stored. ");
 // The text after the shift angle is stored (resolver and EnDat, or ABZ+UVW).
 QString ShiftStoredText(int feedbackType);
 

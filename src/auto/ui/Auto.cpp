@@ -369,7 +369,9 @@ void Auto::ButtonRun_Pressed()
     if (m_s->isVisible())
         applyField(Field::S);
     if (!m_sequence.start(selectedMode(), m_amplitudeRaw, m_txMs, m_periodMs, nowUs())) {
-        // Nothing to run: the button pops up at once (which writes 0).
+        // Nothing to run, or the drive did not take the command: the button pops up at
+        // once (which writes 0).
+        tellIfCommandLost();
         QTimer::singleShot(0, this, [this] { release(); });
         return;
     }
@@ -397,9 +399,18 @@ void Auto::release()
 
 void Auto::runDue()
 {
-    if (m_sequence.runDue(nowUs()))
+    if (m_sequence.runDue(nowUs())) {
+        tellIfCommandLost();
         release();
+    }
     rearmTimers();
+}
+
+void Auto::tellIfCommandLost()
+{
+    if (m_sequence.commandLost())
+        m_shell.person().showMessage(QStringLiteral("The drive did not take the command (parameter 50): the run is stopped."),
+                                     QStringLiteral("Warning"), PersonService::Icon::Exclamation);
 }
 
 std::optional<qint64> Auto::nextDueUs() const

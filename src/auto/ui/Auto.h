@@ -36,6 +36,8 @@ public:
     int priorCommandMode() const { return m_priorCommandMode; }
     // Runs the timer ticks due on the link's clock (the timers call it).
     void runDue();
+    // Tells the person when the drive did not take a pulse of the run.
+    void tellIfCommandLost();
     // The next tick of either timer on the link's clock; none while stopped.
     std::optional<qint64> nextDueUs() const;
 

@@ -979,7 +979,7 @@ bool Param::TxtParameter_KeyDown(const BoxPlace &place, QKeyEvent *event)
     switch (event->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        Button_Default_Click();
+        enterValue(place);
         return true;
     case Qt::Key_PageUp:
         spinStep(place, 1);
@@ -1048,15 +1048,31 @@ void Param::readIntoBox(const BoxPlace &place)
 
 void Param::Button_Default_Click()
 {
+    if (const std::optional<BoxPlace> place = focusedBox())
+        enterValue(*place);
+}
+
+void Param::enterValue(const BoxPlace &at)
+{
     if (m_busy)
         return;
-    const std::optional<BoxPlace> place = focusedBox();
-    if (!place)
-        return;
+    const std::optional<BoxPlace> place = at;
     QLineEdit *box = valueBox(place->row, place->column);
     if (box->text().isEmpty())
         return;
     AppState &state = m_shell.state();
+    if (state.flags.DownloadInProgress && box->isModified()) {
+        // The line belongs to the download: nothing is written, and the row goes back
+        // to the value last read.
+        m_shell.person().showMessage(QStringLiteral("A program download is in progress: nothing is written to the "
+                                                    "drive now."),
+                                     QStringLiteral("Warning"), PersonService::Icon::Exclamation);
+        const std::optional<ShownValue> shown = m_shown[place->row];
+        if (shown && shown->parameter == rowParameter(place->row))
+            writeRowValue(place->row, shown->raw);
+        box->setModified(false);
+        return;
+    }
     if (!state.session.DriveOnline) {
         for (int row = 0; row < m_rowCount; ++row)
             setRowTexts(row, AllOfflineRowTexts());
@@ -1070,11 +1086,48 @@ void Param::Button_Default_Click()
     if (box->isModified()) {
         if (const std::optional<int> raw = EnteredRawValue(state.catalogue, place->column, box->text(), n))
             writeParameter(*raw, n);
+        else if (!tellOutOfRange(place->column, box->text(), n))
+            return;
     }
-    if (const std::optional<int> raw = readParameter(n))
+    if (const std::optional<int> raw = readParameter(n)) {
         writeRowValue(place->row, *raw);
+    } else if (!state.session.DriveOnline) {
+        for (int row = 0; row < m_rowCount; ++row)
+            setRowTexts(row, AllOfflineRowTexts());
+    } else {
+        // Not read back (the line is taken, or the reply was lost): the typed text is
+        // not what the drive holds; the row shows the value last read.
+        const std::optional<ShownValue> shown = m_shown[place->row];
+        if (shown && shown->parameter == n)
+            writeRowValue(place->row, shown->raw);
+        else
+            setRowTexts(place->row, OfflineRowTexts());
+    }
     box->setModified(false);
     box->selectAll();
+}
+
+bool Param::tellOutOfRange(EditorColumn column, const QString &text, int parameter)
+{
+    // A number that no 16-bit word holds is said, with the range of the column; other
+    // entries that write nothing (text, a cosine's raw columns) stay quiet.
+    bool isNumber = false;
+    if (column == EditorColumn::Hexadecimal)
+        text.trimmed().remove(QLatin1Char('H'), Qt::CaseInsensitive).toLongLong(&isNumber, 16);
+    else
+        isNumber = ParseLeadingNumber(text).has_value();
+    if (!isNumber)
+        return true;
+    const ParameterCatalogue &catalogue = m_shell.state().catalogue;
+    const QString low = ColumnText(catalogue, column, -32768, parameter);
+    const QString high = ColumnText(catalogue, column, 32767, parameter);
+    m_shell.person().showMessage(QStringLiteral("%1 is out of range: parameter %2 takes %3 to %4.")
+                                     .arg(text.trimmed())
+                                     .arg(parameter)
+                                     .arg(low)
+                                     .arg(high),
+                                 QStringLiteral("Parameters Values"), PersonService::Icon::Exclamation);
+    return false;
 }
 
 void Param::ButtonSpin_Click(int index)

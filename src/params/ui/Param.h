@@ -121,6 +121,10 @@ private:
 
     // Drive access of the window; nothing while the drive cannot be read.
     std::optional<int> readParameter(int parameter);
+    // Enter in the box at place: writes what was typed there, then shows the drive's value.
+    void enterValue(const BoxPlace &place);
+    // Tells the range when text is a number no word of the column holds; false then.
+    bool tellOutOfRange(EditorColumn column, const QString &text, int parameter);
     void writeParameter(int value, int parameter);
 
     void readIntoBox(const BoxPlace &place);

@@ -265,6 +265,10 @@ void ADJUST::ButtonEnter_Click()
             writeParameter(*raw, n);
         if (const std::optional<int> value = readParameter(n))
             showValue(row, *value);
+        else if (!state.session.DriveOnline)
+            showAllOffline();
+        else // not read back: the typed text is not what the drive holds
+            showValue(row, state.lastRead[size_t(n)]);
     }
     box->selectAll();
 }

@@ -1,6 +1,7 @@
 #include "setup/ui/SetupForm.h"
 
 #include "app/AppState.h"
+#include "core/PersonService.h"
 #include "link/DriveLink.h"
 #include "link/QuietWrite.h"
 #include "setup/FeedbackTools.h"
@@ -96,8 +97,20 @@ void SetupForm::ButtonGo_Click()
         setText(SetupTool::EnableText);
         return;
     }
+    // Store is offered only for a search the drive has started: its setup mode shows it.
+    const std::optional<int> status = read(SetupTool::StatusParameter);
+    if (!status || !(*status & SetupTool::SetupModeBit)) {
+        tell(SetupTool::NoSetupModeText);
+        return;
+    }
     setText(SetupTool::StableText);
     m_store->setEnabled(true);
+}
+
+void SetupForm::tell(const QString &text)
+{
+    setText(text);
+    m_shell.person().showMessage(text, windowTitle(), PersonService::Icon::Exclamation);
 }
 
 void SetupForm::ButtonStore_Click()
@@ -111,12 +124,12 @@ void SetupForm::ButtonStore_Click()
         return;
     }
     const std::optional<int> decoded = read(0);
-    if (!decoded)
+    const std::optional<int> position = decoded ? read(SetupTool::PositionParameter) : std::nullopt;
+    if (!position) {
+        tell(SetupTool::NotStoredText);
         return;
+    }
     const int pairs = SetupTool::PolePairs(*decoded);
-    const std::optional<int> position = read(SetupTool::PositionParameter);
-    if (!position)
-        return;
     if (feedback == 2) {
         link.WriteParameter(axis, SetupTool::ZeroStoreCommand, SetupTool::CommandParameter);
         link.WriteParameter(axis, SetupTool::ZeroStoreCommand, SetupTool::CommandParameter);
@@ -130,8 +143,10 @@ void SetupForm::ButtonStore_Click()
     int oldShift = 0;
     if (SetupTool::NeedsOldShift(feedback)) {
         const std::optional<int> shift = read(SetupTool::ShiftParameter);
-        if (!shift)
+        if (!shift) {
+            tell(SetupTool::NotStoredText);
             return;
+        }
         oldShift = *shift;
     }
     const std::optional<int> shift = SetupTool::NewShiftAngle(feedback, *position, pairs, oldShift);
@@ -143,8 +158,10 @@ void SetupForm::ButtonStore_Click()
     }
     // Only a shift the drive holds is stored and reported.
     const std::optional<int> held = read(SetupTool::ShiftParameter);
-    if (!held || *held != *shift)
+    if (!held || *held != *shift) {
+        tell(SetupTool::NotStoredText);
         return;
+    }
     link.StoreParametersInDrive();
     setText(SetupTool::ShiftStoredText(feedback));
     link.RestartDrive();

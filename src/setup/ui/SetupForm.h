@@ -29,6 +29,8 @@ protected:
 
 private:
     void setText(const QString &text);
+    // Says text in the window and to the person (a failure the person must see).
+    void tell(const QString &text);
     std::optional<int> read(int parameter);
 
     QLabel *m_text = nullptr;

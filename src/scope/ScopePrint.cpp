@@ -332,9 +332,12 @@ void DrawScopeMetafilePicture(ScopeCanvas &canvas, const ScopePicture &picture, 
     }
     if (choices.time) {
         canvas.setFont(label);
-        canvas.text(timeX, 800, QStringLiteral("Time : "));
+        const QString timeLabel = QStringLiteral("Time : ");
+        canvas.text(timeX, 800, timeLabel);
+        // The value clear of its bold label.
+        const int valueX = screenTexts ? std::max(timeX + 500, timeX + canvas.textWidth(timeLabel) + 40) : timeX + 500;
         canvas.setFont(value);
-        canvas.text(timeX + 500, 800, ShortTimeText(picture.info.timeText));
+        canvas.text(valueX, 800, ShortTimeText(picture.info.timeText));
     }
 
     const int right = Round(f.x0 + f.w);

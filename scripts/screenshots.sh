@@ -6,7 +6,9 @@
 #
 #   scripts/screenshots.sh looks [FOLDER]
 #
-# instead saves the main window, both scopes and the loop diagram in the light and a
+# instead saves the main window, both scopes and the loop diagram, the picture viewer,
+# the scope's parameter list, the parameter editor's filter, the paused live plot, the
+# save reminder over the main window and the scope's PNG picture in the light and a
 # dark palette, at scale factors 1 and 2 (main-dark@2.png, ...), into FOLDER (default
 # screenshots/looks), offscreen: the looks test run with VANTOR_SCREENSHOT_DIR.
 set -euo pipefail
@@ -24,7 +26,8 @@ if [ "${1:-}" = looks ]; then
   for scale in 1 2; do
     QT_QPA_PLATFORM=offscreen QT_SCALE_FACTOR=$scale VANTOR_SCREENSHOT_DIR="$folder" \
       "$build/tests/tst_app_looks" toolBarPictures driveDisplayFollowsTheDrive scopeScreen eightChannelScreen loopDiagram \
-      driveInformation >/dev/null
+      driveInformation pictureViewer scopeChannelList parameterEditorFilter livePlotPaused saveReminder \
+      scopeExportPicture >/dev/null
   done
   ls "$folder"/*.png
   exit 0

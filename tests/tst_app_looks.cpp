@@ -14,6 +14,7 @@
 #include "app/ui/BackGRD.h"
 #include "app/ui/DRVINFO.h"
 #include "app/ui/Looks.h"
+#include "app/ui/QtPersonService.h"
 #include "app/ui/Twips.h"
 #include "app/ui/start.h"
 #include "scope/EightChannelRecord.h"
@@ -24,17 +25,26 @@
 #include "scope/ui/Oscillo.h"
 #include "scope/ui/Scope8ca.h"
 #include "scope/ui/ScopeWidgets.h"
+#include "params/ui/Param.h"
+#include "scope/ui/PRINTSCO.h"
+#include "scope/ui/Viewer.h"
 #include "setup/ui/SCHEMA.h"
+#include "views/ui/LivePlot.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QHash>
 #include <QLabel>
 #include <QLineEdit>
+#include <QComboBox>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPainter>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QStyle>
 #include <QTest>
 #include <QToolButton>
 #include <algorithm>
@@ -224,6 +234,34 @@ void SaveShot(QWidget *widget, const QString &name, bool dark)
                              .arg(folder, name, dark ? QStringLiteral("dark") : QStringLiteral("light"))
                              .arg(qRound(ratio));
     QVERIFY2(widget->grab().save(file), qPrintable(file));
+}
+
+// From the leftmost to the rightmost pixel in area that stands out from its most
+// frequent colour.
+int InkWidth(const QImage &image, const QRect &area)
+{
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
+    const QColor background = MostFrequent(rgb, area);
+    int left = area.right() + 1, right = area.left() - 1;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (Looks::Contrast(QColor(rgb.pixel(x, y)), background) >= 1.5) {
+                left = qMin(left, x);
+                right = qMax(right, x);
+            }
+    return right >= left ? right - left + 1 : 0;
+}
+
+void SaveImage(const QImage &image, const QString &name, bool dark, qreal ratio)
+{
+    const QString folder = qEnvironmentVariable("VANTOR_SCREENSHOT_DIR");
+    if (folder.isEmpty())
+        return;
+    QDir().mkpath(folder);
+    const QString file = QStringLiteral("%1/%2-%3@%4.png")
+                             .arg(folder, name, dark ? QStringLiteral("dark") : QStringLiteral("light"))
+                             .arg(qRound(ratio));
+    QVERIFY2(image.save(file), qPrintable(file));
 }
 
 void Type(QLineEdit *box, const QString &text)
@@ -766,6 +804,215 @@ private slots:
             sharp = qMax(sharp, onRow);
         }
         QVERIFY2(sharp >= 5, qPrintable(QString::number(sharp)));
+    }
+
+
+    // The picture viewer: its buttons whole below the picture.
+    void pictureViewer_data() { AddLooks(); }
+    void pictureViewer()
+    {
+        QFETCH(bool, dark);
+        LookGuard look(dark);
+        ShellWorld w;
+        QPixmap shot(480, 300);
+        shot.fill(QColor(0x3a, 0x6e, 0xa5));
+        auto *viewer = new Viewer(w.shell, shot, QSize(PixelsToTwips(480, &w.shell.area()), PixelsToTwips(300, &w.shell.area())));
+        QMdiSubWindow *frame = w.shell.area().addSubWindow(viewer);
+        w.shell.area().resize(1000, 700);
+        w.shell.area().show();
+        frame->show();
+        QCoreApplication::processEvents();
+        SaveShot(frame, QStringLiteral("viewer"), dark);
+        for (const char *name : {"ButtonSaveBmp", "ButtonPrint", "ButtonExit"}) {
+            auto *button = Child<QPushButton>(viewer, QString::fromLatin1(name));
+            QVERIFY2(button->height() >= button->sizeHint().height(),
+                     qPrintable(QStringLiteral("%1: %2 < %3").arg(QLatin1String(name)).arg(button->height()).arg(button->sizeHint().height())));
+            QVERIFY2(viewer->rect().contains(button->geometry()), name);
+        }
+    }
+
+    // The scope's parameter list shows the catalogue's names whole.
+    void scopeChannelList_data() { AddLooks(); }
+    void scopeChannelList()
+    {
+        QFETCH(bool, dark);
+        LookGuard look(dark);
+        ScopeWorld w;
+        Child<QToolButton>(w.scope, QStringLiteral("ButtonListDownCh1"))->click();
+        QCoreApplication::processEvents();
+        auto *list = Child<QListWidget>(w.scope, QStringLiteral("ListParamCh1"));
+        QVERIFY(list->isVisible());
+        QVERIFY(list->count() > 0);
+        list->scrollToBottom();
+        SaveShot(w.frame, QStringLiteral("scope-channel-list"), dark);
+        // Drawn whole inside the window that holds it.
+        QVERIFY(list->parentWidget()->rect().contains(list->geometry()));
+        const QFontMetrics metrics(list->font());
+        const int room = list->viewport()->width() - 2 * (list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1);
+        for (int i = 0; i < list->count(); ++i) {
+            const QString text = list->item(i)->text();
+            QVERIFY2(metrics.horizontalAdvance(text) <= room,
+                     qPrintable(QStringLiteral("%1: %2 > %3").arg(text).arg(metrics.horizontalAdvance(text)).arg(room)));
+        }
+    }
+
+    // The parameter editor's filter box shows its whole hint and leaves the headings free.
+    void parameterEditorFilter_data() { AddLooks(); }
+    void parameterEditorFilter()
+    {
+        QFETCH(bool, dark);
+        LookGuard look(dark);
+        ShellWorld w;
+        w.link.ConnectDrive();
+        auto *editor = new Param(w.shell);
+        QMdiSubWindow *frame = w.shell.area().addSubWindow(editor);
+        w.shell.area().resize(1100, 760);
+        w.shell.area().show();
+        frame->show();
+        QCoreApplication::processEvents();
+        auto *filter = Child<QLineEdit>(editor, QStringLiteral("TxtFilter"));
+        SaveShot(frame, QStringLiteral("parameter-editor-filter"), dark);
+
+        // The hint drawn whole: its ink in the box spans as wide as the hint drawn on its own
+        // (an elided hint ends early with "...").
+        const QString hint = filter->placeholderText();
+        QVERIFY(!hint.isEmpty());
+        const qreal ratio = filter->devicePixelRatioF();
+        const QImage box = Grab(filter);
+        const int inset = qCeil(3 * ratio);
+        const int shown = InkWidth(box, box.rect().adjusted(inset, inset, -inset, -inset));
+        QImage alone(QSize(filter->fontMetrics().horizontalAdvance(hint) + 20, filter->height()) * ratio, QImage::Format_RGB32);
+        alone.setDevicePixelRatio(ratio);
+        alone.fill(Qt::white);
+        QPainter painter(&alone);
+        painter.setFont(filter->font());
+        painter.setPen(Qt::black);
+        painter.drawText(QPointF(10, filter->fontMetrics().ascent() + 2), hint);
+        painter.end();
+        const int whole = InkWidth(alone, alone.rect());
+        QVERIFY2(shown >= whole - 2 * ratio, qPrintable(QStringLiteral("%1 of %2").arg(shown).arg(whole)));
+        // Clear of the value headings' texts.
+        for (const char *name : {"LblTitleName", "LblTitleDec"}) {
+            auto *title = Child<QLabel>(editor, QString::fromLatin1(name));
+            const int textWidth = title->fontMetrics().horizontalAdvance(title->text());
+            const int textLeft = (title->alignment() & Qt::AlignRight) ? title->geometry().right() - textWidth : title->x();
+            const int textRight = textLeft + textWidth;
+            QVERIFY2(textRight <= filter->x() || textLeft >= filter->geometry().right(), name);
+        }
+    }
+
+    // The live plot paused on a flat trace: its state beside the buttons, distinct axis labels.
+    void livePlotPaused_data() { AddLooks(); }
+    void livePlotPaused()
+    {
+        QFETCH(bool, dark);
+        LookGuard look(dark);
+        ShellWorld w;
+        w.link.ConnectDrive();
+        w.set(50, 0);
+        auto *plot = new LivePlot(w.shell);
+        QMdiSubWindow *frame = w.shell.area().addSubWindow(plot);
+        w.shell.area().resize(1100, 760);
+        w.shell.area().show();
+        frame->show();
+        QCoreApplication::processEvents();
+        auto *channel = Child<QComboBox>(plot, QStringLiteral("ComboChannel1"));
+        channel->setCurrentIndex(channel->findData(50));
+        Child<QPushButton>(plot, QStringLiteral("ButtonStart"))->click();
+        QTRY_VERIFY(plot->record().size() >= 5);
+        Child<QPushButton>(plot, QStringLiteral("ButtonPause"))->click();
+        QCoreApplication::processEvents();
+        SaveShot(frame, QStringLiteral("live-plot-paused"), dark);
+        auto *rate = Child<QLabel>(plot, QStringLiteral("LblRate"));
+        auto *close = Child<QPushButton>(plot, QStringLiteral("ButtonClose"));
+        QVERIFY(rate->text().endsWith(QStringLiteral("(paused)")));
+        QVERIFY2(rate->width() >= rate->fontMetrics().horizontalAdvance(rate->text()),
+                 qPrintable(QStringLiteral("%1 < %2").arg(rate->width()).arg(rate->fontMetrics().horizontalAdvance(rate->text()))));
+        QVERIFY(!rate->geometry().intersects(close->geometry()));
+    }
+
+    // The save reminder: its whole title, at the top of the work area, off the drive picture.
+    void saveReminder_data() { AddLooks(); }
+    void saveReminder()
+    {
+        QFETCH(bool, dark);
+        LookGuard look(dark);
+        Program p;
+        QVERIFY(p.start());
+        p.ticks(4);
+        const std::unique_ptr<QMessageBox> box = QtPersonService::MessageBox(
+            QStringLiteral("Save to fix changes!"), QStringLiteral("Parameter change..."), PersonService::Icon::Exclamation,
+            PersonService::Buttons::Ok, &p.mainWindow());
+        box->setWindowModality(Qt::NonModal);
+        box->show();
+        QCoreApplication::processEvents();
+        const QRect shown = box->frameGeometry();
+        // The picture: the main window with the box where it opens.
+        QImage picture = Grab(&p.mainWindow());
+        const qreal ratio = p.mainWindow().devicePixelRatioF();
+        QPainter painter(&picture);
+        painter.drawImage(QPointF((shown.topLeft() - p.mainWindow().mapToGlobal(QPoint(0, 0))) * ratio), Grab(box.get()));
+        painter.setPen(QPen(Qt::black, ratio));
+        painter.drawRect(QRectF(QPointF((shown.topLeft() - p.mainWindow().mapToGlobal(QPoint(0, 0))) * ratio),
+                                QSizeF(shown.size() * ratio)));
+        painter.end();
+        SaveImage(picture, QStringLiteral("save-reminder"), dark, ratio);
+        QCOMPARE(box->windowTitle(), QStringLiteral("Parameter change..."));
+        QCOMPARE(box->text(), QStringLiteral("Save to fix changes!"));
+        QFont caption = box->font();
+        caption.setBold(true);
+        const int titleButtons = 4 * box->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, box.get());
+        const int titleWidth = QFontMetrics(caption).horizontalAdvance(box->windowTitle());
+        QVERIFY2(box->width() >= titleWidth + titleButtons,
+                 qPrintable(QStringLiteral("%1 < %2 + %3").arg(box->width()).arg(titleWidth).arg(titleButtons)));
+        auto *area = p.mainWindow().findChild<QMdiArea *>();
+        const QRect work(area->viewport()->mapToGlobal(QPoint(0, 0)), area->viewport()->size());
+        const QRect drive(p.drive()->mapToGlobal(QPoint(0, 0)), p.drive()->size());
+        QVERIFY2(work.contains(shown), qPrintable(QStringLiteral("%1,%2 %3x%4").arg(shown.x()).arg(shown.y()).arg(shown.width()).arg(shown.height())));
+        QVERIFY(!shown.intersects(drive));
+
+        box->close();
+    }
+
+    // The PNG picture of the scope: a long date ends well before "Time :".
+    void scopeExportPicture()
+    {
+        ScopePicture picture;
+        for (int i = 0; i < TraceStore::SampleCount; ++i) {
+            picture.traces.setSample(0, i, qint16(i < 30 ? -40 : 60));
+            picture.traces.setSample(1, i, qint16(i - 40));
+        }
+        picture.channelText = {QStringLiteral("68:Instant speed"), QStringLiteral("182:Current Iq")};
+        picture.unitText = {QStringLiteral("1024 RPM/div"), QStringLiteral("2.83 A/div")};
+        picture.timeBaseText = QStringLiteral("4 ms/div");
+        picture.analysisShown = true;
+        picture.statistics = {{{"512 RPM", "-1500 RPM", "1800 RPM", "900 RPM", "32 RPM"},
+                               {"1.2 A", "-3 A", "5 A", "2 A", "0.09 A"}}};
+        picture.info = {QStringLiteral("Wednesday, 30 September 2026"), QStringLiteral("09:41"), 4008, 1234, 3, 300};
+        PrintChoices choices;
+        choices.title = QStringLiteral("Speed step");
+        choices.driveType = choices.driveSerial = choices.date = choices.time = choices.trigger = true;
+        const double dpi = 150;
+        const QImage image = RenderScopePicture(picture, choices, dpi).convertToFormat(QImage::Format_RGB32);
+        const PlaceableBounds bounds = ScopePictureBounds(choices, true);
+        const double scale = dpi / 1280;
+        // The date row: ink columns from the date's start; the widest blank run in it
+        // must be more than a word space.
+        const int top = int((800 - bounds.top) * scale), bottom = int((980 - bounds.top) * scale);
+        const int from = int((600 - bounds.left) * scale);
+        int lastInk = -1, widestGap = 0;
+        for (int x = from; x < image.width(); ++x) {
+            bool ink = false;
+            for (int y = top; y <= bottom && !ink; ++y)
+                ink = qGray(image.pixel(x, y)) < 160;
+            if (!ink)
+                continue;
+            if (lastInk >= 0)
+                widestGap = qMax(widestGap, x - lastInk - 1);
+            lastInk = x;
+        }
+        SaveImage(image, QStringLiteral("scope-export-png"), false, 1);
+        QVERIFY2(widestGap * 1280 / dpi >= 150, qPrintable(QString::number(widestGap)));
     }
 
     void cleanupTestCase() { QApplication::setPalette(LightPalette()); }

@@ -10,6 +10,7 @@
 #include "app/AppState.h"
 #include "link/DriveLink.h"
 #include "scope/Metafile.h"
+#include "scope/ScopeExport.h"
 #include "scope/ScopePrint.h"
 #include "app/DriveIdentity.h"
 #include "scope/ScopeDisplay.h"
@@ -20,6 +21,9 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QHash>
+#include <QImage>
+#include <QPainter>
 #include <QLineEdit>
 #include <QPrinter>
 #include <QProcess>
@@ -94,6 +98,19 @@ struct RecordingCanvas : ScopeCanvas
     void filledRectangle(int, int, int, int) override {}
     void text(int, int, const QString &t) override { texts << t; }
     int textWidth(const QString &t) override { return 100 * int(t.size()); }
+};
+
+// The painter canvas of the PNG picture, keeping where each text went and how wide
+// it was drawn.
+struct MeasuringPainterCanvas : PainterCanvas
+{
+    using PainterCanvas::PainterCanvas;
+    QHash<QString, QRect> placed;
+    void text(int x, int y, const QString &t) override
+    {
+        placed.insert(t, QRect(x, y, textWidth(t), 180));
+        PainterCanvas::text(x, y, t);
+    }
 };
 
 quint16 Word(const QByteArray &b, qsizetype at)
@@ -175,6 +192,7 @@ private slots:
     void triggerOrStatistics_data();
     void triggerOrStatistics();
     void metafileOpensInWmf2svg();
+    void exportedPicturesSpeakAsTheScreen();
     void printedPage_data();
     void printedPage();
     void printerFaultIsShown();
@@ -545,6 +563,37 @@ void ScopeExportTest::metafileOpensInWmf2svg()
     for (const char *text : {">Speed step response<", ">Channel 1 - Param. 68:Instant speed<", ">1024 RPM/div<",
                              ">Time scale : 4 ms/div<", ">Threshold :  4.5 div<", ">Friday, 13 December 2024<"})
         QVERIFY2(svg.contains(QLatin1String(text)), text);
+}
+
+void ScopeExportTest::exportedPicturesSpeakAsTheScreen()
+{
+    ScopePicture picture = SamplePicture();
+    picture.analysisShown = true;
+    picture.info.dateText = QStringLiteral("Wednesday, 30 September 2026");
+
+    // The PNG picture as its export draws it: the analysis panel's labels, and the
+    // long date ends before "Time :" begins.
+    QImage image(800, 900, QImage::Format_RGB32);
+    QPainter painter(&image);
+    painter.scale(150.0 / 1280, 150.0 / 1280);
+    MeasuringPainterCanvas png(painter, PainterCanvas::NoDeviceScale{});
+    DrawScopeMetafilePicture(png, picture, AllChoices(), PictureTexts::Screen);
+    painter.end();
+    for (const char *text : {"Mean : 512 RPM", "Min : -3 A", "Max : 1800 RPM", "S.Dev.: 900 RPM", "Resol.: 0.09 A"})
+        QVERIFY2(png.placed.contains(QLatin1String(text)), text);
+    for (auto it = png.placed.cbegin(); it != png.placed.cend(); ++it)
+        QVERIFY2(!it.key().startsWith(QLatin1String("Moy")) && !it.key().startsWith(QLatin1String("Sigma")),
+                 qPrintable(it.key()));
+    const QRect date = png.placed.value(picture.info.dateText);
+    const QRect time = png.placed.value(QStringLiteral("Time : "));
+    QVERIFY(!date.isEmpty() && !time.isEmpty());
+    QVERIFY2(date.right() < time.left(), qPrintable(QStringLiteral("%1 .. %2").arg(date.right()).arg(time.left())));
+
+    // The SVG picture shares those texts.
+    const QByteArray svg = ScopeExport::PictureSvg(picture, AllChoices());
+    QVERIFY(svg.contains(">Mean : 512 RPM<"));
+    QVERIFY(svg.contains(">S.Dev.: 2 A<"));
+    QVERIFY(!svg.contains(">Moy = "));
 }
 
 void ScopeExportTest::printedPage_data()

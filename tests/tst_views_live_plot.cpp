@@ -7,6 +7,7 @@
 #include "app/ui/start.h"
 #include "link/DriveLink.h"
 #include "link/FrameCodec.h"
+#include "params/ParameterCatalogue.h"
 #include "params/ValueFormat.h"
 #include "views/LivePlotModel.h"
 #include "views/ui/LivePlot.h"
@@ -18,6 +19,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QSet>
 #include <QTest>
 #include <functional>
 
@@ -93,6 +95,10 @@ private slots:
     void statistics();
     void sampleRate();
     void csvText();
+    void csvWritesValuesAsMeant_data();
+    void csvWritesValuesAsMeant();
+    void valueAxisLabelsDiffer_data();
+    void valueAxisLabelsDiffer();
 
     void pollerReadsChosenParameters();
     void pollerLeavesOutRepeatsAndUndefined();
@@ -184,6 +190,62 @@ void tst_live_plot::csvText()
                                 "0.013,-0.25,30.5,0\r\n"
                                 "1.500,12345.678901,0,32767\r\n"_s.toUtf8();
     QCOMPARE(record.csvText(), expected);
+}
+
+void tst_live_plot::csvWritesValuesAsMeant_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("single scale") << Scale::single(0.925f).apply(117) << u"108.225"_s;
+    QTest::newRow("single scale, small") << Scale::single(0.1f).apply(3) << u"0.3"_s;
+    QTest::newRow("single scale, negative") << Scale::single(0.925f).apply(-117) << u"-108.225"_s;
+    QTest::newRow("double scale") << Scale::real(0.1).apply(3) << u"0.3"_s;
+    QTest::newRow("large whole number") << 20971520.0 << u"20971520"_s;
+    QTest::newRow("double fraction") << 12345.678901 << u"12345.678901"_s;
+}
+
+void tst_live_plot::csvWritesValuesAsMeant()
+{
+    QFETCH(double, value);
+    QFETCH(QString, text);
+    LivePlotRecord record;
+    record.start({{1, u"P"_s, {}}});
+    record.append(Row(0, {value}));
+    QCOMPARE(record.csvText(), (u"Time (s),1 P\r\n0.000,"_s + text + u"\r\n"_s).toUtf8());
+}
+
+void tst_live_plot::valueAxisLabelsDiffer_data()
+{
+    QTest::addColumn<double>("minimum");
+    QTest::addColumn<double>("maximum");
+    QTest::addColumn<int>("wanted");
+    for (int wanted : {2, 3, 6}) {
+        const QByteArray n = QByteArray::number(wanted);
+        QTest::newRow("flat 0, " + n) << 0.0 << 0.0 << wanted;
+        QTest::newRow("flat 0.001, " + n) << 0.001 << 0.001 << wanted;
+        QTest::newRow("flat -0.0004, " + n) << -0.0004 << -0.0004 << wanted;
+        QTest::newRow("flat 108.225, " + n) << 108.225 << 108.225 << wanted;
+        QTest::newRow("flat 12345.6, " + n) << 12345.6 << 12345.6 << wanted;
+        QTest::newRow("tiny range, " + n) << -0.0003 << 0.0004 << wanted;
+        QTest::newRow("near 100, " + n) << 99.6 << 100.3 << wanted;
+        QTest::newRow("wide range, " + n) << -3000.0 << 1500.0 << wanted;
+    }
+}
+
+void tst_live_plot::valueAxisLabelsDiffer()
+{
+    QFETCH(double, minimum);
+    QFETCH(double, maximum);
+    QFETCH(int, wanted);
+    const LivePlotAxis axis = LivePlotValueAxis(minimum, maximum, wanted);
+    QVERIFY(axis.ticks.size() >= 2);
+    QCOMPARE(axis.labels.size(), axis.ticks.size());
+    QVERIFY(axis.low <= minimum && axis.high >= maximum);
+    QCOMPARE(axis.ticks.first(), axis.low);
+    for (qsizetype k = 0; k < axis.ticks.size(); ++k)
+        QCOMPARE(axis.labels[k], FormatNumber(axis.ticks[k]));
+    const QSet<QString> distinct(axis.labels.cbegin(), axis.labels.cend());
+    QVERIFY2(distinct.size() == axis.labels.size(), qPrintable(axis.labels.join(u" | ")));
 }
 
 void tst_live_plot::pollerReadsChosenParameters()

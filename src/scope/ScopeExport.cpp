@@ -308,7 +308,7 @@ QByteArray ScopeExport::PictureSvg(const ScopePicture &picture, const PrintChoic
     xml.writeAttribute(QStringLiteral("fill"), QStringLiteral("#ffffff"));
     xml.writeEndElement();
     SvgCanvas canvas(xml);
-    DrawScopeMetafilePicture(canvas, picture, choices);
+    DrawScopeMetafilePicture(canvas, picture, choices, PictureTexts::Screen);
     xml.writeEndElement();
     xml.writeEndDocument();
     return bytes;

@@ -21,6 +21,8 @@ using LineStyle = ScopeCanvas::LineStyle;
 constexpr int PictureUnitsPerInch = 1280;
 
 const std::array<const char *, 5> StatisticLabels = {"Moy = ", "Min = ", "Max = ", "Sigma = ", "Resolution = "};
+// The analysis panel's labels, each followed by a blank before its value.
+const std::array<const char *, 5> ScreenStatisticLabels = {"Mean : ", "Min : ", "Max : ", "S.Dev.: ", "Resol.: "};
 
 int Round(double v)
 {
@@ -260,8 +262,11 @@ PlaceableBounds ScopePictureBounds(const PrintChoices &choices, bool analysisSho
     return bounds;
 }
 
-void DrawScopeMetafilePicture(ScopeCanvas &canvas, const ScopePicture &picture, const PrintChoices &choices)
+void DrawScopeMetafilePicture(ScopeCanvas &canvas, const ScopePicture &picture, const PrintChoices &choices,
+                              PictureTexts texts)
 {
+    const bool screenTexts = texts == PictureTexts::Screen;
+    const auto &statisticLabels = screenTexts ? ScreenStatisticLabels : StatisticLabels;
     const Frame f{200, 1900, 5300, 4000};
     const Font label{180, true};
     const Font value{180, false};
@@ -315,17 +320,24 @@ void DrawScopeMetafilePicture(ScopeCanvas &canvas, const ScopePicture &picture, 
     canvas.setFont(value);
     canvas.text(600, 500, DriveInfoText(picture.info, choices));
 
+    int timeX = 2500;
     if (choices.date) {
         canvas.setFont(label);
         canvas.text(0, 800, QStringLiteral("Date : "));
         canvas.setFont(value);
         canvas.text(600, 800, picture.info.dateText);
+        // A long date pushes the time to its right rather than under it.
+        if (screenTexts)
+            timeX = std::max(timeX, 600 + canvas.textWidth(picture.info.dateText) + 200);
     }
     if (choices.time) {
         canvas.setFont(label);
-        canvas.text(2500, 800, QStringLiteral("Time : "));
+        const QString timeLabel = QStringLiteral("Time : ");
+        canvas.text(timeX, 800, timeLabel);
+        // The value clear of its bold label.
+        const int valueX = screenTexts ? std::max(timeX + 500, timeX + canvas.textWidth(timeLabel) + 40) : timeX + 500;
         canvas.setFont(value);
-        canvas.text(3000, 800, ShortTimeText(picture.info.timeText));
+        canvas.text(valueX, 800, ShortTimeText(picture.info.timeText));
     }
 
     const int right = Round(f.x0 + f.w);
@@ -353,7 +365,7 @@ void DrawScopeMetafilePicture(ScopeCanvas &canvas, const ScopePicture &picture, 
             canvas.text(cx, bottom + 550, QStringLiteral("Channel %1 :").arg(c + 1));
             for (int row = 0; row < 5; ++row)
                 canvas.text(cx, bottom + 800 + 250 * row,
-                            QLatin1String(StatisticLabels[size_t(row)]) + picture.statistics[size_t(c)][size_t(row)]);
+                            QLatin1String(statisticLabels[size_t(row)]) + picture.statistics[size_t(c)][size_t(row)]);
         }
         return;
     }

@@ -110,8 +110,14 @@ QString ShortTimeText(const QString &timeText);
 // Picture bounds of the exported metafile, in its logical units (1280 per inch).
 PlaceableBounds ScopePictureBounds(const PrintChoices &choices, bool analysisShown);
 
+// The texts of the picture: the metafile keeps the printed page's statistics labels
+// ("Moy = ", "Sigma = ") and fixed places; the PNG and SVG pictures speak as the
+// scope's analysis panel does ("Mean :", "S.Dev.:") and set the time after the date.
+enum class PictureTexts { Metafile, Screen };
+
 // The two page layouts.
-void DrawScopeMetafilePicture(ScopeCanvas &canvas, const ScopePicture &picture, const PrintChoices &choices);
+void DrawScopeMetafilePicture(ScopeCanvas &canvas, const ScopePicture &picture, const PrintChoices &choices,
+                              PictureTexts texts = PictureTexts::Metafile);
 void DrawScopePrinterPage(ScopeCanvas &canvas, const ScopePicture &picture, const PrintChoices &choices);
 
 // Records the picture into a metafile on file, with its placeable header.

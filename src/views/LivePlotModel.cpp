@@ -6,6 +6,7 @@
 #include "params/ValueFormat.h"
 
 #include <QTimer>
+#include <charconv>
 #include <cmath>
 
 LivePlotRecord::LivePlotRecord(int capacity) : m_rows(qMax(2, capacity)) {}
@@ -80,6 +81,17 @@ namespace
 {
 QString CsvNumber(double value)
 {
+    // A value that is exactly a float came from a single-precision scale: its
+    // shortest float decimal is the number meant, without the float's tail.
+    const float single = float(value);
+    if (std::isfinite(value) && double(single) == value) {
+        char buffer[64];
+        const auto result = std::to_chars(buffer, buffer + sizeof buffer, single, std::chars_format::fixed);
+        if (result.ec == std::errc()) {
+            const QString text = QString::fromLatin1(buffer, int(result.ptr - buffer));
+            return text == QLatin1String("-0") ? QStringLiteral("0") : text;
+        }
+    }
     // Enough digits for any 16-bit word times its scale; never an exponent for
     // ordinary values, so spreadsheets read it as a number.
     QString text = QString::number(value, 'f', 6);
@@ -116,6 +128,66 @@ QByteArray LivePlotRecord::csvText() const
         text += QStringLiteral("\r\n");
     }
     return text.toUtf8();
+}
+
+// ---------------------------------------------------------------------------
+
+double LivePlotNiceStep(double range, int wanted)
+{
+    if (!(range > 0))
+        return 1;
+    const double raw = range / qMax(1, wanted);
+    const double power = std::pow(10.0, std::floor(std::log10(raw)));
+    const double f = raw / power;
+    return (f < 1.5 ? 1 : f < 3.5 ? 2 : f < 7.5 ? 5 : 10) * power;
+}
+
+namespace
+{
+// The next step of the 1, 2, 5 series.
+double NextNiceStep(double step)
+{
+    const double power = std::pow(10.0, std::floor(std::log10(step) + 1e-9));
+    const double f = std::round(step / power);
+    return (f < 1.5 ? 2 : f < 3.5 ? 5 : 10) * power;
+}
+} // namespace
+
+LivePlotAxis LivePlotValueAxis(double minimum, double maximum, int wantedDivisions)
+{
+    double low = qMin(minimum, maximum);
+    double high = qMax(minimum, maximum);
+    if (high - low < 1e-9) {
+        // A flat trace sits in the middle of a little room.
+        const double pad = qMax(1e-3, std::fabs(high) * 0.1);
+        low -= pad;
+        high += pad;
+    }
+    LivePlotAxis axis;
+    axis.step = LivePlotNiceStep(high - low, wantedDivisions);
+    // Labels have at most three decimals (fewer for larger numbers): a step finer than
+    // they show gives way to a coarser one until every label differs.
+    for (int attempt = 0; attempt < 64; ++attempt) {
+        axis.low = std::floor(low / axis.step) * axis.step;
+        axis.high = std::ceil(high / axis.step) * axis.step;
+        axis.ticks.clear();
+        axis.labels.clear();
+        const int count = int(std::lround((axis.high - axis.low) / axis.step));
+        for (int k = 0; k <= count; ++k) {
+            double v = axis.low + k * axis.step;
+            if (std::fabs(v) < axis.step * 1e-6)
+                v = 0;
+            axis.ticks << v;
+            axis.labels << FormatNumber(v);
+        }
+        bool distinct = true;
+        for (qsizetype k = 1; k < axis.labels.size() && distinct; ++k)
+            distinct = axis.labels[k] != axis.labels[k - 1];
+        if (distinct)
+            break;
+        axis.step = NextNiceStep(axis.step);
+    }
+    return axis;
 }
 
 // ---------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 #include <array>
 #include <limits>
@@ -65,7 +66,9 @@ public:
 
     // The rows kept as text: a header line naming each channel with its unit, then
     // one line per row, time in seconds from the first row; "," between fields, "."
-    // in numbers, lines ending CR LF.
+    // in numbers, lines ending CR LF. A value worked out in single precision (a
+    // parameter's scale) is written as its shortest decimal in that precision:
+    // 117 × 0.925 gives "108.225", not the float's "108.224998".
     QByteArray csvText() const;
 
 private:
@@ -75,6 +78,22 @@ private:
     int m_count = 0;
     qint64 m_dropped = 0;
 };
+
+// The value axis of one lane of the plot: ticks a step of 1, 2 or 5 times a power of
+// ten apart, from low to high (which hold minimum..maximum), each label as the plot
+// writes it and no two labels alike, so a flat trace is not read off "0.001" twice.
+struct LivePlotAxis
+{
+    double low = 0;
+    double high = 1;
+    double step = 1;
+    QVector<double> ticks;
+    QStringList labels;
+};
+// wantedDivisions: about how many steps fit the lane.
+LivePlotAxis LivePlotValueAxis(double minimum, double maximum, int wantedDivisions);
+// A step of 1, 2 or 5 times a power of ten giving about wanted divisions of range.
+double LivePlotNiceStep(double range, int wanted);
 
 // Polls the chosen parameters of the current axis as fast as the line allows, one
 // list read per turn, and appends a row to the record after each good read. It shares

@@ -6,10 +6,14 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QInputDialog>
+#include <QMdiArea>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QRegularExpression>
+#include <QScreen>
+#include <QShowEvent>
+#include <QStyle>
 
 namespace
 {
@@ -30,6 +34,54 @@ QMessageBox::Icon ToQtIcon(PersonService::Icon icon)
     return QMessageBox::NoIcon;
 }
 
+// A message box that shows its whole title and keeps out of the middle of the main
+// window's work area, where the drive picture stands.
+class PlacedMessageBox : public QMessageBox
+{
+public:
+    using QMessageBox::QMessageBox;
+
+protected:
+    void showEvent(QShowEvent *event) override
+    {
+        // The box sizes itself to its text when shown; the title then decides the width.
+        QMessageBox::showEvent(event);
+        const int wanted = titleWidth();
+        if (width() < wanted)
+            setFixedWidth(wanted);
+        place();
+    }
+
+private:
+    // The title in a bold caption font, beside the window's icon and three title buttons.
+    int titleWidth() const
+    {
+        QFont caption = font();
+        caption.setBold(true);
+        const QFontMetrics metrics(caption);
+        const int button = qMax(style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this), metrics.height() + 8);
+        return metrics.horizontalAdvance(windowTitle()) + 5 * button;
+    }
+
+    void place()
+    {
+        QWidget *owner = parentWidget() ? parentWidget()->window() : nullptr;
+        auto *area = owner ? owner->findChild<QMdiArea *>() : nullptr;
+        if (!area || !area->isVisible())
+            return;
+        const QRect work(area->viewport()->mapToGlobal(QPoint(0, 0)), area->viewport()->size());
+        const QRect frame = frameGeometry();
+        // Centred across the work area, a line below its top.
+        QPoint corner(work.center().x() - frame.width() / 2, work.top() + fontMetrics().height());
+        if (const QScreen *screen = owner->screen()) {
+            const QRect available = screen->availableGeometry();
+            corner.setX(qBound(available.left(), corner.x(), qMax(available.left(), available.right() - frame.width())));
+            corner.setY(qBound(available.top(), corner.y(), qMax(available.top(), available.bottom() - frame.height())));
+        }
+        move(corner);
+    }
+};
+
 // Patterns of one filter entry, separated by ";" or blanks.
 QStringList Patterns(const QString &text)
 {
@@ -46,25 +98,32 @@ QWidget *QtPersonService::dialogParent()
     return nullptr;
 }
 
+std::unique_ptr<QMessageBox> QtPersonService::MessageBox(const QString &text, const QString &title, Icon icon,
+                                                         Buttons buttons, QWidget *parent)
+{
+    auto box = std::make_unique<PlacedMessageBox>(ToQtIcon(icon), title, text, QMessageBox::NoButton, parent);
+    switch (buttons) {
+    case Buttons::Ok:
+        box->setStandardButtons(QMessageBox::Ok);
+        break;
+    case Buttons::OkCancel:
+        box->setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+        break;
+    case Buttons::YesNo:
+        box->setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        break;
+    case Buttons::YesNoCancel:
+        box->setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        break;
+    }
+    return box;
+}
+
 PersonService::Answer QtPersonService::showMessage(const QString &text, const QString &title, Icon icon,
                                                    Buttons buttons)
 {
-    QMessageBox box(ToQtIcon(icon), title, text, QMessageBox::NoButton, dialogParent());
-    switch (buttons) {
-    case Buttons::Ok:
-        box.setStandardButtons(QMessageBox::Ok);
-        break;
-    case Buttons::OkCancel:
-        box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
-        break;
-    case Buttons::YesNo:
-        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
-        break;
-    case Buttons::YesNoCancel:
-        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
-        break;
-    }
-    switch (box.exec()) {
+    const std::unique_ptr<QMessageBox> box = MessageBox(text, title, icon, buttons, dialogParent());
+    switch (box->exec()) {
     case QMessageBox::Ok:
         return Answer::Ok;
     case QMessageBox::Yes:

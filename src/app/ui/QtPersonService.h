@@ -2,6 +2,9 @@
 
 #include "core/PersonService.h"
 
+#include <memory>
+
+class QMessageBox;
 class QWidget;
 
 // The person in front of the screen: Qt message boxes, input box and file dialogs,
@@ -23,6 +26,12 @@ public:
     // "Parameter files (*.VRX)|*.VRX|All files (*.*)|*.*" → Qt name filters; each
     // "*.ext" pattern also matches the other letter case, as file names on Windows do.
     static QStringList NameFilters(const QString &filter);
+
+    // The box showMessage runs, not shown yet. It is wide enough for its whole title,
+    // and over a main window with a work area it opens at the top of that area,
+    // clear of the drive picture in the middle.
+    static std::unique_ptr<QMessageBox> MessageBox(const QString &text, const QString &title, Icon icon,
+                                                   Buttons buttons, QWidget *parent);
 
 private:
     QString fileDialog(const FileDialogRequest &request, bool save);

@@ -153,6 +153,7 @@ Param::Param(Shell &shell, QWidget *parent)
     m_filter->setClearButtonEnabled(true);
     m_filter->setToolTip(QStringLiteral("Shows only the parameters whose number starts with, or whose name contains, this text"));
     setGeometryTwips(m_filter, FilterLeft, FilterTop, FilterWidth, FilterHeight);
+    placeFilter();
     connect(m_filter, &QLineEdit::textChanged, this, &Param::TxtFilter_Change);
 
     m_timer = new QTimer(this);
@@ -502,6 +503,23 @@ int Param::rowParameter(int row) const
 {
     const int index = m_position + row;
     return row >= 0 && row < m_rowCount && index >= 0 && index < m_list.size() ? m_list[index] : -1;
+}
+
+void Param::placeFilter()
+{
+    // Between the texts of the name heading and of the first value heading, as wide as
+    // its hint with the clear button and the frame needs, so the hint reads whole.
+    const QLabel *name = m_titles[1];
+    const QLabel *dec = m_titles[2];
+    const int gap = px(90);
+    const int left = name->x() + name->fontMetrics().horizontalAdvance(name->text()) + gap;
+    const int right = dec->geometry().right() - dec->fontMetrics().horizontalAdvance(dec->text()) - gap;
+    const QStyle *style = m_filter->style();
+    const int clearButton = style->pixelMetric(QStyle::PM_SmallIconSize, nullptr, m_filter) + 8;
+    const int frame = 2 * style->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, m_filter) + 2 * 2 + 2;
+    const int wanted = m_filter->fontMetrics().horizontalAdvance(m_filter->placeholderText()) + clearButton + frame;
+    const int width = std::min(std::max(wanted, px(FilterWidth)), right - left);
+    m_filter->setGeometry(right - width, m_filter->y(), width, m_filter->height());
 }
 
 void Param::ShowRowTitles()

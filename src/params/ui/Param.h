@@ -76,6 +76,7 @@ protected:
     void wheelEvent(QWheelEvent *event) override;
 
 private:
+    void placeFilter();
     struct Row
     {
         QLabel *number = nullptr;

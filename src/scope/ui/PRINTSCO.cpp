@@ -415,7 +415,7 @@ QImage RenderScopePicture(const ScopePicture &picture, const PrintChoices &choic
     painter.scale(scale, scale);
     painter.translate(-bounds.left, -bounds.top);
     PainterCanvas canvas(painter, PainterCanvas::NoDeviceScale{});
-    DrawScopeMetafilePicture(canvas, picture, choices);
+    DrawScopeMetafilePicture(canvas, picture, choices, PictureTexts::Screen);
     painter.end();
     return image;
 }

@@ -13,6 +13,7 @@
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QRadioButton>
+#include <QStyle>
 #include <QTimer>
 #include <QToolButton>
 
@@ -56,6 +57,8 @@ ScopeChannelPanel::ScopeChannelPanel(ScopeSettings &settings, QWidget *parent) :
     // Focus, double clicks and clicks on the labels.
     for (QWidget *child : findChildren<QWidget *>())
         child->installEventFilter(this);
+    for (ChannelControls &ch : m_channels)
+        ch.list->installEventFilter(this);
 }
 
 ScopeChannelPanel::ChannelControls &ScopeChannelPanel::channel(int c)
@@ -150,7 +153,10 @@ void ScopeChannelPanel::buildChannel(int c, int top)
     SetGeometryTwips(ch.spinDown, 2145, 645, 210, 225);
     connect(ch.spinDown, &QToolButton::clicked, this, [this, c] { m_settings.scaleSpinDown(c); });
 
-    ch.list = new QListWidget(this);
+    // The list opens over the window, not inside the column, so it may reach over the
+    // graph as far as its longest name needs (the column and the window share their
+    // coordinates).
+    ch.list = new QListWidget(parentWidget() ? parentWidget() : this);
     ch.list->setObjectName(QStringLiteral("ListParamCh") + n);
     ch.list->hide();
     SetGeometryTwips(ch.list, LeftTwips + 495, top + 330, 1860, 2400);
@@ -302,6 +308,15 @@ void ScopeChannelPanel::fillLists()
         QListWidget *list = channel(c).list;
         list->clear();
         list->addItems(m_settings.listItems());
+        // As wide as the longest name with its item margins, the frame and the scroll bar.
+        const QFontMetrics metrics(list->font());
+        int widest = 0;
+        for (const QString &item : m_settings.listItems())
+            widest = std::max(widest, metrics.horizontalAdvance(item));
+        const QStyle *style = list->style();
+        const int margins = 2 * (style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1)
+            + 2 * list->frameWidth() + style->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list) + 4;
+        list->resize(std::max(px(1860), widest + margins), list->height());
     }
 }
 

@@ -62,6 +62,8 @@ Viewer::Viewer(Shell &shell, const QPixmap &fallback, QSize innerTwips, QWidget 
         auto *b = new QPushButton(caption, this);
         b->setObjectName(QString::fromLatin1(name));
         setGeometryTwips(b, Margin + index * (ButtonWidth + ButtonGap), buttonsTop, ButtonWidth, ButtonHeight);
+        // Never lower than the style draws its caption in.
+        b->resize(b->width(), qMax(b->height(), b->sizeHint().height()));
         return b;
     };
     m_save = button("ButtonSaveBmp", QStringLiteral("Save bmp"), 0);
@@ -75,6 +77,26 @@ Viewer::Viewer(Shell &shell, const QPixmap &fallback, QSize innerTwips, QWidget 
 QSize Viewer::designSizeTwips() const
 {
     return {m_innerTwips.width() + WindowExtraWidth, m_innerTwips.height() + WindowExtraHeight};
+}
+
+bool Viewer::event(QEvent *event)
+{
+    const bool handled = ChildWindow::event(event);
+    if (event->type() == QEvent::Show && !m_fitted)
+        fitButtons();
+    return handled;
+}
+
+void Viewer::fitButtons()
+{
+    m_fitted = true;
+    const int margin = px(Margin);
+    const QRect buttons = m_save->geometry().united(m_exit->geometry());
+    const QSize shortfall(qMax(0, buttons.right() + 1 + margin - width()), qMax(0, buttons.bottom() + 1 + margin - height()));
+    if (shortfall.isNull())
+        return;
+    QWidget *outer = outerWindow();
+    outer->resize(outer->size() + shortfall);
 }
 
 Viewer *Viewer::Open(Shell &shell, QWidget *source, const QPixmap &fallback, QSize innerTwips)

@@ -32,9 +32,15 @@ public:
 
 protected:
     QSize designSizeTwips() const override;
+    bool event(QEvent *event) override;
 
 private:
+    // The frame's caption and borders take what they take in each style: the window
+    // grows once, when first shown, until the buttons stand whole inside it.
+    void fitButtons();
+
     QSize m_innerTwips;
+    bool m_fitted = false;
     QPixmap m_picture;
     QLabel *m_pictureLabel = nullptr;
     QPushButton *m_save = nullptr;

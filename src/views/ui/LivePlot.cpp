@@ -75,11 +75,14 @@ LivePlot::LivePlot(Shell &shell, QWidget *parent)
     buttons->addWidget(spanLabel);
     buttons->addWidget(m_span);
     buttons->addSpacing(12);
-    m_rate = new QLabel(this);
-    m_rate->setObjectName(QStringLiteral("LblRate"));
-    buttons->addWidget(m_rate, 1);
+    buttons->addStretch(1);
     m_close = makeButton("ButtonClose", QStringLiteral("&Close"), &LivePlot::ButtonClose_Click);
     layout->addLayout(buttons);
+    // The recording's state on a line of its own: its text grows with the count and
+    // would otherwise run under the buttons of a narrow window.
+    m_rate = new QLabel(this);
+    m_rate->setObjectName(QStringLiteral("LblRate"));
+    layout->addWidget(m_rate);
 
     m_view = new LivePlotView(m_record, this);
     layout->addWidget(m_view, 1);

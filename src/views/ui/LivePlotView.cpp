@@ -32,20 +32,6 @@ QColor LivePlotView::traceColour(int channel, const QPalette &palette)
     return light[index];
 }
 
-namespace
-{
-// A step of 1, 2 or 5 times a power of ten giving about `wanted` divisions of `range`.
-double NiceStep(double range, int wanted)
-{
-    if (range <= 0)
-        return 1;
-    const double raw = range / wanted;
-    const double power = std::pow(10.0, std::floor(std::log10(raw)));
-    const double f = raw / power;
-    return (f < 1.5 ? 1 : f < 3.5 ? 2 : f < 7.5 ? 5 : 10) * power;
-}
-} // namespace
-
 void LivePlotView::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
@@ -77,7 +63,7 @@ void LivePlotView::paintEvent(QPaintEvent *)
     auto xOf = [&](qint64 t) { return plot.left() + (double(t - origin) - startUs) / spanUs * plot.width(); };
 
     // Time grid and labels.
-    const double tStep = NiceStep(m_spanSeconds, 8);
+    const double tStep = LivePlotNiceStep(m_spanSeconds, 8);
     p.setPen(text);
     for (double t = std::ceil(startUs / 1e6 / tStep) * tStep; t <= endUs / 1e6 + 1e-9; t += tStep) {
         const double x = plot.left() + (t * 1e6 - startUs) / spanUs * plot.width();
@@ -95,26 +81,20 @@ void LivePlotView::paintEvent(QPaintEvent *)
         const QRectF lane(plot.left(), plot.top() + c * laneHeight, plot.width(), laneHeight);
         const QRectF inner = lane.adjusted(0, fm.height() + 4, 0, -4);
         const LivePlotRecord::Statistics s = m_record.statistics(c, fromUs);
-        double low = s.count ? s.minimum : -1;
-        double high = s.count ? s.maximum : 1;
-        if (high - low < 1e-9) {
-            const double pad = qMax(1e-3, std::fabs(high) * 0.1);
-            low -= pad;
-            high += pad;
-        }
-        const double vStep = NiceStep(high - low, qMax(1, int(inner.height() / (fm.height() * 2))));
-        low = std::floor(low / vStep) * vStep;
-        high = std::ceil(high / vStep) * vStep;
+        const LivePlotAxis axis = LivePlotValueAxis(s.count ? s.minimum : -1, s.count ? s.maximum : 1,
+                                                     qMax(1, int(inner.height() / (fm.height() * 2))));
+        const double low = axis.low;
+        const double high = axis.high;
         auto yOf = [&](double v) { return inner.bottom() - (v - low) / (high - low) * inner.height(); };
 
         // Value grid with labels in the channel's unit.
-        for (double v = low; v <= high + vStep * 1e-6; v += vStep) {
-            const double y = yOf(v);
+        for (qsizetype k = 0; k < axis.ticks.size(); ++k) {
+            const double y = yOf(axis.ticks[k]);
             p.setPen(grid);
             p.drawLine(QPointF(lane.left(), y), QPointF(lane.right(), y));
             p.setPen(text);
             p.drawText(QRectF(0, y - fm.height() / 2.0, axisWidth - 4, fm.height()), Qt::AlignRight | Qt::AlignVCenter,
-                       FormatNumber(std::fabs(v) < vStep * 1e-6 ? 0 : v));
+                       axis.labels[k]);
         }
 
         // The trace.

@@ -7,13 +7,21 @@
 #include "link/DriveLink.h"
 #include "link/FrameCodec.h"
 
+#include <QTemporaryDir>
+
 #include <cstdlib>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
+    static QTemporaryDir folder;
+    static AppState &state = *[] {
+        auto *s = new AppState; // kept for the whole run
+        InitApplication(*s, folder.path());
+        return s;
+    }();
     const QByteArray input(reinterpret_cast<const char *>(data), qsizetype(size));
-    AppState state;
-    InitApplication(state, QStringLiteral("."));
+    state.session = {};
+    state.flags = {};
     state.session.PortUsable = true;
     state.session.DriveOnline = true;
     ScriptedTransport transport;

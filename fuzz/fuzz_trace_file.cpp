@@ -18,8 +18,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     file.write(reinterpret_cast<const char *>(data), qint64(size));
     file.close();
 
-    AppState state;
-    InitApplication(state, folder.path());
+    static AppState &state = *[] {
+        auto *s = new AppState; // kept for the whole run
+        InitApplication(*s, folder.path());
+        return s;
+    }();
+    state.session = {};
+    state.flags = {};
+    state.settings = {};
     ScopeSettings settings(state);
     TraceStore traces;
     MeasurementInfo info;

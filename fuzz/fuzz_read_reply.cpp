@@ -6,22 +6,17 @@
 #include "app/DriveIdentity.h"
 #include "link/DriveLink.h"
 #include "link/FrameCodec.h"
-
-#include <QTemporaryDir>
+#include "params/FixedLists.h"
 
 #include <cstdlib>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static QTemporaryDir folder;
-    static AppState &state = *[] {
-        auto *s = new AppState; // kept for the whole run
-        InitApplication(*s, folder.path());
-        return s;
-    }();
     const QByteArray input(reinterpret_cast<const char *>(data), qsizetype(size));
-    state.session = {};
-    state.flags = {};
+    // A fresh state each input (identification changes the catalogue and lists), with
+    // the fixed lists the link uses; no settings file is needed.
+    AppState state;
+    InitFixedLists(state.lists);
     state.session.PortUsable = true;
     state.session.DriveOnline = true;
     ScriptedTransport transport;

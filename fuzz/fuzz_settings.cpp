@@ -1,5 +1,5 @@
 // Any settings file: the values read at start stay in their ranges, the port they
-// name can be opened, and the window layout they hold reopens only real windows.
+// name becomes a device name, and the window layout they hold reopens only real windows.
 #include "ScriptedPersonService.h"
 #include "ScriptedTransport.h"
 #include "app/AppSettings.h"

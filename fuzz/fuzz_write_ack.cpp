@@ -11,20 +11,13 @@
 #include "app/DriveIdentity.h"
 #include "link/DriveLink.h"
 #include "link/FrameCodec.h"
-
-#include <QTemporaryDir>
+#include "params/FixedLists.h"
 
 #include <cstdlib>
 #include <cstring>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static QTemporaryDir folder;
-    static AppState &state = *[] {
-        auto *s = new AppState; // kept for the whole run
-        InitApplication(*s, folder.path());
-        return s;
-    }();
     if (size < 4)
         return 0;
     const QByteArray input(reinterpret_cast<const char *>(data), qsizetype(size));
@@ -34,8 +27,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QByteArray ack = input.mid(4, quint8(input[3]) & 3);
     qsizetype next = 4 + ack.size();
 
-    state.session = {};
-    state.flags = {};
+    // A fresh state each input (identification changes the catalogue and lists), with
+    // the fixed lists the link uses; no settings file is needed.
+    AppState state;
+    InitFixedLists(state.lists);
     state.session.PortUsable = true;
     state.session.DriveOnline = true;
     ScriptedTransport transport;

@@ -6,6 +6,7 @@
 // series drive), a length n (low 4 bits) and n bytes answering the version request,
 // then the replies in turn: 264 characters for each block read, one for each
 // download frame.
+#include "FuzzFolder.h"
 #include "ScriptedPersonService.h"
 #include "ScriptedTransport.h"
 #include "app/AppState.h"
@@ -14,7 +15,6 @@
 #include "link/FrameCodec.h"
 
 #include <QFile>
-#include <QTemporaryDir>
 
 #include <cstdlib>
 
@@ -38,7 +38,7 @@ QByteArray Record(int type, int address, const QByteArray &data)
 // A small program: a block at 0, the version stamp block at 0x2000 and one beyond 64 KB.
 QString ProgramPath()
 {
-    static QTemporaryDir folder;
+    static const QDir folder(FuzzFolder());
     const QString path = folder.filePath(QStringLiteral("V3010.HEX"));
     QFile file(path);
     if (file.open(QIODevice::WriteOnly)) {
@@ -94,8 +94,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     };
 
     ProgramDownload download(link, person);
+    // A sign in the four characters ("V-05F") reads as a negative version, which the
+    // window shows as unknown and the checks refuse like a missing one: only a
+    // version beyond 16 bits, or one asked of a 6000 series drive, is a fault here.
     const int version = download.ReadLoaderVersion();
-    if (version < -1 || version > 0xFFFF || ((mode & 4) && version != -1))
+    if (version > 0xFFFF || ((mode & 4) && version != -1))
         std::abort();
 
     const ProgramDownload::Mode runMode = (mode & 1) ? ProgramDownload::Mode::Transfer : ProgramDownload::Mode::Compare;

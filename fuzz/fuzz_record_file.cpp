@@ -1,6 +1,7 @@
 // Any .SPY file: recall ends (Yes or No to each missing key), the values drawn from
 // the record stay finite, and a record stored over the file's bytes is recalled
 // exactly as it was stored.
+#include "FuzzFolder.h"
 #include "ScriptedPersonService.h"
 #include "params/Catalogue.h"
 #include "params/ParameterCatalogue.h"
@@ -8,14 +9,13 @@
 #include "scope/RecordFile.h"
 
 #include <QFile>
-#include <QTemporaryDir>
 
 #include <cmath>
 #include <cstdlib>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static QTemporaryDir folder;
+    static const QDir folder(FuzzFolder());
     static const ParameterCatalogue catalogue = [] {
         ParameterCatalogue c;
         LoadBaseCatalogue(c);

@@ -1,5 +1,6 @@
 // Any settings file: the values read at start stay in their ranges, the port they
 // name becomes a device name, and the window layout they hold reopens only real windows.
+#include "FuzzFolder.h"
 #include "ScriptedPersonService.h"
 #include "ScriptedTransport.h"
 #include "app/AppSettings.h"
@@ -7,13 +8,12 @@
 #include "link/DriveLink.h"
 
 #include <QFile>
-#include <QTemporaryDir>
 
 #include <cstdlib>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static QTemporaryDir folder;
+    static const QDir folder(FuzzFolder());
     static AppState &state = *[] {
         auto *s = new AppState; // kept for the whole run
         InitApplication(*s, folder.path());

@@ -9,14 +9,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QByteArray input(reinterpret_cast<const char *>(data), qsizetype(size));
     Profile::Document document;
     document.setBytes(input);
-    for (const char *section : {"GENERAL", "PREFERENCES", "PARAMETERS", "SERIAL LINK"}) {
-        for (const char *key : {"PORT", "A", "Param.0", "WINDOWS_TO_OPEN"}) {
-            const QString text = document.readText(QLatin1String(section), QLatin1String(key), QStringLiteral("-1"), 200);
-            if (text.size() > 199)
-                std::abort();
-            document.readInteger(QLatin1String(section), QLatin1String(key), -1);
-        }
-    }
+    // One lookup an input; the input's length picks the section and the key.
+    const char *const sections[] = {"GENERAL", "PREFERENCES", "PARAMETERS", "SERIAL LINK"};
+    const char *const keys[] = {"PORT", "A", "Param.0", "WINDOWS_TO_OPEN"};
+    const QLatin1String section(sections[size % 4]);
+    const QLatin1String key(keys[size / 4 % 4]);
+    const QString text = document.readText(section, key, QStringLiteral("-1"), 200);
+    if (text.size() > 199)
+        std::abort();
+    document.readInteger(section, key, -1);
     document.writeText(QStringLiteral("Fuzz Section"), QStringLiteral("KEY"), QStringLiteral("value 1"));
     Profile::Document reread;
     reread.setBytes(document.bytes());

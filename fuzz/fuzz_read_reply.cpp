@@ -6,14 +6,17 @@
 #include "app/DriveIdentity.h"
 #include "link/DriveLink.h"
 #include "link/FrameCodec.h"
+#include "params/FixedLists.h"
 
 #include <cstdlib>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QByteArray input(reinterpret_cast<const char *>(data), qsizetype(size));
+    // A fresh state each input (identification changes the catalogue and lists), with
+    // the fixed lists the link uses; no settings file is needed.
     AppState state;
-    InitApplication(state, QStringLiteral("."));
+    InitFixedLists(state.lists);
     state.session.PortUsable = true;
     state.session.DriveOnline = true;
     ScriptedTransport transport;

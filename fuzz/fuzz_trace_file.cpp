@@ -1,16 +1,16 @@
 // Any trace file: recall applies what it can or stops cleanly, and every sample
 // stays a 16-bit word.
+#include "FuzzFolder.h"
 #include "app/AppState.h"
 #include "scope/ScopeData.h"
 #include "scope/ScopeSettings.h"
 #include "scope/TraceFile.h"
 
 #include <QFile>
-#include <QTemporaryDir>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static QTemporaryDir folder;
+    static const QDir folder(FuzzFolder());
     const QString path = folder.filePath(QStringLiteral("fuzz.SCO"));
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
@@ -18,8 +18,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     file.write(reinterpret_cast<const char *>(data), qint64(size));
     file.close();
 
-    AppState state;
-    InitApplication(state, folder.path());
+    static AppState &state = *[] {
+        auto *s = new AppState; // kept for the whole run
+        InitApplication(*s, folder.path());
+        return s;
+    }();
+    state.session = {};
+    state.flags = {};
+    state.settings = {};
     ScopeSettings settings(state);
     TraceStore traces;
     MeasurementInfo info;

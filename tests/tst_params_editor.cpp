@@ -349,6 +349,12 @@ void tst_param_editor::enterWritesTheColumn()
     QCOMPARE(Box(editor, "TxtParameterHex", 2)->text(), HexText(expected));
     QLineEdit *box = Box(editor, ColumnName(column), 2);
     QCOMPARE(box->selectedText(), box->text());
+    // A number beyond a word is not dropped silently: the person is told the range.
+    const bool refusedNumber = typed == u"40000"_s || typed == u"12345"_s;
+    const QStringList told = w.person.texts().filter(u"is out of range"_s);
+    QCOMPARE(told.size(), refusedNumber ? 1 : 0);
+    if (refusedNumber)
+        QVERIFY2(told[0].contains(u"parameter 20 takes"_s), qPrintable(told[0]));
 }
 
 void tst_param_editor::cosineOfAsynchronousMotor()

@@ -163,16 +163,18 @@ private slots:
         QCOMPARE(w.person.messages.size(), 1);
     }
 
-    void storeOnASilentDriveReportsNothing()
+    // Nothing is stored, and the person is told so (never a stored text).
+    void storeOnASilentDriveTellsNothingWasStored()
     {
         World w(Config(0));
         auto *t = w.open<SetupForm>(WindowKind::SetupTool);
         w.state.flags.LastEnableState = 1;
         Click(t, u"ButtonGo"_s);
-        const QString before = t->text();
+        w.person.messages.clear();
         w.fault(SimLine::FaultKind::Silent, 1);
         Click(t, u"ButtonStore"_s);
-        QCOMPARE(t->text(), before);
+        QCOMPARE(t->text(), SetupTool::NotStoredText);
+        QCOMPARE(w.person.texts(), QStringList{SetupTool::NotStoredText});
         QVERIFY(Child<QPushButton>(t, u"ButtonStore"_s)->isEnabled());
         QCOMPARE(w.stores(), 0);
         QCOMPARE(w.writesOf(1), 0);

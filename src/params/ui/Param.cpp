@@ -1104,8 +1104,8 @@ void Param::enterValue(const BoxPlace &at)
     if (box->isModified()) {
         if (const std::optional<int> raw = EnteredRawValue(state.catalogue, place->column, box->text(), n))
             writeParameter(*raw, n);
-        else if (!tellOutOfRange(place->column, box->text(), n))
-            return;
+        else
+            tellOutOfRange(place->column, box->text(), n);
     }
     if (const std::optional<int> raw = readParameter(n)) {
         writeRowValue(place->row, *raw);
@@ -1125,18 +1125,20 @@ void Param::enterValue(const BoxPlace &at)
     box->selectAll();
 }
 
-bool Param::tellOutOfRange(EditorColumn column, const QString &text, int parameter)
+void Param::tellOutOfRange(EditorColumn column, const QString &text, int parameter)
 {
     // A number that no 16-bit word holds is said, with the range of the column; other
     // entries that write nothing (text, a cosine's raw columns) stay quiet.
+    const ParameterCatalogue &catalogue = m_shell.state().catalogue;
+    if (IsCosineParameter(catalogue, parameter))
+        return;
     bool isNumber = false;
     if (column == EditorColumn::Hexadecimal)
         text.trimmed().remove(QLatin1Char('H'), Qt::CaseInsensitive).toLongLong(&isNumber, 16);
     else
         isNumber = ParseLeadingNumber(text).has_value();
     if (!isNumber)
-        return true;
-    const ParameterCatalogue &catalogue = m_shell.state().catalogue;
+        return;
     const QString low = ColumnText(catalogue, column, -32768, parameter);
     const QString high = ColumnText(catalogue, column, 32767, parameter);
     m_shell.person().showMessage(QStringLiteral("%1 is out of range: parameter %2 takes %3 to %4.")
@@ -1145,7 +1147,6 @@ bool Param::tellOutOfRange(EditorColumn column, const QString &text, int paramet
                                      .arg(low)
                                      .arg(high),
                                  QStringLiteral("Parameters Values"), PersonService::Icon::Exclamation);
-    return false;
 }
 
 void Param::ButtonSpin_Click(int index)

@@ -124,8 +124,8 @@ private:
     std::optional<int> readParameter(int parameter);
     // Enter in the box at place: writes what was typed there, then shows the drive's value.
     void enterValue(const BoxPlace &place);
-    // Tells the range when text is a number no word of the column holds; false then.
-    bool tellOutOfRange(EditorColumn column, const QString &text, int parameter);
+    // Tells the range when text, which writes nothing, is a number no word of the column holds.
+    void tellOutOfRange(EditorColumn column, const QString &text, int parameter);
     void writeParameter(int value, int parameter);
 
     void readIntoBox(const BoxPlace &place);

@@ -80,7 +80,7 @@ struct World : ShellWorld
         QTest::mouseClick(Child<QPushButton>(window, QString::fromLatin1(name)), Qt::LeftButton);
     }
     // A record file of known words: 100 × c + k, channel 3 sample 9 = 8192.
-    QString recordFile(const QString &name)
+    QString recordFile(const QString &name, int options = RecorderOptions)
     {
         EightChannelRecord record;
         for (int k = 0; k < 10; ++k)
@@ -88,7 +88,7 @@ struct World : ShellWorld
                 record.words[size_t(8 * k + c)] = qint16(100 * c + k);
         record.words[size_t(8 * 9 + 3)] = 8192;
         record.words[size_t(8 * 2 + 1)] = 0x0104; // status word bits 2 and 8 at sample 2
-        record.options = RecorderOptions;
+        record.options = options;
         record.driveType = 4010;
         record.firmware = 3001;
         const QString path = folder.filePath(name);
@@ -128,6 +128,7 @@ class EightChannelWindowTest : public QObject
 private slots:
     void opensWithItsDesign();
     void readButtonShowsTheDrivesRecord();
+    void otherRecorderOptionsAreSaid();
     void stopReadingKeepsRecord();
     void closingWhileReading();
     void scalingOptions_data();
@@ -189,6 +190,23 @@ void EightChannelWindowTest::readButtonShowsTheDrivesRecord()
     QVERIFY(plot.drawable());
     const QVector<QPointF> speed = scope->tracePoints(2);
     QCOMPARE(speed[9].y(), plot.height / 2 - drive[8 * 9 + 2] * plot.height / 12000);
+}
+
+// A record made with other recorder options leaves the channels unnamed, and the
+// window says why in one line.
+void EightChannelWindowTest::otherRecorderOptionsAreSaid()
+{
+    World w;
+    Scope8ca *scope = w.open();
+    QVERIFY(scope->channelsNote().isEmpty()); // nothing read yet
+    w.person.fileAnswers.enqueue(QDir::toNativeSeparators(w.recordFile(QStringLiteral("O.SPY"), 100)));
+    w.click(scope, "ButtonRecallTrace");
+    QVERIFY(Child<QLabel>(scope, "Chanel_0")->text() != "Alarm register");
+    QVERIFY2(scope->channelsNote().contains(u"46 = 100, not 16484"), qPrintable(scope->channelsNote()));
+    w.person.fileAnswers.enqueue(QDir::toNativeSeparators(w.recordFile(QStringLiteral("K.SPY"))));
+    w.click(scope, "ButtonRecallTrace");
+    QCOMPARE(Child<QLabel>(scope, "Chanel_0")->text(), "Alarm register");
+    QVERIFY(scope->channelsNote().isEmpty());
 }
 
 void EightChannelWindowTest::stopReadingKeepsRecord()

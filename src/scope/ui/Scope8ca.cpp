@@ -120,6 +120,10 @@ protected:
                                 Qt::RoundCap, Qt::RoundJoin));
             painter.drawPath(path);
         }
+        if (const QString note = m_window.channelsNote(); !note.isEmpty()) {
+            painter.setPen(ScopeLook::OnPaper(QColor(200, 40, 40)));
+            painter.drawText(rect().adjusted(8, 4, -8, -4), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, note);
+        }
     }
     void mouseMoveEvent(QMouseEvent *event) override
     {
@@ -495,8 +499,18 @@ void Scope8ca::applyChannelTable()
     m_scaleTime->setText(FullTimeLabel(m_record.timeScaleCode));
 }
 
+QString Scope8ca::channelsNote() const
+{
+    if (!m_recordShown || m_record.options == RecorderOptions)
+        return {};
+    return QStringLiteral("Channels unknown: the drive recorded with options 46 = %1, not %2 (the eight-channel set).")
+        .arg(m_record.options)
+        .arg(RecorderOptions);
+}
+
 void Scope8ca::showRecord()
 {
+    m_recordShown = true;
     m_maxima = ChannelMaxima(m_record);
     applyChannelTable();
     m_graph->update();

@@ -33,6 +33,9 @@ public:
 
     EightChannelReading &reading() { return *m_reading; }
     const EightChannelRecord &record() const { return m_record; }
+    // Why the channels shown are not the recorder's eight: empty until a record with
+    // other options than the eight-channel ones is shown.
+    QString channelsNote() const;
     const EightChannel::ChannelTable &channelTable() const { return m_table; }
     EightChannel::Scaling scaling() const { return m_scaling; }
     int cursorIndex() const { return m_cursorIndex; }
@@ -89,6 +92,7 @@ private:
 
     EightChannelReading *m_reading = nullptr;
     EightChannelRecord m_record;
+    bool m_recordShown = false;
     EightChannel::ChannelTable m_table = EightChannel::InitialChannelTable();
     std::array<int, EightChannelRecord::ChannelCount> m_maxima{};
     EightChannel::Scaling m_scaling = EightChannel::Scaling::Normal;

@@ -133,6 +133,8 @@ void tst_auto_command::pulsePatterns()
     const qint64 start = w.now();
     w.run();
     QVERIFY(w.window->isRunning());
+    // The button says that a run is on, and how it ends.
+    QCOMPARE(w.button(QStringLiteral("ButtonRun"))->text(), Auto::RunningCaption);
     w.runUntil(start + (runMs ? runMs : 5000) * Ms);
     if (runMs) {
         QVERIFY(w.window->isRunning());
@@ -140,6 +142,7 @@ void tst_auto_command::pulsePatterns()
     }
     QVERIFY(!w.window->isRunning());
     QVERIFY(!w.button(QStringLiteral("ButtonRun"))->isChecked());
+    QCOMPARE(w.button(QStringLiteral("ButtonRun"))->text(), Auto::RunCaption);
     QCOMPARE(w.history(start), pattern);
     QCOMPARE(w.drive().parameter(50), 0);
     QVERIFY(!w.window->nextDueUs());

@@ -573,6 +573,11 @@ void CliCommands::downloadTransfersAndCompares()
     const Result transfer = ctl.run({QStringLiteral("--json"), QStringLiteral("download"), hex});
     QCOMPARE(transfer.code, int(Success));
     QCOMPARE(transfer.json().value(QStringLiteral("blocks")).toInt(), 72);
+    // The version as a number and as the download window writes it (hexadecimal).
+    const int loader = transfer.json().value(QStringLiteral("loaderVersion")).toInt();
+    QVERIFY(loader > 0);
+    QCOMPARE(QStringLiteral("Monitor version : ") + transfer.json().value(QStringLiteral("loaderVersionText")).toString(),
+             ProgramDownload::MonitorVersionText(loader));
     QVERIFY(transfer.json().value(QStringLiteral("online")).toBool());
     QVERIFY(program(image.size()) == image);
     // Left in its program again: it answers.

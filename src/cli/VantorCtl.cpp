@@ -866,6 +866,8 @@ int Download(Session &s, const CommandLine &line)
         QJsonObject o{{transfer ? QStringLiteral("transferred") : QStringLiteral("compared"), QDir::toNativeSeparators(path)},
                       {QStringLiteral("blocks"), outcome.blocks},
                       {QStringLiteral("loaderVersion"), download.loaderVersion()},
+                      // The same version as the download window writes it.
+                      {QStringLiteral("loaderVersionText"), ProgramDownload::VersionText(download.loaderVersion())},
                       {QStringLiteral("online"), state.session.DriveOnline}};
         if (state.session.DriveOnline)
             o[QStringLiteral("firmwareVersion")] = state.session.FirmwareVersion;

@@ -138,11 +138,14 @@ int ProgramDownload::ParseLoaderVersion(const QByteArray &reply)
     return version;
 }
 
+QString ProgramDownload::VersionText(int version)
+{
+    return version < 0 ? QStringLiteral("unknown") : QString::number(version, 16).toUpper();
+}
+
 QString ProgramDownload::MonitorVersionText(int version)
 {
-    if (version < 0)
-        return QStringLiteral("Monitor version : unknown");
-    return QStringLiteral("Monitor version : ") + QString::number(version, 16).toUpper();
+    return QStringLiteral("Monitor version : ") + VersionText(version);
 }
 
 QString ProgramDownload::StatusText(Mode mode, int status, int detail)

@@ -76,6 +76,8 @@ public:
     // the reply is not that block's whole reply.
     static QByteArray BlockReplyData(const QByteArray &reply, int block);
 
+    // The loader version as the window shows it: hexadecimal digits, or "unknown".
+    static QString VersionText(int version);
     // "Monitor version : " and the version in hexadecimal, or "unknown".
     static QString MonitorVersionText(int version);
     // The failure status text after "Tansfer aborted, " or "Compare aborted, ".

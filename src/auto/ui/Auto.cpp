@@ -120,11 +120,13 @@ Auto::Auto(Shell &shell, QWidget *parent)
     connect(m_edgeRight, &QPushButton::clicked, this, &Auto::ButtonEdgeRight_Click);
     connect(m_edgeOblic, &QPushButton::clicked, this, &Auto::ButtonEdgeOblic_Click);
 
-    m_run = new QPushButton(QStringLiteral("RUN"), this);
+    m_run = new QPushButton(RunCaption, this);
     m_run->setObjectName(QStringLiteral("ButtonRun"));
     m_run->setCheckable(true);
     setGeometryTwips(m_run, 3360, 1200, 1920, 1020);
     connect(m_run, &QPushButton::toggled, this, [this](bool down) {
+        // A latched button alone does not say clearly that the motor is being driven.
+        m_run->setText(down ? RunningCaption : RunCaption);
         if (down)
             ButtonRun_Pressed();
         else

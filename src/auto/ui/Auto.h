@@ -33,6 +33,8 @@ public:
     // The amplitude the running sequence writes.
     int runningAmplitude() const { return m_sequence.amplitude(); }
     bool isRunning() const { return m_sequence.running(); }
+    static inline const QString RunCaption = QStringLiteral("RUN");
+    static inline const QString RunningCaption = QStringLiteral("RUNNING\nclick to stop");
     int priorCommandMode() const { return m_priorCommandMode; }
     // Runs the timer ticks due on the link's clock (the timers call it).
     void runDue();

@@ -94,11 +94,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     };
 
     ProgramDownload download(link, person);
-    // A sign in the four characters ("V-05F") reads as a negative version, which the
-    // window shows as unknown and the checks refuse like a missing one: only a
-    // version beyond 16 bits, or one asked of a 6000 series drive, is a fault here.
+    // A version is four hexadecimal digits or none (-1); none is asked of a 6000
+    // series drive.
     const int version = download.ReadLoaderVersion();
-    if (version > 0xFFFF || ((mode & 4) && version != -1))
+    if (version < -1 || version > 0xFFFF || ((mode & 4) && version != -1))
         std::abort();
 
     const ProgramDownload::Mode runMode = (mode & 1) ? ProgramDownload::Mode::Transfer : ProgramDownload::Mode::Compare;

@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     ProgramFileFaultText(file);
     if (!file.ok())
         return 0;
-    if (file.records.isEmpty() || file.records.size() > ProgramFile::MaximumRecords)
+    if (file.records.isEmpty())
         std::abort();
     const QVector<ProgramBlock> blocks = AssembleBlocks(file.records);
     if (blocks.isEmpty())

@@ -28,9 +28,14 @@
 #include "params/ui/Param.h"
 #include "scope/ui/PRINTSCO.h"
 #include "scope/ui/Viewer.h"
+#include "download/ui/Monitor.h"
+#include "setup/ui/ADJUST.h"
+#include "setup/ui/MOTOR.h"
 #include "setup/ui/SCHEMA.h"
+#include "setup/ui/SINCOSAD.h"
 #include "views/ui/LivePlot.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QHash>
@@ -46,6 +51,7 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <algorithm>
 
@@ -424,6 +430,19 @@ struct DiagramWorld : ShellWorld
         QCoreApplication::processEvents();
     }
 };
+
+// How far the window's frame reaches below its lowest visible control, in pixels
+// (negative when a control is cut off at the bottom).
+int BandBelowControls(QWidget *form)
+{
+    auto *sub = qobject_cast<QMdiSubWindow *>(form->parentWidget());
+    QWidget *outer = sub ? static_cast<QWidget *>(sub) : form;
+    int lowest = 0;
+    for (QWidget *child : form->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+        if (child->isVisibleTo(form))
+            lowest = qMax(lowest, child->mapTo(outer, QPoint(0, child->height())).y());
+    return outer->height() - outer->contentsMargins().bottom() - lowest;
+}
 
 void AddLooks()
 {
@@ -1013,6 +1032,93 @@ private slots:
         }
         SaveImage(image, QStringLiteral("scope-export-png"), false, 1);
         QVERIFY2(widestGap * 1280 / dpi >= 150, qPrintable(QString::number(widestGap)));
+    }
+
+    // The setup windows end a margin below their lowest control, with no empty band
+    // (an adjust window's height still follows its row count), and hold their captions.
+    void setupWindowsFitTheirControls_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("group");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("dark");
+        const struct
+        {
+            WindowKind kind;
+            int group;
+            const char *name;
+        } windows[] = {{WindowKind::MotorSetup, -1, "motor-setup"},
+                       {WindowKind::SineCosineFactor, -1, "sine-cosine"},
+                       {WindowKind::Adjust, 1, "adjust-motor"},
+                       {WindowKind::Adjust, 5, "adjust-loop"}};
+        for (const auto &window : windows)
+            for (bool dark : {false, true})
+                QTest::addRow("%s %s", window.name, dark ? "dark" : "light")
+                    << int(window.kind) << window.group << QString::fromLatin1(window.name) << dark;
+    }
+    void setupWindowsFitTheirControls()
+    {
+        QFETCH(int, kind);
+        QFETCH(int, group);
+        QFETCH(QString, name);
+        QFETCH(bool, dark);
+        LookGuard look(dark);
+        Program p;
+        QVERIFY(p.start());
+        auto *form = qobject_cast<ChildWindow *>(p.mainWindow().openWindow(WindowKind(kind), group));
+        QVERIFY(form);
+        QCoreApplication::processEvents();
+        if (auto *adjust = qobject_cast<ADJUST *>(form))
+            adjust->refreshTimer()->stop();
+        SaveShot(form->outerWindow(), name, dark);
+        // A margin is 120 units on these windows' sides; at most twice that below.
+        const int band = BandBelowControls(form);
+        QVERIFY2(band >= 0 && band <= TwipsToPixels(240, form),
+                 qPrintable(QStringLiteral("%1 pixels below the controls").arg(band)));
+        // And every caption is whole.
+        for (QWidget *control : form->findChildren<QWidget *>()) {
+            auto *label = qobject_cast<QLabel *>(control);
+            auto *button = qobject_cast<QAbstractButton *>(control);
+            const bool caption = (button && !button->text().isEmpty()) || (label && !label->text().isEmpty() && !label->wordWrap());
+            if (!control->isVisibleTo(form) || !caption)
+                continue;
+            QVERIFY2(control->sizeHint().width() <= control->width(),
+                     qPrintable(QStringLiteral("%1 \"%2\": %3 in %4").arg(control->objectName(),
+                                    label ? label->text() : button->text()).arg(control->sizeHint().width()).arg(control->width())));
+        }
+        form->closeWindow();
+        QCoreApplication::processEvents();
+    }
+
+    // The download window's buttons hold their whole texts, with no empty band below them.
+    void downloadButtons_data() { AddLooks(); }
+    void downloadButtons()
+    {
+        QFETCH(bool, dark);
+        LookGuard look(dark);
+        Program p;
+        QVERIFY(p.start());
+        auto *monitor = qobject_cast<Monitor *>(p.mainWindow().openWindow(WindowKind::Download));
+        QVERIFY(monitor);
+        QCoreApplication::processEvents();
+        SaveShot(monitor, QStringLiteral("download"), dark);
+        const QList<QPushButton *> buttons = monitor->findChildren<QPushButton *>();
+        QVERIFY(buttons.size() >= 4);
+        for (QPushButton *button : buttons) {
+            if (!button->isVisibleTo(monitor))
+                continue;
+            const QSize needed = button->sizeHint();
+            QVERIFY2(needed.width() <= button->width() && needed.height() <= button->height(),
+                     qPrintable(QStringLiteral("%1: %2x%3 in %4x%5").arg(button->objectName()).arg(needed.width())
+                                    .arg(needed.height()).arg(button->width()).arg(button->height())));
+            QVERIFY(monitor->rect().contains(button->geometry()));
+        }
+        // No empty band below the buttons.
+        const int band = BandBelowControls(monitor);
+        QVERIFY2(band >= 0 && band <= TwipsToPixels(240, monitor),
+                 qPrintable(QStringLiteral("%1 pixels below the controls").arg(band)));
+        monitor->closeWindow();
+        QCoreApplication::processEvents();
     }
 
     void cleanupTestCase() { QApplication::setPalette(LightPalette()); }

@@ -1,6 +1,7 @@
 #include "download/ui/Monitor.h"
 
 #include "app/AppState.h"
+#include "app/ui/Twips.h"
 #include "core/PersonService.h"
 #include "link/DriveLink.h"
 
@@ -17,15 +18,19 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
+#include <algorithm>
 
 namespace
 {
 // Form in 1/1440 inch.
 constexpr int WidthTwips = 7200;
-constexpr int HeightTwips = 3960;
 constexpr int Margin = 180;
 constexpr int RowHeight = 315;
 constexpr int ButtonHeight = 420;
+constexpr int ButtonsTop = 2400;
+constexpr int ButtonGap = 120;
+// The buttons' row ends the margin above the window's bottom.
+constexpr int HeightTwips = ButtonsTop + ButtonHeight + 120 + Margin;
 
 const QColor Grey(192, 192, 192);
 const QColor White(255, 255, 255);
@@ -38,6 +43,14 @@ const QString WaitText = QStringLiteral("Waiting for drive response..");
 QString RemainText(int seconds)
 {
     return QStringLiteral("Remaining :  ") + QString::number(seconds) + QStringLiteral(" sec");
+}
+
+// The width a button needs for its whole caption in the window's font.
+int ButtonTextTwips(const QWidget *window, const QString &caption)
+{
+    QPushButton probe(caption);
+    probe.setFont(window->font());
+    return PixelsToTwips(probe.sizeHint().width(), window) + 15;
 }
 
 QLabel *MakeLabel(QWidget *parent, const char *name, const QString &text = {})
@@ -53,13 +66,28 @@ Monitor::Monitor(Shell &shell, QWidget *parent)
 {
     setObjectName(QStringLiteral("Monitor"));
     setWindowTitle(QStringLiteral("Download of programs"));
-    setFixedSize(px(WidthTwips), px(HeightTwips));
+    // The three buttons share one row, each as wide as its caption needs and the room
+    // left shared out; the window widens when the captions need more than its width.
+    const QString captions[3] = {QStringLiteral("&Transfer program into Drive"),
+                                 QStringLiteral("&Compare with drive contents"), QStringLiteral("&Exit Monitor")};
+    int buttonWidths[3];
+    int captionsWidth = 0;
+    for (int i = 0; i < 3; ++i) {
+        buttonWidths[i] = ButtonTextTwips(this, captions[i]);
+        captionsWidth += buttonWidths[i];
+    }
+    m_widthTwips = std::max(WidthTwips, captionsWidth + 2 * ButtonGap + 2 * Margin);
+    const int share = (m_widthTwips - 2 * Margin - 2 * ButtonGap - captionsWidth) / 3;
+    for (int &buttonWidth : buttonWidths)
+        buttonWidth += share;
+    const int width = m_widthTwips;
+    setFixedSize(px(width), px(HeightTwips));
     // The window holds the line from the moment it exists: no poll, command or other
     // window may cut into the restart, the loader's acknowledge or a transfer.
     shell.state().flags.DownloadInProgress = true;
     m_reservation = std::make_unique<DriveLink::Reservation>(shell.link());
 
-    const int inner = WidthTwips - 2 * Margin;
+    const int inner = width - 2 * Margin;
     const int searchWidth = 1500;
     m_fileName = new QLineEdit(this);
     m_fileName->setObjectName(QStringLiteral("TxtFileName"));
@@ -67,13 +95,13 @@ Monitor::Monitor(Shell &shell, QWidget *parent)
     m_fileName->installEventFilter(this);
     m_searchButton = new QPushButton(QStringLiteral("&Search File.."), this);
     m_searchButton->setObjectName(QStringLiteral("ButtonSearchFile"));
-    setGeometryTwips(m_searchButton, WidthTwips - Margin - searchWidth, Margin - 30, searchWidth, ButtonHeight);
+    setGeometryTwips(m_searchButton, width - Margin - searchWidth, Margin - 30, searchWidth, ButtonHeight);
     connect(m_searchButton, &QPushButton::clicked, this, &Monitor::ButtonSearchFile_Click);
 
     m_monitorVersion = MakeLabel(this, "BoxMonitorVersion", ProgramDownload::MonitorVersionText(-1));
     setGeometryTwips(m_monitorVersion, Margin, 660, inner / 2, RowHeight);
     m_keyLabel = MakeLabel(this, "LblKey");
-    setGeometryTwips(m_keyLabel, WidthTwips - Margin - 600, 660, 600, RowHeight);
+    setGeometryTwips(m_keyLabel, width - Margin - 600, 660, 600, RowHeight);
 
     m_statusBox = MakeLabel(this, "BoxStatus");
     m_statusBox->setAutoFillBackground(true);
@@ -90,36 +118,35 @@ Monitor::Monitor(Shell &shell, QWidget *parent)
     setGeometryTwips(m_gauge, Margin, 1500, inner - 900, RowHeight);
     m_progressValue = MakeLabel(this, "LblProgressValue", QStringLiteral("0 %"));
     m_progressValue->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    setGeometryTwips(m_progressValue, WidthTwips - Margin - 780, 1500, 780, RowHeight);
+    setGeometryTwips(m_progressValue, width - Margin - 780, 1500, 780, RowHeight);
     m_debug = MakeLabel(this, "LblDebug");
     setGeometryTwips(m_debug, Margin, 1900, inner, RowHeight);
 
-    const int buttonWidth = (inner - 2 * 120) / 3;
-    const auto makeButton = [this, buttonWidth](const char *name, const QString &caption, int index,
-                                                void (Monitor::*handler)()) {
-        auto *button = new QPushButton(caption, this);
+    int buttonLeft = Margin;
+    const auto makeButton = [this, &buttonLeft, &captions, &buttonWidths](const char *name, int index,
+                                                                          void (Monitor::*handler)()) {
+        auto *button = new QPushButton(captions[index], this);
         button->setObjectName(QString::fromLatin1(name));
-        setGeometryTwips(button, Margin + index * (buttonWidth + 120), 2400, buttonWidth, ButtonHeight + 120);
+        setGeometryTwips(button, buttonLeft, ButtonsTop, buttonWidths[index], ButtonHeight + 120);
+        buttonLeft += buttonWidths[index] + ButtonGap;
         connect(button, &QPushButton::clicked, this, handler);
         return button;
     };
-    m_transferButton = makeButton("ButtonTransfer", QStringLiteral("&Transfer program into Drive"), 0,
-                                  &Monitor::ButtonTransfer_Click);
-    m_compareButton = makeButton("ButtonCompare", QStringLiteral("&Compare with drive contents"), 1,
-                                 &Monitor::ButtonCompare_Click);
-    m_exitButton = makeButton("ButtonExit", QStringLiteral("&Exit Monitor"), 2, &Monitor::ButtonExit_Click);
+    m_transferButton = makeButton("ButtonTransfer", 0, &Monitor::ButtonTransfer_Click);
+    m_compareButton = makeButton("ButtonCompare", 1, &Monitor::ButtonCompare_Click);
+    m_exitButton = makeButton("ButtonExit", 2, &Monitor::ButtonExit_Click);
 
     // The panels over the window while the loader is awaited (and the drive reset).
     m_wait = MakeLabel(this, "BoxWait", WaitText);
     m_wait->setAutoFillBackground(true);
     m_wait->setFrameShape(QFrame::Panel);
     m_wait->setFrameShadow(QFrame::Raised);
-    setGeometryTwips(m_wait, 0, 0, WidthTwips, HeightTwips - 600);
+    setGeometryTwips(m_wait, 0, 0, width, HeightTwips - 600);
     m_wait->setAlignment(Qt::AlignCenter);
     m_remain = MakeLabel(this, "BoxRemain", RemainText(ProgramDownload::MonitorWaitSeconds));
     m_remain->setAutoFillBackground(true);
     m_remain->setAlignment(Qt::AlignCenter);
-    setGeometryTwips(m_remain, 0, HeightTwips - 600, WidthTwips, 600);
+    setGeometryTwips(m_remain, 0, HeightTwips - 600, width, 600);
     m_wait->hide();
     m_remain->hide();
 
@@ -159,7 +186,7 @@ Monitor::~Monitor()
 
 QSize Monitor::sizeHint() const
 {
-    return {px(WidthTwips), px(HeightTwips)};
+    return {px(m_widthTwips), px(HeightTwips)};
 }
 
 QString Monitor::LastProgramFileName(const AppState &state)

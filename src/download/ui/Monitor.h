@@ -71,6 +71,8 @@ private:
     bool m_unloaded = false;
     int m_ownDialogs = 0;
     bool m_blinkGrey = false;
+    // Wider than usual when the buttons' captions need it.
+    int m_widthTwips = 0;
 
     QLineEdit *m_fileName = nullptr;
     QPushButton *m_searchButton = nullptr;

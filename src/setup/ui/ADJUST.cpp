@@ -1,6 +1,7 @@
 #include "setup/ui/ADJUST.h"
 
 #include "app/AppState.h"
+#include "app/ui/Twips.h"
 #include "link/DriveLink.h"
 #include "params/ParameterEditorModel.h"
 #include "setup/LoopSetup.h"
@@ -34,7 +35,6 @@ constexpr int SpinWidth = 270;
 constexpr int SpinHeight = 150;
 constexpr int PanelWidth = 6000;
 constexpr int FormWidth = PanelLeft + PanelWidth + 60;
-constexpr int BottomBelowPanel = 340 + 330; // the margin below the panel and the title bar
 constexpr int PanelBelowRows = 60;
 
 const QString Offline = QStringLiteral("Offline");
@@ -103,7 +103,23 @@ ADJUST::ADJUST(Shell &shell, int group, QWidget *parent)
 
 QSize ADJUST::designSizeTwips() const
 {
-    return {FormWidth, PanelTop + panelHeightTwips() + BottomBelowPanel};
+    return {FormWidth, outerHeightTwips()};
+}
+
+int ADJUST::formHeightTwips() const
+{
+    // Below the panel the same margin as above it.
+    return PanelTop + panelHeightTwips() + PanelTop;
+}
+
+int ADJUST::outerHeightTwips() const
+{
+    // The frame adds its own title bar and borders, whatever the style makes of them.
+    const QWidget *outer = outerWindow();
+    if (outer == this)
+        return formHeightTwips();
+    const QMargins frame = outer->contentsMargins();
+    return formHeightTwips() + PixelsToTwips(frame.top() + frame.bottom(), outer);
 }
 
 int ADJUST::panelHeightTwips() const
@@ -171,9 +187,9 @@ void ADJUST::showRows()
         row.name->setText(state.catalogue.name(m_parameters[i]));
     }
     setGeometryTwips(m_panel, PanelLeft, PanelTop, PanelWidth, panelHeightTwips());
-    setMinimumSize(px(FormWidth), px(PanelTop + panelHeightTwips() + 120));
+    setMinimumSize(px(FormWidth), px(formHeightTwips()));
     if (!isOuterMaximised() && !outerWindow()->isMinimized() && isVisible())
-        resizeOuterTwips(FormWidth, PanelTop + panelHeightTwips() + BottomBelowPanel);
+        resizeOuterTwips(FormWidth, outerHeightTwips());
 }
 
 void ADJUST::Form_Activate()

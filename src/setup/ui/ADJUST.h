@@ -64,6 +64,8 @@ private:
     void writeParameter(int value, int parameter);
     void showValue(int row, int raw);
     int panelHeightTwips() const;
+    int formHeightTwips() const;
+    int outerHeightTwips() const;
 
     int m_group;
     QVector<int> m_parameters;

@@ -21,7 +21,8 @@
 namespace
 {
 constexpr int FormWidth = 6300;
-constexpr int FormHeight = 4260;
+// The feedback frame and "&Cancel" end at 3600; below them the same margin as at the left.
+constexpr int FormHeight = 3600 + 120;
 const QString WarningTitle = QStringLiteral("Warning");
 
 void Select(QButtonGroup *group, QAbstractButton *const *buttons, int count, int selected, const bool *enabled)

@@ -12,7 +12,8 @@
 namespace
 {
 constexpr int FormWidth = 6600;
-constexpr int FormHeight = 3300;
+// The buttons end at 2520; below them the same margin as at the left.
+constexpr int FormHeight = 2520 + 120;
 }
 
 SINCOSAD::SINCOSAD(Shell &shell, QWidget *parent) : ChildWindow(shell, {0, true, {}, false}, parent)
@@ -21,7 +22,8 @@ SINCOSAD::SINCOSAD(Shell &shell, QWidget *parent) : ChildWindow(shell, {0, true,
     setWindowTitle(QStringLiteral("Sine/Cosine Factor adjusting"));
     const auto caption = [this](const QString &text, int top) {
         auto *l = new QLabel(text, this);
-        setGeometryTwips(l, 120, top, 3000, 300);
+        // Up to the value boxes: the longest caption needs all of it.
+        setGeometryTwips(l, 120, top, 3150, 300);
     };
     caption(QStringLiteral("Sine max value :"), 150);
     caption(QStringLiteral("Cosine max value :"), 540);

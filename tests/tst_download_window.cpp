@@ -617,7 +617,7 @@ void tst_download_window::closeDuringARunTellsTheOutcome()
     QFETCH(PersonService::Icon, icon);
 
     World w;
-    const QString file = w.objcopyFile(StampedImage(8 * 1024, 13));
+    const QString file = w.objcopyFile(StampedImage(0x2400, 13));
     QVERIFY(w.open());
     w.person.ctrlDown = true; // no compatibility questions
     if (refusedFrame > 0)

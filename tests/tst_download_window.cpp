@@ -725,7 +725,7 @@ void tst_download_window::nothingElseTalksDuringARun()
     }
     app.person.messages.clear(); // what opening the windows asked is not the subject
 
-    QByteArray image = Pattern(8 * 1024, 14);
+    QByteArray image = Pattern(0x2400, 14); // room for the version stamp at 0x2004
     Stamp(image, 2020);
     const QString binary = QDir(app.dir.path()).filePath(QStringLiteral("p.bin"));
     const QString file = QDir(app.dir.path()).filePath(QStringLiteral("p.hex"));
@@ -779,7 +779,7 @@ void tst_download_window::nothingElseTalksDuringARun()
         QVERIFY(app.app->link().refusedExchanges() > refusedBefore); // it did try the line
 
     // Every frame went out and was programmed; nothing else reached the line between them.
-    const int blocks = 8 * 1024 / 128;
+    const int blocks = int(image.size()) / 128;
     QCOMPARE(app.drive().loader().framesProgrammed(), blocks);
     QVERIFY(app.drive().programMemory().left(image.size()) == image);
     const QByteArray written = app.written();

@@ -1,9 +1,9 @@
 // Vantor User: commissioning and service tool for Vantor servo drives.
-#include "app/ui/Looks.h"
-#include "app/ui/Pictures.h"
-#include "app/ui/VantorApplication.h"
+#include "kit/ui/Looks.h"
+#include "shell/ui/Pictures.h"
+#include "shell/ui/VantorApplication.h"
 
-#include "app/ui/start.h"
+#include "shell/ui/start.h"
 
 #include <QApplication>
 #include <QFont>

@@ -1,43 +1,74 @@
-# Keeps the layers pointing down: the drive link includes nothing above it, the
-# process-wide core includes nothing but itself, and no logic file includes a
-# window header. Run as: cmake -DSOURCE_DIR=<src> -P IncludeLayers.cmake
+# Keeps every include pointing down. Each folder under src has a rank; a file may
+# include its own folder or a folder of lower rank, and a folder without a rank fails.
+# Run as: cmake -DSOURCE_DIR=<src> -P IncludeLayers.cmake
 if(NOT SOURCE_DIR)
   message(FATAL_ERROR "SOURCE_DIR is not set")
 endif()
 
-set(failures "")
+# Lowest first: the process-wide core, the drive link, the parameter catalogue, the
+# application model, the feature models, the command-line twin, the window kit, the
+# windows (those of the second group stand on those of the first), the main window,
+# and the programs' main files.
+set(rank_core 0)
+set(rank_link 1)
+set(rank_params 2)
+set(rank_app 3)
+foreach(folder views files scope setup auto download diag connection)
+  set(rank_${folder} 4)
+endforeach()
+set(rank_cli 5)
+set(rank_kit/ui 6)
+foreach(folder views files connection auto download)
+  set(rank_${folder}/ui 7)
+endforeach()
+foreach(folder editor scope setup diag)
+  set(rank_${folder}/ui 8)
+endforeach()
+set(rank_shell/ui 9)
+set(rank_. 10)
 
-function(check_files files forbidden_regex what)
-  foreach(file ${files})
-    file(STRINGS "${file}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
-    foreach(line ${includes})
-      if(line MATCHES "${forbidden_regex}")
-        file(RELATIVE_PATH name "${SOURCE_DIR}" "${file}")
-        string(STRIP "${line}" line)
-        list(APPEND failures "${name}: ${line} (${what})")
-      endif()
-    endforeach()
-  endforeach()
-  set(failures "${failures}" PARENT_SCOPE)
+# The folder of a path relative to SOURCE_DIR: "scope/ui/Oscillo.h" -> "scope/ui".
+function(folder_of path out)
+  get_filename_component(dir "${path}" DIRECTORY)
+  if(dir STREQUAL "")
+    set(dir ".")
+  endif()
+  set(${out} "${dir}" PARENT_SCOPE)
 endfunction()
 
-file(GLOB link_files "${SOURCE_DIR}/link/*.h" "${SOURCE_DIR}/link/*.cpp")
-check_files("${link_files}" "\"(app|params|views|files|scope|diag|setup|auto|download)/" "the link stands below every other layer")
-
-file(GLOB core_files "${SOURCE_DIR}/core/*.h" "${SOURCE_DIR}/core/*.cpp")
-check_files("${core_files}" "\"(link|app|params|views|files|scope|diag|setup|auto|download)/" "core includes only itself")
-
-file(GLOB logic_files "${SOURCE_DIR}/*/*.h" "${SOURCE_DIR}/*/*.cpp")
-check_files("${logic_files}" "\"[a-z]+/ui/" "logic never includes a window header")
-
-list(LENGTH link_files link_count)
-list(LENGTH logic_files logic_count)
-if(link_count EQUAL 0 OR logic_count EQUAL 0)
+file(GLOB_RECURSE files RELATIVE "${SOURCE_DIR}" "${SOURCE_DIR}/*.h" "${SOURCE_DIR}/*.cpp")
+list(LENGTH files file_count)
+if(file_count EQUAL 0)
   message(FATAL_ERROR "No sources found under ${SOURCE_DIR}")
 endif()
 
+set(failures "")
+foreach(file ${files})
+  folder_of("${file}" from)
+  if(NOT DEFINED rank_${from})
+    list(APPEND failures "${file}: the folder ${from} has no rank")
+    continue()
+  endif()
+  file(STRINGS "${SOURCE_DIR}/${file}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+  foreach(line ${includes})
+    string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\".*$" "\\1" target "${line}")
+    if(NOT target MATCHES "/")
+      continue() # a header beside the file
+    endif()
+    folder_of("${target}" to)
+    if(to STREQUAL from)
+      continue()
+    endif()
+    if(NOT DEFINED rank_${to})
+      list(APPEND failures "${file}: includes ${target}, whose folder ${to} has no rank")
+    elseif(NOT rank_${to} LESS rank_${from})
+      list(APPEND failures "${file}: includes ${target} (rank ${rank_${to}} over ${from}'s ${rank_${from}})")
+    endif()
+  endforeach()
+endforeach()
+
 if(failures)
   list(JOIN failures "\n" text)
-  message(FATAL_ERROR "Includes that point up a layer:\n${text}")
+  message(FATAL_ERROR "Includes that do not point down:\n${text}")
 endif()
-message(STATUS "Include layers held in ${logic_count} logic files (${link_count} in the link)")
+message(STATUS "Includes point down in ${file_count} files")

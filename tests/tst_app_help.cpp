@@ -4,8 +4,8 @@
 #include "SimApplication.h"
 #include "app/AppState.h"
 #include "app/HelpManual.h"
-#include "app/ui/HelpTopics.h"
-#include "app/ui/start.h"
+#include "shell/ui/HelpTopics.h"
+#include "shell/ui/start.h"
 
 #include <QAction>
 #include <QApplication>

@@ -3,7 +3,7 @@
 #include "Controls.h"
 #include "SimWorld.h"
 #include "app/AppSettings.h"
-#include "app/ui/PREFEREN.h"
+#include "shell/ui/PREFEREN.h"
 #include "core/Profile.h"
 
 #include <QAbstractButton>

@@ -10,9 +10,9 @@
 #include "TestShell.h"
 #include "app/AppState.h"
 #include "app/DriveIdentity.h"
-#include "app/PortProblem.h"
-#include "app/SystemPorts.h"
-#include "app/ui/Config.h"
+#include "connection/PortProblem.h"
+#include "connection/SystemPorts.h"
+#include "connection/ui/Config.h"
 #include "link/DriveLink.h"
 #include "link/SerialTransport.h"
 

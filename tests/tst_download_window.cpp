@@ -7,7 +7,7 @@
 #include "SimApplication.h"
 #include "SimWorld.h"
 #include "app/AppState.h"
-#include "app/ui/start.h"
+#include "shell/ui/start.h"
 #include "core/Profile.h"
 #include "setup/ui/SINCOSAD.h"
 #include "download/ui/Monitor.h"

@@ -5,7 +5,7 @@
 #include "FileBytes.h"
 #include "SimApplication.h"
 #include "SimWorld.h"
-#include "app/ui/start.h"
+#include "shell/ui/start.h"
 #include "files/ParameterComparison.h"
 #include "files/ParameterTransfer.h"
 #include "files/ui/COMPFILE.h"

@@ -5,12 +5,12 @@
 #include "SimWorld.h"
 #include "app/AppState.h"
 #include "app/Supervision.h"
-#include "app/ui/Twips.h"
+#include "kit/ui/Twips.h"
 #include "files/ParameterTransfer.h"
 #include "files/ui/COMPFILE.h"
 #include "link/DriveLink.h"
 #include "params/ParameterEditorModel.h"
-#include "params/ui/Param.h"
+#include "editor/ui/Param.h"
 #include "views/ui/BITEDIT.h"
 
 #include <QApplication>

@@ -7,7 +7,7 @@
 #include "files/ParameterTransfer.h"
 #include "params/ParameterEditorModel.h"
 #include "params/StoredParameters.h"
-#include "params/ui/Param.h"
+#include "editor/ui/Param.h"
 
 #include <QApplication>
 #include <QLabel>

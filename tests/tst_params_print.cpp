@@ -6,7 +6,7 @@
 #include "link/DriveLink.h"
 #include "app/DriveIdentity.h"
 #include "params/ParameterListPrint.h"
-#include "params/ui/Param.h"
+#include "editor/ui/Param.h"
 
 #include <QPrinter>
 #include <QFile>

@@ -5,7 +5,7 @@
 #include "Controls.h"
 #include "SimWorld.h"
 #include "app/AppState.h"
-#include "app/ui/Twips.h"
+#include "kit/ui/Twips.h"
 #include "link/DriveLink.h"
 #include "model/DriveModel.h"
 #include "params/ValueFormat.h"

@@ -8,7 +8,7 @@
 #include "SimWorld.h"
 #include "app/AppState.h"
 #include "link/DriveLink.h"
-#include "params/ui/Param.h"
+#include "editor/ui/Param.h"
 #include "setup/ui/ADJUST.h"
 #include "setup/ui/SCHEMA.h"
 

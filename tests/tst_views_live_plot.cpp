@@ -4,7 +4,7 @@
 #include "SimApplication.h"
 #include "SimWorld.h"
 #include "app/AppState.h"
-#include "app/ui/start.h"
+#include "shell/ui/start.h"
 #include "link/DriveLink.h"
 #include "link/FrameCodec.h"
 #include "params/ParameterCatalogue.h"

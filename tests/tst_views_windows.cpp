@@ -4,7 +4,7 @@
 #include "HandFrame.h"
 #include "SimWorld.h"
 #include "app/AppState.h"
-#include "app/ui/Twips.h"
+#include "kit/ui/Twips.h"
 #include "link/DriveLink.h"
 #include "params/Catalogue.h"
 #include "views/ui/Alarms.h"

@@ -10,7 +10,7 @@
 #include "download/ui/Monitor.h"
 #include "files/ui/COMPFILE.h"
 #include "files/ui/ParameterFileCommands.h"
-#include "params/ui/Param.h"
+#include "editor/ui/Param.h"
 #include "setup/ui/ADJUST.h"
 #include "setup/ui/SCHEMA.h"
 #include "views/ui/BITEDIT.h"

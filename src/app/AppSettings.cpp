@@ -1,8 +1,8 @@
 #include "app/AppSettings.h"
-#include "app/ConfigPort.h"
 
 #include "app/AppState.h"
 #include "core/PersonService.h"
+#include "link/DriveSession.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -4,6 +4,9 @@
 #include <array>
 #include <cstdint>
 
+// Numbers a serial port can carry on any of our platforms.
+constexpr int HighestPortNumber = 255;
+
 // Process-wide connection state of the drive on the serial line.
 struct DriveSession
 {

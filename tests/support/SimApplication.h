@@ -1,8 +1,8 @@
 #pragma once
 
 #include "ScriptedPersonService.h"
-#include "app/ui/VantorApplication.h"
-#include "app/ui/start.h"
+#include "shell/ui/VantorApplication.h"
+#include "shell/ui/start.h"
 #include "LoopbackTransport.h"
 #include "model/SimLine.h"
 

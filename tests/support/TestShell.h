@@ -1,6 +1,8 @@
 #pragma once
 
-#include "app/ui/Shell.h"
+#include "kit/ui/Shell.h"
+#include "views/AlarmLight.h"
+#include "views/DriveDisplay.h"
 
 #include <QHash>
 #include <QMdiArea>

@@ -1,6 +1,6 @@
 #include "auto/ui/Auto.h"
 
-#include "app/ui/Looks.h"
+#include "kit/ui/Looks.h"
 #include "app/AppState.h"
 #include "core/PersonService.h"
 #include "core/Profile.h"

@@ -1,7 +1,7 @@
 #include "download/ui/Monitor.h"
 
 #include "app/AppState.h"
-#include "app/ui/Twips.h"
+#include "kit/ui/Twips.h"
 #include "core/PersonService.h"
 #include "link/DriveLink.h"
 

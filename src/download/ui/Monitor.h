@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/ui/ChildWindow.h"
+#include "kit/ui/ChildWindow.h"
 #include "download/ProgramDownload.h"
 #include "link/DriveLink.h"
 

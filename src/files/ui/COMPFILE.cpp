@@ -2,8 +2,8 @@
 #include "core/Profile.h"
 
 #include "app/AppState.h"
-#include "app/ui/ButtonRow.h"
-#include "app/ui/Shell.h"
+#include "kit/ui/ButtonRow.h"
+#include "kit/ui/Shell.h"
 #include "core/PersonService.h"
 #include "files/ParameterFileChoice.h"
 #include "files/ParameterTransfer.h"

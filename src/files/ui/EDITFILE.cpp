@@ -2,13 +2,13 @@
 #include "core/Profile.h"
 
 #include "app/AppState.h"
-#include "app/ui/ButtonRow.h"
-#include "app/ui/Shell.h"
-#include "app/ui/Twips.h"
+#include "kit/ui/ButtonRow.h"
+#include "kit/ui/Shell.h"
+#include "kit/ui/Twips.h"
 #include "core/FileReplace.h"
 #include "files/EditorText.h"
 #include "files/ParameterFileChoice.h"
-#include "params/ui/ParameterListPainter.h"
+#include "kit/ui/ParameterListPainter.h"
 
 #include <QCloseEvent>
 #include <QDir>

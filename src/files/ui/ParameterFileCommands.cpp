@@ -2,7 +2,7 @@
 
 #include "app/AppState.h"
 #include "core/PersonService.h"
-#include "app/ui/Shell.h"
+#include "kit/ui/Shell.h"
 #include "files/ParameterFileChoice.h"
 #include "files/ParameterTransfer.h"
 

@@ -1,11 +1,11 @@
 #include "scope/ui/Oscillo.h"
 
-#include "app/ui/Looks.h"
+#include "kit/ui/Looks.h"
 
 #include "app/AppState.h"
 #include "core/PersonService.h"
-#include "app/ui/FormFrame.h"
-#include "app/ui/Twips.h"
+#include "kit/ui/FormFrame.h"
+#include "kit/ui/Twips.h"
 #include "link/DriveLink.h"
 #include "params/ParameterCatalogue.h"
 #include "scope/ScopeAcquisition.h"

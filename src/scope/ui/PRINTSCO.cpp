@@ -2,10 +2,10 @@
 
 #include "app/AppState.h"
 #include "core/PersonService.h"
-#include "app/ui/Shell.h"
-#include "app/ui/Twips.h"
+#include "kit/ui/Shell.h"
+#include "kit/ui/Twips.h"
 #include "core/FileReplace.h"
-#include "params/ui/ParameterListPainter.h"
+#include "kit/ui/ParameterListPainter.h"
 #include "scope/ScopeExport.h"
 #include "scope/TraceFile.h"
 

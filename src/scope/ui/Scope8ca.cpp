@@ -1,8 +1,8 @@
 #include "scope/ui/Scope8ca.h"
 
 #include "app/AppState.h"
-#include "app/ui/Looks.h"
-#include "app/ui/Twips.h"
+#include "kit/ui/Looks.h"
+#include "kit/ui/Twips.h"
 #include "link/DriveLink.h"
 #include "scope/EightChannelReading.h"
 #include "scope/RecordFile.h"

@@ -1,6 +1,6 @@
 #include "scope/ui/ScopeAnalysisPanel.h"
 
-#include "app/ui/Looks.h"
+#include "kit/ui/Looks.h"
 
 #include "scope/ScopeDisplay.h"
 #include "scope/ui/ScopeWidgets.h"

@@ -1,8 +1,8 @@
 #include "scope/ui/ScopeChannelPanel.h"
 
-#include "app/ui/Looks.h"
+#include "kit/ui/Looks.h"
 
-#include "app/ui/Twips.h"
+#include "kit/ui/Twips.h"
 #include "scope/ScopeSettings.h"
 #include "scope/ui/ScopeWidgets.h"
 

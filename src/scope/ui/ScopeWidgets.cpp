@@ -1,7 +1,7 @@
 #include "scope/ui/ScopeWidgets.h"
 
-#include "app/ui/Looks.h"
-#include "app/ui/Twips.h"
+#include "kit/ui/Looks.h"
+#include "kit/ui/Twips.h"
 #include "scope/ScopeAcquisition.h"
 #include "scope/ScopeDisplay.h"
 #include "scope/ScopeSettings.h"

@@ -1,7 +1,7 @@
 #include "scope/ui/Viewer.h"
 
 #include "app/AppState.h"
-#include "app/ui/Shell.h"
+#include "kit/ui/Shell.h"
 #include "core/PersonService.h"
 #include "scope/TraceFile.h"
 

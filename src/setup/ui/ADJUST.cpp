@@ -1,7 +1,7 @@
 #include "setup/ui/ADJUST.h"
 
 #include "app/AppState.h"
-#include "app/ui/Twips.h"
+#include "kit/ui/Twips.h"
 #include "link/DriveLink.h"
 #include "params/ParameterEditorModel.h"
 #include "setup/LoopSetup.h"

@@ -1,7 +1,7 @@
 #include "setup/ui/SCHEMA.h"
 
 #include "app/AppState.h"
-#include "app/ui/Looks.h"
+#include "kit/ui/Looks.h"
 #include "core/PersonService.h"
 #include "link/DriveLink.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/ui/ChildWindow.h"
+#include "kit/ui/ChildWindow.h"
 #include "setup/LoopSetup.h"
 
 #include <QHash>

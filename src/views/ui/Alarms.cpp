@@ -1,7 +1,8 @@
 #include "views/ui/Alarms.h"
 
 #include "app/AppState.h"
-#include "app/ui/Shell.h"
+#include "kit/ui/Shell.h"
+#include "views/DriveDisplay.h"
 #include "views/ui/BITEDIT.h"
 
 #include <QApplication>

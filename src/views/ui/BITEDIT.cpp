@@ -1,7 +1,7 @@
 #include "views/ui/BITEDIT.h"
 
 #include "app/AppState.h"
-#include "app/ui/Shell.h"
+#include "kit/ui/Shell.h"
 #include "link/DriveLink.h"
 #include "views/StatusWords.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/ui/ChildWindow.h"
+#include "kit/ui/ChildWindow.h"
 #include "views/LivePlotModel.h"
 
 class LivePlotView;

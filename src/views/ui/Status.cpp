@@ -1,7 +1,7 @@
 #include "views/ui/Status.h"
 
 #include "app/AppState.h"
-#include "app/ui/Shell.h"
+#include "kit/ui/Shell.h"
 
 #include <QLabel>
 

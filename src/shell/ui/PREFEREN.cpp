@@ -1,0 +1,215 @@
+#include "shell/ui/PREFEREN.h"
+
+#include "app/AppState.h"
+#include "app/PreferenValues.h"
+#include "kit/ui/Shell.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QShortcut>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace
+{
+// A raised panel with a bold title; its controls keep the normal font.
+QGroupBox *MakePanel(const QString &title, const QString &name, QWidget *parent)
+{
+    auto *panel = new QGroupBox(title, parent);
+    panel->setObjectName(name);
+    QFont bold = panel->font();
+    bold.setBold(true);
+    panel->setFont(bold);
+    return panel;
+}
+
+template<typename W, typename... Args>
+W *MakeControl(QGroupBox *panel, const QString &name, Args &&...args)
+{
+    auto *control = new W(std::forward<Args>(args)..., panel);
+    control->setObjectName(name);
+    QFont plain = panel->font();
+    plain.setBold(false);
+    control->setFont(plain);
+    return control;
+}
+}
+
+PREFEREN::PREFEREN(Shell &shell, QWidget *parent) : ChildWindow(shell, {0, true, Qt::WindowMinimizeButtonHint}, parent)
+{
+    setObjectName(QStringLiteral("PREFEREN"));
+    setWindowTitle(QStringLiteral("Software Preferences"));
+    setAttribute(Qt::WA_DeleteOnClose);
+
+    // General options
+    auto *general = MakePanel(QStringLiteral("General options :"), QStringLiteral("FrameGeneral"), this);
+    m_optSaveConfig = MakeControl<QCheckBox>(general, QStringLiteral("OptSaveConfig"),
+                                             QStringLiteral("Save windows configuration when quitting"));
+    m_optLogoBackground = MakeControl<QCheckBox>(general, QStringLiteral("OptLogoBackground"),
+                                                 QStringLiteral("Logo picture on the background"));
+    m_optDriveBackground = MakeControl<QCheckBox>(general, QStringLiteral("OptDriveBackground"),
+                                                  QStringLiteral("Drive picture on the background"));
+    // Two read requests on the line at once: only a line with a wire each way carries them.
+    m_optOverlappedReads = MakeControl<QCheckBox>(general, QStringLiteral("OptOverlappedReads"),
+                                                  QStringLiteral("Overlapped reads (full-duplex RS-232 line)"));
+    auto *generalLayout = new QVBoxLayout(general);
+    generalLayout->addWidget(m_optSaveConfig);
+    generalLayout->addWidget(m_optLogoBackground);
+    generalLayout->addWidget(m_optDriveBackground);
+    generalLayout->addWidget(m_optOverlappedReads);
+
+    // Parameter files options
+    auto *files = MakePanel(QStringLiteral("Parameter files options :"), QStringLiteral("FrameParameterFiles"), this);
+    auto *extensionLabel = MakeControl<QLabel>(files, QStringLiteral("LblParameterFileExtension"),
+                                               QStringLiteral("Default extension for parameter files :"));
+    m_txtExtension = MakeControl<QLineEdit>(files, QStringLiteral("TxtParameterFileExtension"));
+    m_txtExtension->setMaxLength(4);
+    m_txtExtension->setFixedWidth(64);
+    extensionLabel->setBuddy(m_txtExtension);
+    auto *filesLayout = new QHBoxLayout(files);
+    filesLayout->addWidget(extensionLabel);
+    filesLayout->addStretch();
+    filesLayout->addWidget(m_txtExtension);
+
+    // Scope options
+    auto *scope = MakePanel(QStringLiteral("Scope options :"), QStringLiteral("FrameScope"), this);
+    auto *widthLabel = MakeControl<QLabel>(scope, QStringLiteral("LblScopeWidth"), QStringLiteral("Display trace width :"));
+    m_optWidthNormal = MakeControl<QRadioButton>(scope, QStringLiteral("OptScopeWidthNormal"), QStringLiteral("Normal"));
+    m_optWidthThick = MakeControl<QRadioButton>(scope, QStringLiteral("OptScopeWidthThick"), QStringLiteral("Thick"));
+    auto *listLabel = MakeControl<QLabel>(scope, QStringLiteral("LblScopeParamList"), QStringLiteral("Parameter List :"));
+    m_optListLimited = MakeControl<QRadioButton>(scope, QStringLiteral("OptScopeParamListLimited"), QStringLiteral("Limited"));
+    m_optListFull = MakeControl<QRadioButton>(scope, QStringLiteral("OptScopeParamListFull"), QStringLiteral("Full"));
+    auto *widthGroup = new QButtonGroup(scope);
+    widthGroup->addButton(m_optWidthNormal);
+    widthGroup->addButton(m_optWidthThick);
+    auto *listGroup = new QButtonGroup(scope);
+    listGroup->addButton(m_optListLimited);
+    listGroup->addButton(m_optListFull);
+    auto *scopeLayout = new QGridLayout(scope);
+    scopeLayout->setHorizontalSpacing(16);
+    scopeLayout->addWidget(widthLabel, 0, 0);
+    scopeLayout->addWidget(m_optWidthNormal, 0, 1);
+    scopeLayout->addWidget(m_optWidthThick, 0, 2);
+    scopeLayout->addWidget(listLabel, 1, 0);
+    scopeLayout->addWidget(m_optListLimited, 1, 1);
+    scopeLayout->addWidget(m_optListFull, 1, 2);
+    scopeLayout->setColumnStretch(0, 1);
+
+    // Drive parameters utility options
+    auto *utility = MakePanel(QStringLiteral("Drive parameters utility options :"), QStringLiteral("FramePramUtil"), this);
+    auto *rowsLabel = MakeControl<QLabel>(utility, QStringLiteral("LblPramUtil_ParamListMax"),
+                                          QStringLiteral("Number of listed parameters (1..16) :"));
+    m_txtRows = MakeControl<QLineEdit>(utility, QStringLiteral("TxtPramUtil_ParamListMax"));
+    m_txtRows->setMaxLength(2);
+    m_txtRows->setFixedWidth(64);
+    rowsLabel->setBuddy(m_txtRows);
+    // The editor always lists every parameter: these two stay hidden on "Full".
+    m_optEditorLimited = MakeControl<QRadioButton>(utility, QStringLiteral("OptPramUtil_ListLimited"), QStringLiteral("Limited"));
+    m_optEditorFull = MakeControl<QRadioButton>(utility, QStringLiteral("OptPramUtil_ListFull"), QStringLiteral("Full"));
+    m_optEditorLimited->hide();
+    m_optEditorFull->hide();
+    auto *editorGroup = new QButtonGroup(utility);
+    editorGroup->addButton(m_optEditorLimited);
+    editorGroup->addButton(m_optEditorFull);
+    auto *utilityLayout = new QHBoxLayout(utility);
+    utilityLayout->addWidget(rowsLabel);
+    utilityLayout->addStretch();
+    utilityLayout->addWidget(m_txtRows);
+
+    auto *close = new QPushButton(QStringLiteral("&Close"), this);
+    close->setObjectName(QStringLiteral("ButtonClose"));
+    close->setDefault(true);
+    auto *cancel = new QPushButton(QStringLiteral("&Cancel"), this);
+    cancel->setObjectName(QStringLiteral("ButtonCancel"));
+    connect(close, &QPushButton::clicked, this, &PREFEREN::ButtonClose_Click);
+    connect(cancel, &QPushButton::clicked, this, &PREFEREN::ButtonCancel_Click);
+    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(escape, &QShortcut::activated, this, &PREFEREN::ButtonCancel_Click);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(close);
+    buttons->addWidget(cancel);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(12, 12, 12, 12);
+    layout->setSpacing(10);
+    layout->addWidget(general);
+    layout->addWidget(files);
+    layout->addWidget(scope);
+    layout->addWidget(utility);
+    layout->addLayout(buttons);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    setMinimumWidth(420);
+
+    for (QLineEdit *box : {m_txtExtension, m_txtRows})
+        box->installEventFilter(this);
+    connect(m_txtExtension, &QLineEdit::returnPressed, this, &PREFEREN::TxtParameterFileExtension_Enter);
+    connect(m_txtRows, &QLineEdit::returnPressed, m_txtRows, &QLineEdit::selectAll);
+
+    Form_Load();
+}
+
+void PREFEREN::Form_Load()
+{
+    const PreferenValues values = PreferenValuesFrom(m_shell.state().settings);
+    m_optSaveConfig->setChecked(values.saveWindowsWhenQuit);
+    m_optLogoBackground->setChecked(values.logoOnBackground);
+    m_optDriveBackground->setChecked(values.driveOnBackground);
+    m_optOverlappedReads->setChecked(m_shell.state().session.OverlappedReads);
+    (values.traceThick ? m_optWidthThick : m_optWidthNormal)->setChecked(true);
+    (values.scopeListFull ? m_optListFull : m_optListLimited)->setChecked(true);
+    m_txtRows->setText(values.rowCountText);
+    m_optEditorFull->setChecked(true);
+    m_txtExtension->setText(values.extensionText);
+}
+
+bool PREFEREN::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::FocusIn) {
+        if (auto *box = qobject_cast<QLineEdit *>(watched)) {
+            // After the click that gave the focus has placed the cursor.
+            QTimer::singleShot(0, box, &QLineEdit::selectAll);
+        }
+    }
+    return ChildWindow::eventFilter(watched, event);
+}
+
+void PREFEREN::TxtParameterFileExtension_Enter()
+{
+    m_txtExtension->setText(PreferenExtensionOnEnter(m_txtExtension->text()));
+    m_txtExtension->selectAll();
+}
+
+void PREFEREN::ButtonClose_Click()
+{
+    PreferenValues values;
+    values.saveWindowsWhenQuit = m_optSaveConfig->isChecked();
+    values.logoOnBackground = m_optLogoBackground->isChecked();
+    values.driveOnBackground = m_optDriveBackground->isChecked();
+    values.traceThick = !m_optWidthNormal->isChecked();
+    values.scopeListFull = m_optListFull->isChecked();
+    values.rowCountText = m_txtRows->text();
+    values.editorListFull = m_optEditorFull->isChecked();
+    values.extensionText = m_txtExtension->text();
+    m_shell.state().session.OverlappedReads = m_optOverlappedReads->isChecked();
+    // The background shows or hides its pictures at once.
+    if (ApplyPreferenValues(m_shell.state().settings, values))
+        emit backgroundPicturesChanged();
+    closeWindow();
+}
+
+void PREFEREN::ButtonCancel_Click()
+{
+    closeWindow();
+}

@@ -1,0 +1,201 @@
+#pragma once
+
+#include "app/AppSettings.h"
+#include "app/HelpManual.h"
+#include "app/Maker.h"
+#include "app/MainGeometry.h"
+#include "app/Supervision.h"
+#include "shell/ui/PROGRESS.h"
+#include "shell/ui/Pictures.h"
+#include "kit/ui/Shell.h"
+#include "views/AlarmLight.h"
+#include "views/DriveDisplay.h"
+
+#include <QHash>
+#include <QMainWindow>
+#include <QPointer>
+#include <QPrinter>
+#include <QUrl>
+#include <functional>
+#include <memory>
+
+class BackGRD;
+class QAction;
+class QFrame;
+class QLabel;
+class QMdiSubWindow;
+class QMenu;
+class QTimer;
+class QToolButton;
+
+// The main window: menus, tool bar with the drive panels, the multi-document workspace
+// holding every child window, and the supervision timer TimerOnOffLineTest.
+class start : public QMainWindow, public Shell
+{
+    Q_OBJECT
+public:
+    // Told once the list read that found the line garbling overlapped reads is over.
+    static inline const QString OverlappedReadsSuspendedText = QStringLiteral(
+        "Overlapped reads failed on this line (a half-duplex line?): parameters are read one request at a time "
+        "until the port is opened again. Turn off \"Overlapped reads\" in the preferences for this line.");
+
+    // Told when a command that restarts the drive or stores its parameters comes while
+    // a program download holds the line.
+    static inline const QString RestartRefusedText = QStringLiteral(
+        "A program download is in progress: the drive cannot be restarted now. Close the download window first.");
+    static inline const QString StoreRefusedText = QStringLiteral(
+        "A program download is in progress: the parameters cannot be stored in the drive now. Close the download "
+        "window first.");
+
+    start(AppState &state, DriveLink &link, PersonService &person, const MakerInfo &maker, QWidget *parent = nullptr);
+    ~start() override;
+
+    // ---- Shell
+    AppState &state() override { return m_state; }
+    DriveLink &link() override { return m_link; }
+    PersonService &person() override { return m_person; }
+    QMdiArea *workspace() override;
+    QWidget *openWindow(WindowKind kind, int group = -1) override;
+    void closeWindow(WindowKind kind, int group = -1) override;
+    QWidget *findWindow(WindowKind kind, int group = -1) const override;
+    void setMenuChecked(ShellMenu item, bool checked) override;
+    bool isMenuChecked(ShellMenu item) const override;
+    void setAlarmLight(AlarmLight light) override;
+    void setDriveDisplay(const DriveDisplay &display) override;
+    int mainWidthTwips() const override;
+
+    // ---- Steps of the start-up, run in order by the application object
+    void setDebugMenuVisible(bool visible);
+    void setMainCaption();
+    // Loads the background window over the workspace and shows the main window maximised.
+    void loadBackground(const QPixmap &logoFromFile);
+    void rememberInitialMainSize();
+    // Reopens the child windows saved at the last exit (WINDOWS_TO_OPEN).
+    void RestoreWindowLayout();
+    // Starts the supervision timer; its first tick comes one interval later.
+    void startSupervision();
+
+    Supervision &supervision() { return m_supervision; }
+    const MakerInfo &maker() const { return m_maker; }
+    QTimer *supervisionTimer() const { return m_timer; }
+    AlarmLight alarmLight() const { return m_alarmLight; }
+    BackGRD *background() const { return m_background; }
+    TwipSize initialMainSize() const { return m_initialMainSize; }
+    // The record of the window being reopened while RestoringLayout is set.
+    const WindowLayoutRecord &layoutRecord() const { return m_layoutRecord; }
+    // The printer chosen with "&Printer setup...", shared by the print commands.
+    QPrinter &printer() override { return m_printer; }
+
+    // Progress window of long parameter transfers: title, then ProgressTotal steps
+    // counted by DriveLink::progressWindowStep.
+    PROGRESS *showProgress(const QString &title, int total);
+    void closeProgress();
+    void beginProgress(const QString &title, int total) override { showProgress(title, total); }
+    void stepProgress() override;
+    void endProgress() override { closeProgress(); }
+    PROGRESS *progressWindow() const { return m_progress; }
+
+    // ---- Commands with logic of their own
+    void DriveInformation();
+    void DownloadOfPrograms();
+    // "Reset drive" / "&Restart CU" and the store commands.
+    void RestartCommand();
+    void StoreCommand();
+    void MotorType();
+    void AdjustWindows();
+    void Cascade();
+    void ToggleView(ShellMenu item);
+    void ButtonAlarmStatus_Click();
+    void ButtonAlarmStatus_RightDown();
+    void SoftwareEnable();
+    void OpenScope();
+    void OpenAbout();
+    // Opens the help at a topic (the maker's help file when it exists).
+    void OpenHelp(const HelpManual::Topic &topic);
+    // F1: the topic of the active child window, or the contents.
+    void ContextHelp();
+    // Who opens a help location; the desktop's browser by default.
+    void setUrlOpener(std::function<bool(const QUrl &)> opener) { m_openUrl = std::move(opener); }
+    // The kind of the active child window, when there is one.
+    std::optional<WindowKind> activeWindowKind() const;
+
+public slots:
+    // One tick of TimerOnOffLineTest.
+    void TimerOnOffLineTest_Timer();
+    // Shows the drive's identity texts (AppEvents::captionsChanged).
+    void showCaptions();
+    // Applies LogoOnBackground / DriveOnBackground to the background window.
+    void applyBackgroundPreferences();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+
+    void buildMenus();
+    void buildToolbar();
+    void buildPanels();
+    void placeToolbarPanels();
+    void dockAxisWindow(bool openIfClosed);
+    void buildWindowMenu();
+    void connectSupervision();
+    QAction *addItem(QMenu *menu, const char *name, const QString &caption, const QKeySequence &shortcut = {});
+    QToolButton *addButton(const char *name, const QString &tip, Pictures::Tool tool, int left);
+    void applyLook();
+    // True (and the person told) while a program download holds the line.
+    bool refusedDuringDownload(const QString &text);
+    void windowGone(WindowKind kind);
+    void bringToFront(QWidget *window);
+    QWidget *frameOf(QWidget *window) const;
+    static int key(WindowKind kind, int group) { return int(kind) * 1000 + qMax(group, -1) + 1; }
+
+    AppState &m_state;
+    DriveLink &m_link;
+    PersonService &m_person;
+    MakerInfo m_maker;
+    Supervision m_supervision;
+    QPrinter m_printer;
+    std::function<bool(const QUrl &)> m_openUrl;
+
+    QMdiArea *m_workspace = nullptr;
+    BackGRD *m_background = nullptr;
+    QTimer *m_timer = nullptr;
+    QHash<int, QPointer<QWidget>> m_open;
+    QPointer<PROGRESS> m_progress;
+    QPointer<QWidget> m_about;
+    WindowLayoutRecord m_layoutRecord;
+    TwipSize m_initialMainSize;
+    AlarmLight m_alarmLight = AlarmLight::Orange;
+    bool m_closeAfterDownload = false;
+
+    // Menu items
+    QHash<int, QAction *> m_checkItems; // by ShellMenu
+    QHash<int, bool> m_checks;
+    QAction *m_softwareEnable = nullptr;
+    QAction *m_debugWindow = nullptr;
+    QAction *m_calibration = nullptr;
+    QAction *m_scopeItem = nullptr;
+    // Set while "&Scope..." is triggered by its own shortcut, whose Ctrl is not the
+    // Ctrl that asks for the eight-channel scope.
+    bool m_scopeByShortcut = false;
+    QMenu *m_windowMenu = nullptr;
+
+    // Tool bar and panels
+    QWidget *m_toolbar = nullptr;
+    QToolButton *m_buttonSaveFlash = nullptr;
+    QToolButton *m_buttonSaveF2 = nullptr;
+    QToolButton *m_buttonAlarmStatus = nullptr;
+    QLabel *m_lights[3] = {}; // TL_RED, TL_GN, TL_OR
+    QVector<QPair<QToolButton *, Pictures::Tool>> m_toolButtons;
+    QFrame *m_boxMotor = nullptr;
+    QLabel *m_lblMotorType = nullptr;
+    QLabel *m_lblCaptorType = nullptr;
+    QFrame *m_boxDriveInfo = nullptr;
+    QLabel *m_lblDriveType = nullptr;
+    QLabel *m_lblDriveFirmware = nullptr;
+    QLabel *m_lblBeta = nullptr;
+    QLabel *m_boxDriveTemp = nullptr;
+    QLabel *m_boxAxisNumber = nullptr;
+};

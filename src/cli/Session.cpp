@@ -1,0 +1,103 @@
+#include "cli/Session.h"
+
+#include "app/AppSettings.h"
+#include "cli/ConsoleOutput.h"
+#include "cli/VantorCtl.h"
+
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <cstdio>
+
+namespace VantorCtl
+{
+Session::Session(const CommandLine &line, const QString &appFolder) : m_line(line)
+{
+    InitApplication(m_state, appFolder);
+    if (line.has(QStringLiteral("settings")))
+        m_state.settingsFilePath = QFileInfo(line.value(QStringLiteral("settings"))).absoluteFilePath();
+    m_person.setAssumeYes(line.has(QStringLiteral("yes")));
+    m_json = line.has(QStringLiteral("json"));
+}
+
+void Session::applyCommandLine()
+{
+    DriveSession &session = m_state.session;
+    if (m_line.has(QStringLiteral("port"))) {
+        const QString port = m_line.value(QStringLiteral("port")).trimmed();
+        if (port.isEmpty())
+            throw UsageError{QStringLiteral("--port: name a port, COMn or a device")};
+        const QRegularExpression comPattern(QStringLiteral("^COM([0-9]+)$"), QRegularExpression::CaseInsensitiveOption);
+        const QRegularExpressionMatch com = comPattern.match(port);
+        if (com.hasMatch()) {
+            session.PortNumber = ParseInteger(com.captured(1), 1, 255, QStringLiteral("--port"));
+            session.PortDevice.clear();
+            session.PortName = QStringLiteral("COM") + QString::number(session.PortNumber);
+        } else {
+            session.PortDevice = port;
+            session.PortName = port;
+        }
+    }
+    if (m_line.has(QStringLiteral("axis")))
+        session.AxisNumber = ParseInteger(m_line.value(QStringLiteral("axis")), 1, 15, QStringLiteral("--axis"));
+    if (m_line.has(QStringLiteral("retries")))
+        m_retries = ParseInteger(m_line.value(QStringLiteral("retries")), 0, 10, QStringLiteral("--retries"));
+    if (m_line.has(QStringLiteral("overlapped")) && m_line.has(QStringLiteral("no-overlapped")))
+        throw UsageError{QStringLiteral("--overlapped and --no-overlapped exclude each other")};
+    if (m_line.has(QStringLiteral("overlapped")))
+        session.OverlappedReads = true;
+    if (m_line.has(QStringLiteral("no-overlapped")))
+        session.OverlappedReads = false;
+}
+
+int Session::connect(Identification identification)
+{
+    DriveSession &session = m_state.session;
+    LoadSettings(m_state);
+    applyCommandLine();
+
+    m_link = std::make_unique<DriveLink>(LinkStateOf(m_state), m_transport, m_person);
+    m_follower = std::make_unique<IdentityFollower>(m_state, *m_link);
+    QObject::connect(m_link.get(), &DriveLink::overlappedReadsSuspended, [this] {
+        m_person.note(QStringLiteral("overlapped reads failed on this line (half-duplex?): reading one request at a time"));
+    });
+    if (StandardErrorIsTerminal()) {
+        QObject::connect(m_link.get(), &DriveLink::listProgress, [](int done, int total) {
+            std::fprintf(stderr, "\rReading parameters %d/%d", done, total);
+            if (done == total)
+                std::fputc('\n', stderr);
+            std::fflush(stderr);
+        });
+    }
+
+    if (m_link->OpenSerialPort(session.PortNumber, session.PortSettings) < 0) {
+        m_person.note(QStringLiteral("Serial port error: %1 cannot be opened").arg(session.PortName));
+        return DriveOffline;
+    }
+    // One lost or damaged reply leaves a drive unidentified; as the window program
+    // does on its next check, identify it again.
+    m_link->ConnectDrive();
+    for (int retry = 0; !session.DriveOnline && retry < m_retries; ++retry)
+        m_link->ConnectDrive();
+    if (!session.DriveOnline) {
+        // What the windows would show offline: the catalogue of the drive last connected.
+        LoadCatalogueForIdentity(m_state);
+        if (identification == Identification::Optional)
+            return Success;
+        m_person.note(QStringLiteral("Drive not online ! (%1, axis %2)").arg(session.PortName).arg(session.AxisNumber));
+        return DriveOffline;
+    }
+    return Success;
+}
+
+int Session::failure(const QString &text)
+{
+    if (!text.isEmpty())
+        m_person.note(text);
+    if (!m_state.session.DriveOnline) {
+        m_person.note(QStringLiteral("Drive not online !"));
+        return DriveOffline;
+    }
+    return OperationFailed;
+}
+}

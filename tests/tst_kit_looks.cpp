@@ -1125,4 +1125,4 @@ private slots:
 };
 
 QTEST_MAIN(TestLooks)
-#include "tst_app_looks.moc"
+#include "tst_kit_looks.moc"

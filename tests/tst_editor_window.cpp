@@ -930,4 +930,4 @@ void tst_param_editor::windowNotInFrontLeavesOfflineWhenTheDriveIsBack()
 }
 
 QTEST_MAIN(tst_param_editor)
-#include "tst_params_editor.moc"
+#include "tst_editor_window.moc"

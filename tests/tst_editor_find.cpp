@@ -251,4 +251,4 @@ void tst_params_find::wheelScrollsTheRows()
 }
 
 QTEST_MAIN(tst_params_find)
-#include "tst_params_find.moc"
+#include "tst_editor_find.moc"

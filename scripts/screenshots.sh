@@ -19,14 +19,14 @@ build="${BUILD_DIR:-$root/build}"
 
 if [ "${1:-}" = looks ]; then
   folder="$(realpath -m "${2:-$root/screenshots/looks}")"
-  if [ ! -x "$build/tests/tst_app_looks" ]; then
+  if [ ! -x "$build/tests/tst_kit_looks" ]; then
     cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-    cmake --build "$build" --target tst_app_looks -j2
+    cmake --build "$build" --target tst_kit_looks -j2
   fi
   mkdir -p "$folder"
   for scale in 1 2; do
     QT_QPA_PLATFORM=offscreen QT_SCALE_FACTOR=$scale VANTOR_SCREENSHOT_DIR="$folder" \
-      "$build/tests/tst_app_looks" toolBarPictures driveDisplayFollowsTheDrive scopeScreen eightChannelScreen loopDiagram \
+      "$build/tests/tst_kit_looks" toolBarPictures driveDisplayFollowsTheDrive scopeScreen eightChannelScreen loopDiagram \
       driveInformation pictureViewer scopeChannelList parameterEditorFilter livePlotPaused saveReminder \
       setupWindowsFitTheirControls downloadButtons scopeExportPicture >/dev/null
   done

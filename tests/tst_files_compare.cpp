@@ -3,6 +3,7 @@
 // checked frame by frame on the simulator's line.
 #include "Controls.h"
 #include "FileBytes.h"
+#include "SentRequests.h"
 #include "SimApplication.h"
 #include "SimWorld.h"
 #include "shell/ui/start.h"
@@ -11,7 +12,6 @@
 #include "files/ui/COMPFILE.h"
 #include "files/ui/EDITFILE.h"
 #include "core/Profile.h"
-#include "link/FrameCodec.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -59,17 +59,13 @@ struct World : ShellWorld
     QStringList requests() const
     {
         QStringList list;
-        const QByteArray &bytes = transport.written();
-        for (qsizetype at = bytes.indexOf(Frame::STX); at >= 0; at = bytes.indexOf(Frame::STX, at + 1)) {
-            const QByteArray body = bytes.mid(at + 1, 4);
-            if (body.startsWith("1ST"))
+        for (const SentRequest &r : SentRequests(transport.written())) {
+            if (r.axis != 1)
+                continue;
+            if (r.command == "ST")
                 list << u"ST"_s;
-            else if (body.startsWith("1W")) {
-                for (int n = 0; n < 64; ++n) {
-                    if (ParameterCharacter(n) == body[2])
-                        list << u"W%1"_s.arg(n);
-                }
-            }
+            else if (r.kind == 'W')
+                list << u"W%1"_s.arg(r.parameter);
         }
         return list;
     }

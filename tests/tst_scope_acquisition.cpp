@@ -2,6 +2,7 @@
 // written to 41..46, single, continuous and adopted records collected through
 // the supervision timer, abort, the recovery after a restart, settings changed
 // while the loop waits, and the close rules during a start.
+#include "SentRequests.h"
 #include "SimWorld.h"
 #include "app/AppState.h"
 #include "app/Supervision.h"
@@ -22,41 +23,10 @@ constexpr int CurrentParameter = 67;
 constexpr int CommandParameter = 50;
 constexpr int Command1000Rpm = 4324; // × 0.23125 RPM
 
-// One request the tool sent, read back from the bytes on the line.
-struct Request
-{
-    char kind = 0; // 'R' read, 'W' write, else the command's first letter
-    int parameter = -1;
-    int value = 0;
-};
-
-QList<Request> Requests(const QByteArray &sent)
-{
-    QList<Request> requests;
-    qsizetype i = 0;
-    while ((i = sent.indexOf('\x02', i)) >= 0) {
-        const qsizetype end = sent.indexOf('\x03', i);
-        if (end < 0)
-            break;
-        const QByteArray body = sent.mid(i + 1, end - i - 1);
-        i = end + 2; // past ETX and BCC
-        if (body.size() < 2)
-            continue;
-        Request request;
-        request.kind = body[1];
-        if ((request.kind == 'R' || request.kind == 'W') && body.size() >= 3)
-            request.parameter = quint8(body[2]) - 48;
-        if (request.kind == 'W' && body.size() >= 7)
-            request.value = qint16(body.mid(3, 4).toUShort(nullptr, 16));
-        requests.append(request);
-    }
-    return requests;
-}
-
-QList<int> Written(const QList<Request> &requests, int parameter)
+QList<int> Written(const QList<SentRequest> &requests, int parameter)
 {
     QList<int> values;
-    for (const Request &r : requests) {
+    for (const SentRequest &r : requests) {
         if (r.kind == 'W' && r.parameter == parameter)
             values.append(r.value);
     }
@@ -152,7 +122,7 @@ struct World : SimWorld
         settings.setTriggerPositionText(QStringLiteral("2 div"));
     }
 
-    QList<Request> requests() const { return Requests(transport.written()); }
+    QList<SentRequest> requests() const { return SentRequests(transport.written()); }
 };
 } // namespace
 
@@ -224,7 +194,7 @@ void TestScopeAcquisition::configureWritesTheSetUp()
     world.acquisition.ConfigureScope();
 
     // 41 = 0 first, the channel, trigger and position words, 46 read back, 41 last.
-    QList<Request> requests = world.requests();
+    QList<SentRequest> requests = world.requests();
     QCOMPARE(requests.size(), 7 + written46.size());
     QCOMPARE(requests.first().kind, 'W');
     QCOMPARE(requests.first().parameter, 41);
@@ -258,7 +228,7 @@ void TestScopeAcquisition::shiftOutOfRangeLeavesRecorderStopped()
 
     world.acquisition.ConfigureScope();
 
-    const QList<Request> requests = world.requests();
+    const QList<SentRequest> requests = world.requests();
     QCOMPARE(requests.size(), 1);
     QCOMPARE(requests[0].parameter, 41);
     QCOMPARE(requests[0].value, 0);
@@ -401,7 +371,7 @@ void TestScopeAcquisition::restartDuringRecordResendsSetUp()
     QVERIFY(world.collect());
     QVERIFY(!world.state.flags.DriveRestarted);
     QCOMPARE(world.drive().parameter(42), qint16(word42));
-    const QList<Request> requests = world.requests();
+    const QList<SentRequest> requests = world.requests();
     QCOMPARE(Written(requests, 42), QList<int>{word42});
     QCOMPARE(Written(requests, 41).last(), TimeBaseWord(100));
     // The loop waited for the new record and collected it.
@@ -456,7 +426,7 @@ void TestScopeAcquisition::adoptCollectsTheRunningRecord()
 
     world.acquisition.ButtonSingleShoot_Click(true);
     QVERIFY(!world.acquisition.AdoptMode());
-    for (const Request &r : world.requests())
+    for (const SentRequest &r : world.requests())
         QVERIFY2(r.kind == 'R', "adopting writes nothing");
     QCOMPARE(world.settings.channel(1).text, world.settings.listItems()[world.settings.listNumbers().indexOf(67)]);
     QCOMPARE(world.settings.channel(1).scaleShift, 1);

@@ -4,6 +4,7 @@
 // close rules and the window record.
 #include "FirmwareCatalogue.h"
 #include "SimApplication.h"
+#include "ScopeMeasureWorld.h"
 #include "SimWorld.h"
 #include "app/AppState.h"
 #include "app/Supervision.h"
@@ -82,26 +83,9 @@ struct Picture : Base
 };
 
 // The window against the simulated drive.
-struct World : ShellWorld
+struct World : ScopeMeasureWorld
 {
-    Supervision supervision{state, link};
-    bool collectDue = false;
-
-    World()
-    {
-        LoadFirmwareCatalogue(state, 2020);
-        link.ConnectDrive();
-        shell.registerWindow(WindowKind::Scope, [this](int) { return new Oscillo(shell); });
-        supervision.hooks().scopeMeasureFinished = [this] { collectDue = true; };
-    }
-
-    void pumpOf(Oscillo *scope)
-    {
-        scope->acquisition().setEventPump([this] {
-            transport.virtualClock().advanceBy(10 * Ms);
-            QCoreApplication::processEvents();
-        });
-    }
+    World() { shell.registerWindow(WindowKind::Scope, [this](int) { return new Oscillo(shell); }); }
 
     Oscillo *open()
     {
@@ -109,20 +93,6 @@ struct World : ShellWorld
         if (scope)
             pumpOf(scope);
         return scope;
-    }
-
-    bool collect(Oscillo *scope, int maxTicks = 40)
-    {
-        for (int i = 0; i < maxTicks; ++i) {
-            transport.virtualClock().advanceBy(450 * Ms);
-            supervision.Tick();
-            if (collectDue) {
-                collectDue = false;
-                scope->StartMeasure_suite();
-                return true;
-            }
-        }
-        return false;
     }
 };
 
@@ -470,13 +440,8 @@ void TestScopeWindow::cursorReadOut()
 void TestScopeWindow::singleShotDrawsTheDrivesRecord()
 {
     World world;
-    // In a frame of the multi-document area, as in the main window.
-    auto *scope = new Oscillo(world.shell);
-    world.pumpOf(scope);
-    QMdiSubWindow *frame = world.shell.area().addSubWindow(scope);
-    world.shell.area().resize(1000, 640);
-    world.shell.area().show();
-    frame->show();
+    Oscillo *scope = world.scopeInFrame();
+    auto *frame = qobject_cast<QMdiSubWindow *>(scope->parentWidget());
 
     Type(Child<QLineEdit>(scope, "TxtParamCh1"), QStringLiteral("68"));
     QCOMPARE(scope->settings().channel(1).text, QStringLiteral("68:Instant speed"));

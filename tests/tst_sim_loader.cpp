@@ -2,6 +2,7 @@
 // "kvKV" during the restart after "CH", its version, block reads, download
 // frames programmed into memory, leaving by "CH"; its faults; and the same
 // end to end over the pseudo-terminal.
+#include "ControlCommandTable.h"
 #include "HandFrame.h"
 #include "RawPort.h"
 #include "SimProcess.h"
@@ -444,8 +445,7 @@ void TestSimLoader::corruptBlock()
 
 void TestSimLoader::controlCommands_data()
 {
-    QTest::addColumn<QString>("command");
-    QTest::addColumn<QString>("reply");
+    AddControlCommandColumns();
 
     QTest::newRow("noack") << "noack 2" << "OK noack 2";
     QTest::newRow("loader-silent on") << "loader-silent on" << "OK loader-silent on";
@@ -461,11 +461,8 @@ void TestSimLoader::controlCommands_data()
 
 void TestSimLoader::controlCommands()
 {
-    QFETCH(QString, command);
-    QFETCH(QString, reply);
-
-    SimLine line({1, 4});
-    const ControlResult result = runControlCommand(line, command, 0);
+    ControlCommandRow row;
+    auto &[command, reply, line, result] = row;
     QCOMPARE(result.reply, reply);
     QCOMPARE(result.ok, !reply.startsWith(QLatin1String("ERR")));
     if (command == QLatin1String("noack 2"))

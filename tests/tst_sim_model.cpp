@@ -1,5 +1,6 @@
 // The drive simulator's model: raw frames in, reply bytes out, on the
 // caller's clock; faults; the loopback transport on its virtual clock.
+#include "ControlCommandTable.h"
 #include "HandFrame.h"
 #include "model/DriveModel.h"
 #include "LoopbackTransport.h"
@@ -453,8 +454,7 @@ void TestSimModel::parseFault()
 
 void TestSimModel::controlCommands_data()
 {
-    QTest::addColumn<QString>("command");
-    QTest::addColumn<QString>("reply");
+    AddControlCommandColumns();
 
     QTest::newRow("get") << "get 4 73" << "VALUE 4 73 2020";
     QTest::newRow("set") << "set 1 65 8" << "OK set 1 65 8";
@@ -475,11 +475,8 @@ void TestSimModel::controlCommands_data()
 
 void TestSimModel::controlCommands()
 {
-    QFETCH(QString, command);
-    QFETCH(QString, reply);
-
-    SimLine line({1, 4});
-    const ControlResult result = runControlCommand(line, command, 0);
+    ControlCommandRow row;
+    auto &[command, reply, line, result] = row;
     QCOMPARE(result.reply, reply);
     QCOMPARE(result.ok, !reply.startsWith(QLatin1String("ERR")));
     QCOMPARE(result.quit, command == QLatin1String("quit"));

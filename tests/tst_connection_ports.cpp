@@ -394,4 +394,4 @@ void tst_app_ports::unpluggedPortSaysMissing()
 }
 
 QTEST_MAIN(tst_app_ports)
-#include "tst_app_ports.moc"
+#include "tst_connection_ports.moc"

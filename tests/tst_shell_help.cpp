@@ -248,4 +248,4 @@ void tst_app_help::noBrowserTellsWhereTheManualIs()
 }
 
 QTEST_MAIN(tst_app_help)
-#include "tst_app_help.moc"
+#include "tst_shell_help.moc"

@@ -120,4 +120,4 @@ void AppOverlappedReads::settingsFileKeepsItsBytesWhileOff()
 }
 
 QTEST_MAIN(AppOverlappedReads)
-#include "tst_app_overlapped_reads.moc"
+#include "tst_shell_overlapped_reads.moc"

@@ -7,6 +7,7 @@
 // also saves the windows as PNG files there.
 #include "Controls.h"
 #include "FirmwareCatalogue.h"
+#include "ScopeMeasureWorld.h"
 #include "SimApplication.h"
 #include "SimWorld.h"
 #include "app/AppState.h"
@@ -311,29 +312,12 @@ const char *const ToolButtons[] = {"ButtonParametersUtility", "ButtonSaveParamIn
                                    "ButtonAlarmStatus", "ButtonAutomaticMode", "ButtonLoopSchema"};
 
 // The two-channel scope with a measured speed step on both channels.
-struct ScopeWorld : ShellWorld
+struct ScopeWorld : ScopeMeasureWorld
 {
-    Supervision supervision{state, link};
-    bool collectDue = false;
-    Oscillo *scope = nullptr;
-    QMdiSubWindow *frame = nullptr;
+    Oscillo *scope = scopeInFrame();
+    QMdiSubWindow *frame = qobject_cast<QMdiSubWindow *>(scope->parentWidget());
 
-    ScopeWorld()
-    {
-        LoadFirmwareCatalogue(state, 2020);
-        link.ConnectDrive();
-        supervision.hooks().scopeMeasureFinished = [this] { collectDue = true; };
-        scope = new Oscillo(shell);
-        scope->acquisition().setEventPump([this] {
-            transport.virtualClock().advanceBy(10 * Ms);
-            QCoreApplication::processEvents();
-        });
-        frame = shell.area().addSubWindow(scope);
-        shell.area().resize(1000, 640);
-        shell.area().show();
-        frame->show();
-        frame->resize(TwipsToPixels(13200, frame), TwipsToPixels(8100, frame));
-    }
+    ScopeWorld() { frame->resize(TwipsToPixels(13200, frame), TwipsToPixels(8100, frame)); }
 
     bool measure()
     {
@@ -353,16 +337,10 @@ struct ScopeWorld : ShellWorld
         Child<QPushButton>(scope, QStringLiteral("ButtonSingleShoot"))->click();
         transport.virtualClock().advanceBy(30 * Ms);
         link.WriteParameter(1, 4324, 50); // a step to 1000 RPM
-        for (int i = 0; i < 40; ++i) {
-            transport.virtualClock().advanceBy(450 * Ms);
-            supervision.Tick();
-            if (collectDue) {
-                scope->StartMeasure_suite();
-                QCoreApplication::processEvents();
-                return scope->display().drawnTraceCount() == 2;
-            }
-        }
-        return false;
+        if (!collect(scope))
+            return false;
+        QCoreApplication::processEvents();
+        return scope->display().drawnTraceCount() == 2;
     }
     QWidget *graph() { return Child<QWidget>(scope, QStringLiteral("PictGraph")); }
 };
@@ -1125,4 +1103,4 @@ private slots:
 };
 
 QTEST_MAIN(TestLooks)
-#include "tst_app_looks.moc"
+#include "tst_kit_looks.moc"

@@ -2,7 +2,7 @@
 // differ from the drive's last stored or recalled state, and scrolling by the wheel,
 // offscreen against the simulated drive.
 #include "Controls.h"
-#include "SimWorld.h"
+#include "EditorWorld.h"
 #include "app/AppState.h"
 #include "files/ParameterTransfer.h"
 #include "params/ParameterEditorModel.h"
@@ -24,30 +24,6 @@ using namespace Qt::StringLiterals;
 
 namespace
 {
-struct World : ShellWorld
-{
-    World()
-    {
-        link.ConnectDrive();
-        shell.registerWindow(WindowKind::ParameterEditor, [this](int) { return new Param(shell); });
-    }
-    Param *open()
-    {
-        auto *editor = qobject_cast<Param *>(shell.openWindow(WindowKind::ParameterEditor));
-        editor->activateWindow();
-        if (!QTest::qWaitForWindowActive(editor))
-            qFatal("editor not active");
-        editor->refreshTimer()->stop();
-        return editor;
-    }
-};
-
-void FullRefresh(Param *editor)
-{
-    for (int tick = 0; tick < 4; ++tick)
-        editor->TimerRefresh_Timer();
-}
-
 QString NumberText(Param *editor, int row)
 {
     return Child<QLabel>(editor, u"Parameter_Number_%1"_s.arg(row))->text();
@@ -156,7 +132,7 @@ void tst_params_find::storedStateFollowsStoresReadsAndWrites()
 
 void tst_params_find::filterBoxNarrowsTheRows()
 {
-    World w;
+    EditorWorld w;
     Param *editor = w.open();
     QLineEdit *filter = Child<QLineEdit>(editor, u"TxtFilter"_s);
     w.transport.clearWritten();
@@ -184,7 +160,7 @@ void tst_params_find::filterBoxNarrowsTheRows()
 
 void tst_params_find::markFollowsTheStoredState()
 {
-    World w;
+    EditorWorld w;
     Param *editor = w.open();
     FullRefresh(editor);
     QCOMPARE(Marked(editor), QList<int>{}); // nothing known yet: nothing marked
@@ -226,7 +202,7 @@ void tst_params_find::markFollowsTheStoredState()
 
 void tst_params_find::wheelScrollsTheRows()
 {
-    World w;
+    EditorWorld w;
     Param *editor = w.open();
     FullRefresh(editor);
     const QString value5 = Child<QLineEdit>(editor, u"TxtParameterDec_5"_s)->text();
@@ -251,4 +227,4 @@ void tst_params_find::wheelScrollsTheRows()
 }
 
 QTEST_MAIN(tst_params_find)
-#include "tst_params_find.moc"
+#include "tst_editor_find.moc"

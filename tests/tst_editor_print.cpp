@@ -299,4 +299,4 @@ void tst_param_print::printsToFileAfterNoPrinter()
 }
 
 QTEST_MAIN(tst_param_print)
-#include "tst_params_print.moc"
+#include "tst_editor_print.moc"

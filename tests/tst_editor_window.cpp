@@ -2,7 +2,7 @@
 // refresh by groups, the group line, Enter in the three columns, the spin steps,
 // keys, read-only rows, the drive going away, the bit editor and the layout record.
 #include "Controls.h"
-#include "SimWorld.h"
+#include "EditorWorld.h"
 #include "app/AppState.h"
 #include "app/Supervision.h"
 #include "kit/ui/Twips.h"
@@ -34,13 +34,11 @@ namespace
 {
 const QColor ReadOnlyYellow(255, 255, 210);
 
-// A fresh application around a simulated drive, identified as at start-up.
-struct World : ShellWorld
+// The editor with the windows it opens: the bit editor, the comparison, the factor tool.
+struct World : EditorWorld
 {
-    explicit World(const SimConfig &config = {}) : ShellWorld(config)
+    explicit World(const SimConfig &config = {}) : EditorWorld(config)
     {
-        link.ConnectDrive();
-        shell.registerWindow(WindowKind::ParameterEditor, [this](int) { return new Param(shell); });
         shell.registerWindow(WindowKind::BitEditor, [this](int) { return new BITEDIT(shell); });
         shell.registerWindow(WindowKind::CompareFile, [this](int) { return new COMPFILE(shell); });
         shell.registerWindow(WindowKind::SineCosineFactor, [this](int) {
@@ -49,18 +47,11 @@ struct World : ShellWorld
         });
     }
 
-    // Opens the editor with that many rows, active, its timer stopped: the tests tick it.
+    // Opens the editor with that many rows.
     Param *open(int rows = 16)
     {
         state.settings.ParamEditorRows = rows - 1;
-        auto *editor = qobject_cast<Param *>(shell.openWindow(WindowKind::ParameterEditor));
-        if (!editor)
-            qFatal("no parameter editor");
-        editor->activateWindow();
-        if (!QTest::qWaitForWindowActive(editor))
-            qFatal("editor not active");
-        editor->refreshTimer()->stop();
-        return editor;
+        return EditorWorld::open();
     }
 
     int value(int parameter) { return drive().parameter(parameter); }
@@ -76,13 +67,6 @@ QLineEdit *Box(QWidget *editor, const char *column, int row)
 QScrollBar *Scroll(QWidget *editor)
 {
     return Child<QScrollBar>(editor, u"VScroll1"_s);
-}
-
-// Every group of four rows read once: the display is rewritten.
-void FullRefresh(Param *editor)
-{
-    for (int tick = 0; tick < 4; ++tick)
-        editor->TimerRefresh_Timer();
 }
 
 void Focus(QLineEdit *box)
@@ -930,4 +914,4 @@ void tst_param_editor::windowNotInFrontLeavesOfflineWhenTheDriveIsBack()
 }
 
 QTEST_MAIN(tst_param_editor)
-#include "tst_params_editor.moc"
+#include "tst_editor_window.moc"

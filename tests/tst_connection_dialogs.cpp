@@ -861,4 +861,4 @@ void tst_dialogs::driveInfoClosesOnAClickElsewhere()
 }
 
 QTEST_MAIN(tst_dialogs)
-#include "tst_app_dialogs.moc"
+#include "tst_connection_dialogs.moc"

@@ -771,4 +771,4 @@ private slots:
 };
 
 QTEST_MAIN(TestShell)
-#include "tst_app_shell.moc"
+#include "tst_shell_main_window.moc"

@@ -250,4 +250,4 @@ void tst_app_install::desktopFilesValidate()
 }
 
 QTEST_GUILESS_MAIN(tst_app_install)
-#include "tst_app_install.moc"
+#include "tst_shell_install.moc"

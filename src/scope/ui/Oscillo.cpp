@@ -71,7 +71,7 @@ Oscillo::Oscillo(Shell &shell, QWidget *parent) : ChildWindow(shell, {LayoutCode
     m_graphPanel = new ScopeGraphPanel(*m_display, *m_settings, state.settings.ScopeTraceWidth, this);
     m_graphPanel->place(DesignGraphWidth, DesignGraphHeight);
     connect(m_graphPanel, &ScopeGraphPanel::copyRequested, this, &Oscillo::CopyTraces);
-    m_gauge = new FloodGauge(*m_acquisition, this);
+    m_gauge = new FloodGauge(m_acquisition->gauge(), this);
     m_gauge->setObjectName(QStringLiteral("BoxProgressGauge"));
     m_gauge->setMouseTracking(true);
     m_commands = std::make_unique<ScopeFileCommands>(shell, *this);

@@ -16,7 +16,6 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
-#include <QPainter>
 #include <QPushButton>
 #include <QResizeEvent>
 
@@ -40,39 +39,6 @@ constexpr int ButtonSpacing = 90;
 constexpr int PlotInset = int(EightChannelGraph::PlotInsetTwips);
 // The main window's border beside a widened window.
 constexpr int MainEdgeAllowance = 180;
-
-// The gauge BoxProgressGauge: a text over a proportional fill.
-class ReadingGauge : public QWidget
-{
-public:
-    ReadingGauge(const EightChannelReading &reading, QWidget *parent) : QWidget(parent), m_reading(reading)
-    {
-        setObjectName(QStringLiteral("BoxProgressGauge"));
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        const QRect box = rect().adjusted(0, 0, -1, -1);
-        painter.fillRect(rect(), palette().window());
-        const ScopeGauge &gauge = m_reading.gauge();
-        if (gauge.fill && gauge.percent > 0) {
-            QRect filled = box.adjusted(1, 1, 0, 0);
-            filled.setWidth(filled.width() * qBound(0, gauge.percent, 100) / 100);
-            painter.fillRect(filled, QColor(86, 140, 222));
-        }
-        painter.setPen(QColor(128, 128, 128));
-        painter.drawRect(box);
-        if (!gauge.text.isEmpty()) {
-            painter.setPen(gauge.fill && gauge.percent > 50 ? QColor(Qt::white) : palette().color(QPalette::WindowText));
-            painter.drawText(rect(), Qt::AlignCenter, gauge.text);
-        }
-    }
-
-private:
-    const EightChannelReading &m_reading;
-};
 } // namespace
 
 Scope8ca::Scope8ca(Shell &shell, QWidget *parent)
@@ -141,7 +107,9 @@ void Scope8ca::buildControls()
     connect(m_panel, &EightChannelControls::cursorToggled, this, &Scope8ca::ButtonAdvanced_Click);
     connect(m_panel, &EightChannelControls::valueDoubleClicked, this, &Scope8ca::ChanVal_DblClick);
 
-    m_gauge = new ReadingGauge(*m_reading, this);
+    // The same gauge as the two-channel scope's, in the look's colours.
+    m_gauge = new FloodGauge(m_reading->gauge(), this);
+    m_gauge->setObjectName(QStringLiteral("BoxProgressGauge"));
 
     auto button = [this](const char *name, const QString &caption) {
         auto *b = new QPushButton(caption, this);

@@ -12,6 +12,7 @@ class QPushButton;
 class EightChannelGraph;
 class EightChannelReading;
 class EightChannelZeroStrip;
+class FloodGauge;
 
 // The eight-channel scope (caption "Scope 8 channels"): reads the drive's
 // eight-channel record when its recorder has finished, draws the eight traces in
@@ -96,7 +97,7 @@ private:
     EightChannelGraph *m_graph = nullptr;
     EightChannelZeroStrip *m_zeroStrip = nullptr;
     EightChannelControls *m_panel = nullptr;
-    QWidget *m_gauge = nullptr;
+    FloodGauge *m_gauge = nullptr;
     QPushButton *m_read = nullptr;
     QPushButton *m_recall = nullptr;
     QPushButton *m_store = nullptr;

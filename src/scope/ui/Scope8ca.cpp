@@ -128,7 +128,7 @@ void Scope8ca::buildControls()
     connect(m_exit, &QPushButton::clicked, this, &Scope8ca::ButtonExit_Click);
 
     // Hovering and dragging end when the pointer leaves the graph for the rest of the window.
-    for (QWidget *w : {static_cast<QWidget *>(m_panel), static_cast<QWidget *>(m_zeroStrip), static_cast<QWidget *>(m_gauge)})
+    for (QWidget *w : std::initializer_list<QWidget *>{m_panel, m_zeroStrip, m_gauge})
         w->setMouseTracking(true);
     m_panel->installEventFilter(this);
     m_zeroStrip->installEventFilter(this);

@@ -15,6 +15,7 @@
 #include "views/ui/BITEDIT.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QImage>
@@ -139,6 +140,7 @@ private slots:
     void recallEndedWithNoKeepsPicture();
     void viewerSavesBmpAndPrints();
     void tinyWindowDrawsNothing();
+    void gaugeFollowsTheLook();
     void mainWindowOpensItWithCtrl();
 };
 
@@ -488,6 +490,27 @@ void EightChannelWindowTest::tinyWindowDrawsNothing()
             QVERIFY(!scope->grab().isNull()); // painted without a division by the empty plot
         QVERIFY(!Child<QWidget>(scope, "Cursor")->isVisible());
     }
+}
+
+// The gauge's frame is drawn in the look's colours: darker on a dark window than on
+// a light one, not one grey for both.
+void EightChannelWindowTest::gaugeFollowsTheLook()
+{
+    World w;
+    Scope8ca *scope = w.open();
+    auto *gauge = Child<QWidget>(scope, QStringLiteral("BoxProgressGauge"));
+    QVERIFY(gauge->height() > 4);
+    const auto leftEdge = [gauge] {
+        const QImage image = gauge->grab().toImage();
+        return image.pixelColor(0, image.height() / 2);
+    };
+    const QPalette light = QApplication::palette();
+    const QColor lightEdge = leftEdge();
+    QApplication::setPalette(QPalette(QColor(0x35, 0x35, 0x35), QColor(0x2d, 0x2d, 0x2d)));
+    const QColor darkEdge = leftEdge();
+    QApplication::setPalette(light);
+    QVERIFY2(darkEdge.lightness() < lightEdge.lightness(),
+             qPrintable(QStringLiteral("dark %1, light %2").arg(darkEdge.name(), lightEdge.name())));
 }
 
 void EightChannelWindowTest::mainWindowOpensItWithCtrl()

@@ -2,154 +2,19 @@
 
 #include "app/AppState.h"
 #include "core/PersonService.h"
-#include "params/ParameterCatalogue.h"
 #include "params/ValueFormat.h"
-
-#include <algorithm>
-#include <QRegularExpression>
-
-#include <cmath>
-
-using namespace ScopeRecorder;
+#include "scope/ScopeSettingText.h"
 
 namespace
 {
 const QString MsPerDiv = QStringLiteral(" ms/div");
-const QString Div = QStringLiteral(" div");
-
-// A number written plainly, without exponent or grouping (1e3 → "1000").
-QString plainNumber(double value)
-{
-    if (value == 0 || !std::isfinite(value))
-        return QStringLiteral("0");
-    QString text = QString::number(value, 'f', 12);
-    if (text.contains(QLatin1Char('.'))) {
-        while (text.endsWith(QLatin1Char('0')))
-            text.chop(1);
-        if (text.endsWith(QLatin1Char('.')))
-            text.chop(1);
-    }
-    if (text == QLatin1String("-0"))
-        text = QStringLiteral("0");
-    return text;
-}
-
-// The leading number of a typed text as plain decimal text. A number the
-// person already wrote plainly keeps its digits ("4.0 div" stays "4.0"), so a
-// text set to "4.0 div" and validated reads as it was set; anything else
-// (exponents, "&H", a bare sign) is written out from its value.
-QString leadingPlainNumber(const QString &text)
-{
-    static const QRegularExpression plain(QStringLiteral("^([+-]?)(\\d+(?:\\.\\d*)?|\\.\\d+)(?![\\d.]|[eEdD][+-]?\\d)"));
-    // Read as ParseNumber reads it: blanks do not count, "," is a decimal point.
-    QString t;
-    for (const QChar c : text) {
-        if (c != QLatin1Char(' ') && c != QLatin1Char('\t') && c != QLatin1Char('\n'))
-            t += c;
-    }
-    const int comma = t.indexOf(QLatin1Char(','));
-    if (comma >= 0)
-        t[comma] = QLatin1Char('.');
-    const double value = ParseNumber(text);
-    const QRegularExpressionMatch m = plain.match(t);
-    if (!m.hasMatch() || t.startsWith(QLatin1String("&")))
-        return plainNumber(value);
-    QString digits = m.captured(2);
-    if (digits.endsWith(QLatin1Char('.')))
-        digits.chop(1);
-    if (digits.startsWith(QLatin1Char('.')))
-        digits.prepend(QLatin1Char('0'));
-    const bool negative = m.captured(1) == QLatin1String("-") && value != 0;
-    return negative ? QLatin1Char('-') + digits : digits;
-}
-
-// An entered text checked against its limits: a value below low or above high
-// becomes that limit, any other keeps its leading number as typed; the unit follows.
-QString EnteredText(const QString &text, double value, int low, int high, const QString &unit)
-{
-    if (value < low)
-        return QString::number(low) + unit;
-    if (value > high)
-        return QString::number(high) + unit;
-    return leadingPlainNumber(text) + unit;
-}
-
-QString oneDecimalDiv(double value)
-{
-    return DivisionText(value);
-}
-
-int channelIndex(int c)
-{
-    Q_ASSERT(c == 1 || c == 2);
-    return c == 2 ? 1 : 0;
-}
 } // namespace
-
-QString ChannelUnitText(const ParameterCatalogue &catalogue, int parameter, int shift, bool inverted)
-{
-    if (parameter < 0 || parameter > MaxParameter)
-        return {};
-    const double perDivision = std::ldexp(1.0, 13 - shift);
-    const Scale scale = catalogue.scale(parameter);
-    double v = scale.precision == Scale::Precision::Single
-        ? double(float(perDivision) * float(scale.value))
-        : perDivision * scale.value;
-    if (inverted)
-        v = -v;
-    return FormatNumber(v) + QLatin1Char(' ') + catalogue.unit(parameter) + QStringLiteral("/div");
-}
-
-QString BitUnitText(int bit)
-{
-    return QStringLiteral("Bit %1 (1/div)").arg(bit);
-}
 
 ScopeSettings::ScopeSettings(AppState &state, QObject *parent)
     : QObject(parent)
     , m_state(state)
+    , m_channels(state)
 {
-    rebuildLists();
-    recomputeUnitTexts();
-}
-
-ScopeChannel &ScopeSettings::ch(int c)
-{
-    return m_channels[size_t(channelIndex(c))];
-}
-
-const ScopeChannel &ScopeSettings::channel(int c) const
-{
-    return m_channels[size_t(channelIndex(c))];
-}
-
-double ScopeSettings::channelNumber(int c) const
-{
-    return ParseNumber(channel(c).text);
-}
-
-int ScopeSettings::channelParameter(int c) const
-{
-    const double n = channelNumber(c);
-    if (!(n >= 0 && n <= MaxParameter))
-        return -1;
-    return int(RoundHalfEven(n));
-}
-
-std::array<int, 16> ScopeSettings::scaleBarColours(int c) const
-{
-    std::array<int, 16> colours;
-    colours.fill(BarOffColour);
-    const ScopeChannel &channel = this->channel(c);
-    if (channel.bitSelection >= 0 && channel.bitSelection <= 15) {
-        colours[size_t(15 - channel.bitSelection)] = BarBitColour;
-        return colours;
-    }
-    for (int i = 0; i < 16; ++i) {
-        if (i >= channel.scaleShift && i <= channel.scaleShift + 7)
-            colours[size_t(i)] = BarSampleColour;
-    }
-    return colours;
 }
 
 void ScopeSettings::markSettingsChanged()
@@ -157,129 +22,86 @@ void ScopeSettings::markSettingsChanged()
     m_settingsChanged = true;
 }
 
-void ScopeSettings::updateUnitText(int c)
+void ScopeSettings::touched()
 {
-    ScopeChannel &channel = ch(c);
-    if (channel.bitSelection >= 0)
-        channel.unitText = BitUnitText(channel.bitSelection);
-    else
-        channel.unitText = ChannelUnitText(m_state.catalogue, channelParameter(c), channel.scaleShift,
-                                           channel.inverted);
+    markSettingsChanged();
+    emit changed();
 }
 
 void ScopeSettings::recomputeUnitTexts()
 {
-    updateUnitText(1);
-    updateUnitText(2);
+    m_channels.updateUnitText(1);
+    m_channels.updateUnitText(2);
     emit changed();
-}
-
-// Clearing the bit selection repaints the bar, which marks the settings changed.
-void ScopeSettings::clearBit(int c)
-{
-    ch(c).bitSelection = -1;
-    markSettingsChanged();
 }
 
 void ScopeSettings::refreshBitDialog()
 {
-    if (m_bitDialog.channel != 0)
-        showBitTriggerDialog(m_bitDialog.channel);
+    if (m_trigger.bitDialogOpen())
+        showBitTriggerDialog(m_trigger.bitDialog().channel);
 }
 
 // --- Channels --------------------------------------------------------------
 
+// A new text clears the bit selection; an open bit dialog of the channel shows
+// the new parameter's bits.
 void ScopeSettings::channelTextChanged(int c, const QString &text)
 {
-    if (ch(c).text == text)
-        return; // no change, no effect (a view echoing the text back changes nothing)
-    ch(c).text = text;
-    clearBit(c);
-    updateUnitText(c);
-    if (m_bitDialog.channel == c)
-        refreshBitDialog();
+    if (!m_channels.editText(c, text))
+        return;
     markSettingsChanged();
+    if (m_trigger.bitDialog().channel == c)
+        refreshBitDialog();
     emit changed();
 }
 
 bool ScopeSettings::channelTextEnter(int c)
 {
-    const double n = channelNumber(c);
-    const int index = m_listNumbers.indexOf(int(RoundHalfEven(n)));
-    if (index >= 0 && double(m_listNumbers[index]) == n) {
+    const int index = m_channels.matchingListIndex(c);
+    if (index >= 0) {
         channelListItemChosen(c, index);
         return true;
     }
-    if (!(n >= 0 && n <= MaxParameter))
-        channelTextChanged(c, QStringLiteral("0"));
-    else
-        channelTextChanged(c, leadingPlainNumber(channel(c).text));
-    updateUnitText(c);
+    channelTextChanged(c, m_channels.enteredText(c));
+    m_channels.updateUnitText(c);
     emit changed();
     return false;
 }
 
 void ScopeSettings::channelListItemChosen(int c, int index)
 {
-    if (index < 0 || index >= m_listItems.size())
+    if (index < 0 || index >= m_channels.listItems().size())
         return;
-    channelTextChanged(c, m_listItems[index]);
-}
-
-int ScopeSettings::channelListStartIndex(int c) const
-{
-    const double n = channelNumber(c);
-    for (int i = 0; i < m_listNumbers.size(); ++i) {
-        if (m_listNumbers[i] >= n)
-            return i;
-    }
-    return -1;
+    channelTextChanged(c, m_channels.listItems()[index]);
 }
 
 void ScopeSettings::scaleSpinUp(int c)
 {
-    ScopeChannel &channel = ch(c);
-    clearBit(c);
-    if (channel.scaleShift > MinShift && channel.scaleShift <= MaxShift)
-        channel.scaleShift -= 1;
-    else
-        channel.scaleShift = MinShift;
-    scaleSpun(c);
+    m_channels.spinCoarser(c);
+    scaleSpun();
 }
 
 void ScopeSettings::scaleSpinDown(int c)
 {
-    ScopeChannel &channel = ch(c);
-    clearBit(c);
-    if (channel.scaleShift >= MinShift && channel.scaleShift < MaxShift)
-        channel.scaleShift += 1;
-    else
-        channel.scaleShift = MaxShift;
-    scaleSpun(c);
+    m_channels.spinFiner(c);
+    scaleSpun();
 }
 
-// A scale spin button changed the shift: new units, and the drive is set up again.
-void ScopeSettings::scaleSpun(int c)
+// A scale spin button changed the shift: the drive is set up again.
+void ScopeSettings::scaleSpun()
 {
-    if (channelParameter(c) >= 0)
-        updateUnitText(c);
-    markSettingsChanged();
-    emit changed();
+    touched();
     emit configureRequested();
 }
 
-// Inverting acts as a change of the channel's text: the bit selection goes,
-// the units are recomputed with the new sign.
 void ScopeSettings::setInverted(int c, bool inverted)
 {
-    ch(c).inverted = inverted;
-    clearBit(c);
-    updateUnitText(c);
-    if (m_bitDialog.channel == c)
-        refreshBitDialog();
+    m_channels.invert(c, inverted);
     markSettingsChanged();
+    if (m_trigger.bitDialog().channel == c)
+        refreshBitDialog();
     emit changed();
-    if (c == m_triggerChannel)
+    if (c == m_trigger.channel())
         emit triggerLinesChanged();
     emit tracesChanged();
 }
@@ -291,24 +113,17 @@ double ScopeSettings::timeBase() const
     return ParseNumber(m_timeBaseText);
 }
 
-bool ScopeSettings::takeText(QString &box, const QString &text)
-{
-    if (box == text)
-        return false;
-    box = text;
-    markSettingsChanged();
-    emit changed();
-    return true;
-}
-
 void ScopeSettings::timeBaseTextChanged(const QString &text)
 {
-    takeText(m_timeBaseText, text);
+    if (m_timeBaseText == text)
+        return;
+    m_timeBaseText = text;
+    touched();
 }
 
 void ScopeSettings::timeBaseEnter()
 {
-    timeBaseTextChanged(EnteredText(m_timeBaseText, timeBase(), 1, 65536, MsPerDiv));
+    timeBaseTextChanged(SettingText::Entered(m_timeBaseText, timeBase(), 1, 65536, MsPerDiv));
 }
 
 void ScopeSettings::timeBaseSpinUp()
@@ -331,104 +146,79 @@ void ScopeSettings::timeBaseSpinDown()
 
 // --- Trigger ---------------------------------------------------------------
 
-double ScopeSettings::triggerLevel() const
-{
-    return ParseNumber(m_levelText);
-}
-
-double ScopeSettings::triggerPosition() const
-{
-    return ParseNumber(m_positionText);
-}
-
 void ScopeSettings::setTriggerSwitch(bool on)
 {
-    m_triggerOn = on;
-    markSettingsChanged();
-    emit changed();
+    m_trigger.setOn(on);
+    touched();
     emit triggerLinesChanged();
 }
 
 void ScopeSettings::toggleTriggerSwitch()
 {
-    setTriggerSwitch(!m_triggerOn);
+    setTriggerSwitch(!m_trigger.on());
 }
 
 void ScopeSettings::selectTriggerChannel(int c)
 {
-    m_triggerChannel = c == 2 ? 2 : 1;
-    markSettingsChanged();
-    emit changed();
+    m_trigger.setChannel(c);
+    touched();
     emit triggerLinesChanged();
 }
 
 void ScopeSettings::selectTriggerEdge(bool positive)
 {
-    m_positiveEdge = positive;
-    markSettingsChanged();
-    emit changed();
+    m_trigger.setPositiveEdge(positive);
+    touched();
 }
 
 void ScopeSettings::triggerLevelTextChanged(const QString &text)
 {
-    if (takeText(m_levelText, text) && m_suppressConfigure == 0)
+    if (!m_trigger.setLevelText(text))
+        return;
+    touched();
+    if (m_suppressConfigure == 0)
         emit configureRequested();
 }
 
 void ScopeSettings::triggerLevelEnter()
 {
-    triggerLevelTextChanged(EnteredText(m_levelText, triggerLevel(), 0, 8, Div));
+    triggerLevelTextChanged(m_trigger.enteredLevelText());
     emit triggerLinesChanged();
 }
 
 void ScopeSettings::triggerLevelSpinUp()
 {
-    const double v = triggerLevel();
-    if (v >= 0 && v <= 7.5)
-        triggerLevelTextChanged(oneDecimalDiv(v + 0.5));
-    else
-        triggerLevelTextChanged(QStringLiteral("8") + Div);
+    triggerLevelTextChanged(m_trigger.levelUpText());
     emit triggerLinesChanged();
 }
 
 void ScopeSettings::triggerLevelSpinDown()
 {
-    const double v = triggerLevel();
-    if (v >= 0.5 && v <= 8)
-        triggerLevelTextChanged(oneDecimalDiv(v - 0.5));
-    else
-        triggerLevelTextChanged(QStringLiteral("0") + Div);
+    triggerLevelTextChanged(m_trigger.levelDownText());
     emit triggerLinesChanged();
 }
 
 void ScopeSettings::triggerPositionTextChanged(const QString &text)
 {
-    takeText(m_positionText, text);
+    if (m_trigger.setPositionText(text))
+        touched();
 }
 
 void ScopeSettings::triggerPositionEnter()
 {
-    triggerPositionTextChanged(EnteredText(m_positionText, triggerPosition(), -20, 10, Div));
+    triggerPositionTextChanged(m_trigger.enteredPositionText());
     emit triggerLinesChanged();
 }
 
 void ScopeSettings::triggerPositionLeft()
 {
-    const double v = triggerPosition();
-    if (v >= -19 && v <= 10)
-        triggerPositionTextChanged(plainNumber(v - 1) + Div);
-    else
-        triggerPositionTextChanged(QStringLiteral("-20") + Div);
+    triggerPositionTextChanged(m_trigger.positionLeftText());
     emit triggerLinesChanged();
 }
 
 void ScopeSettings::triggerPositionRight()
 {
-    const double v = triggerPosition();
-    if (v >= -20 && v <= 9)
-        triggerPositionTextChanged(plainNumber(v + 1) + Div);
-    else
-        triggerPositionTextChanged(QStringLiteral("10") + Div);
+    triggerPositionTextChanged(m_trigger.positionRightText());
     emit triggerLinesChanged();
 }
 
@@ -446,46 +236,27 @@ void ScopeSettings::setValuesSaturation(bool ticked)
 
 bool ScopeSettings::showBitTriggerDialog(int c)
 {
-    const int bit = channel(c).bitSelection;
-    // Options 1..15 follow the bit selection; option 0 keeps its state.
-    if (bit >= 1 && bit <= 15)
-        m_bitDialog.selectedOption = bit;
-    else if (m_bitDialog.selectedOption != 0)
-        m_bitDialog.selectedOption = -1;
-
-    const int p = channelParameter(c);
-    if (p < 0) {
-        emit changed();
-        return false;
-    }
-    for (int i = 0; i < 16; ++i) {
-        const QString label = m_state.catalogue.bitLabel(p, i);
-        m_bitDialog.labels[size_t(i)] = label.trimmed().isEmpty() ? QStringLiteral("bit %1").arg(i) : label;
-    }
-    m_bitDialog.caption = QStringLiteral("Bit trigger channel %1, select bit :").arg(c);
-    m_bitDialog.channel = c;
+    const bool shown = m_trigger.openBitDialog(c, channel(c).bitSelection, channelParameter(c), m_state.catalogue);
     emit changed();
-    return true;
+    return shown;
 }
 
 void ScopeSettings::selectBitOption(int bit)
 {
-    m_bitDialog.selectedOption = (bit >= 0 && bit <= 15) ? bit : -1;
+    m_trigger.selectBitOption(bit);
     emit changed();
 }
 
 void ScopeSettings::bitTriggerOk(PersonService &person)
 {
-    const int c = m_bitDialog.channel;
+    const int c = m_trigger.bitDialog().channel;
     if (c == 0)
         return;
-    if (!m_triggerOn)
+    if (!m_trigger.on())
         setTriggerSwitch(true);
-    if (m_triggerChannel != c)
+    if (m_trigger.channel() != c)
         selectTriggerChannel(c);
-    clearBit(c);
-    ch(c).bitSelection = m_bitDialog.selectedOption >= 0 ? m_bitDialog.selectedOption : 0;
-    updateUnitText(c);
+    m_channels.setBitSelection(c, m_trigger.chosenBit());
     markSettingsChanged();
 
     triggerLevelTextChanged(QStringLiteral("4.0 div"));
@@ -497,58 +268,30 @@ void ScopeSettings::bitTriggerOk(PersonService &person)
         m_valuesSaturation = false;
     }
     markSettingsChanged();
-    m_bitDialog.channel = 0;
+    m_trigger.closeBitDialog();
     emit changed();
 }
 
 void ScopeSettings::bitTriggerCancel()
 {
-    m_bitDialog.channel = 0;
+    m_trigger.closeBitDialog();
     emit changed();
 }
 
 // --- Channel lists ---------------------------------------------------------
 
-QVector<int> ScopeSettings::activeList() const
-{
-    return m_state.settings.ScopeParamListFull ? m_state.lists.DefinedParameterList
-                                               : m_state.lists.ScopeShortList;
-}
-
-QString ScopeSettings::listItemText(int number) const
-{
-    return QString::number(number) + QLatin1Char(':') + m_state.catalogue.name(number).trimmed();
-}
-
 void ScopeSettings::rebuildLists()
 {
-    m_listNumbers = activeList();
-    m_listItems.clear();
-    for (int n : std::as_const(m_listNumbers))
-        m_listItems.append(listItemText(n));
+    m_channels.rebuildLists();
     emit changed();
 }
 
 bool ScopeSettings::refreshListsOnActivation()
 {
-    bool rebuild = false;
-    if (m_state.settings.ScopeParamListFull) {
-        if (m_listNumbers.size() != m_state.lists.DefinedParameterList.size()
-            || m_state.flags.CatalogueChanged) {
-            m_state.flags.CatalogueChanged = false;
-            rebuild = true;
-        }
-    } else if (m_listNumbers.size() != m_state.lists.ScopeShortList.size()) {
-        rebuild = true;
-    }
-    if (rebuild)
-        rebuildLists();
-    return rebuild;
-}
-
-int ScopeSettings::listIndexOf(int number) const
-{
-    return m_listNumbers.indexOf(number);
+    const bool rebuilt = m_channels.refreshLists();
+    if (rebuilt)
+        emit changed();
+    return rebuilt;
 }
 
 // --- Set-up and adopt ------------------------------------------------------
@@ -557,17 +300,17 @@ ScopeSetupInput ScopeSettings::setupInput() const
 {
     ScopeSetupInput input;
     for (int c = 1; c <= 2; ++c) {
-        ScopeChannelSetup &setup = input.channels[size_t(channelIndex(c))];
+        ScopeChannelSetup &setup = input.channels[size_t(c - 1)];
         setup.parameterNumber = channelNumber(c);
         setup.scaleShift = channel(c).scaleShift;
         setup.bitSelection = channel(c).bitSelection;
     }
     input.timeBase = timeBase();
-    input.triggerOn = m_triggerOn;
-    input.triggerChannel = m_triggerChannel;
-    input.positiveEdge = m_positiveEdge;
-    input.triggerLevel = triggerLevel();
-    input.triggerPosition = triggerPosition();
+    input.triggerOn = m_trigger.on();
+    input.triggerChannel = m_trigger.channel();
+    input.positiveEdge = m_trigger.positiveEdge();
+    input.triggerLevel = m_trigger.level();
+    input.triggerPosition = m_trigger.position();
     return input;
 }
 
@@ -577,7 +320,7 @@ void ScopeSettings::applySetupResult(const ScopeSetupWords &words)
 {
     ++m_suppressConfigure;
     for (int c = 1; c <= 2; ++c) {
-        if (words.textReplaced[size_t(channelIndex(c))])
+        if (words.textReplaced[size_t(c - 1)])
             channelTextChanged(c, QStringLiteral("0"));
     }
     if (words.levelReset) {
@@ -592,12 +335,11 @@ void ScopeSettings::adoptDriveSetup(const AdoptedScopeSetup &adopted)
 {
     ++m_suppressConfigure;
     for (int c = 1; c <= 2; ++c) {
-        const int i = channelIndex(c);
-        const int p = adopted.parameters[size_t(i)];
-        const int index = listIndexOf(p);
-        channelTextChanged(c, index >= 0 ? m_listItems[index] : QString::number(p));
-        ch(c).scaleShift = adopted.shifts[size_t(i)];
-        updateUnitText(c);
+        const size_t i = size_t(c - 1);
+        const int p = adopted.parameters[i];
+        const int index = m_channels.listIndexOf(p);
+        channelTextChanged(c, index >= 0 ? m_channels.listItems()[index] : QString::number(p));
+        m_channels.setScaleShift(c, adopted.shifts[i]); // signed bytes: within the limits
     }
     if (!adopted.triggerOn) {
         setTriggerSwitch(false);
@@ -622,49 +364,39 @@ void ScopeSettings::adoptDriveSetup(const AdoptedScopeSetup &adopted)
 
 void ScopeSettings::setChannelText(int c, const QString &text)
 {
-    ch(c).text = text;
-    updateUnitText(c);
-    markSettingsChanged();
-    emit changed();
+    m_channels.setText(c, text);
+    touched();
 }
 
 void ScopeSettings::setScaleShift(int c, int shift)
 {
-    // A file may hold any number: kept within a word, as the configuration reader
-    // does, so that the bar and unit arithmetic (shift + 7, 13 - shift) cannot overflow.
-    ch(c).scaleShift = std::clamp(shift, -32768, 32767);
-    updateUnitText(c);
-    markSettingsChanged();
-    emit changed();
+    m_channels.setScaleShift(c, shift);
+    touched();
 }
 
 void ScopeSettings::setBitSelection(int c, int bit)
 {
-    ch(c).bitSelection = (bit >= 0 && bit <= 15) ? bit : -1;
-    updateUnitText(c);
-    markSettingsChanged();
-    emit changed();
+    m_channels.setBitSelection(c, bit);
+    touched();
 }
 
 void ScopeSettings::setInvertedState(int c, bool inverted)
 {
-    ch(c).inverted = inverted;
-    updateUnitText(c);
-    markSettingsChanged();
-    emit changed();
+    m_channels.setInverted(c, inverted);
+    touched();
     emit tracesChanged();
 }
 
 void ScopeSettings::setZeroOffset(int c, int offset)
 {
-    ch(c).zeroOffset = offset;
+    m_channels.setZeroOffset(c, offset);
     emit changed();
     emit tracesChanged();
 }
 
 void ScopeSettings::setUnitText(int c, const QString &text)
 {
-    ch(c).unitText = text;
+    m_channels.setUnitText(c, text);
     emit changed();
 }
 
@@ -699,17 +431,10 @@ void ScopeSettings::setTriggerPositionText(const QString &text)
 
 void ScopeSettings::resetToDesign()
 {
-    m_channels = {};
+    m_channels.reset();
+    m_trigger = ScopeTrigger();
     m_timeBaseText = QStringLiteral("1") + MsPerDiv;
-    m_triggerOn = false;
-    m_triggerChannel = 1;
-    m_positiveEdge = true;
-    m_levelText = QStringLiteral("0") + Div;
-    m_positionText = QStringLiteral("5") + Div;
     m_valuesSaturation = true;
-    m_bitDialog = {};
-    updateUnitText(1);
-    updateUnitText(2);
     markSettingsChanged();
     emit changed();
     emit triggerLinesChanged();

@@ -1,39 +1,24 @@
 #pragma once
 
+#include "scope/ScopeChannels.h"
 #include "scope/ScopeProtocol.h"
+#include "scope/ScopeTrigger.h"
 
 #include <QObject>
 #include <QString>
 #include <QStringList>
 #include <QVector>
 #include <array>
-#include <optional>
 
 struct AppState;
-class ParameterCatalogue;
 class PersonService;
-
-// One channel of the two-channel scope as the person set it.
-struct ScopeChannel
-{
-    QString text = QStringLiteral("0"); // channel text box: a list item "68:Instant speed" or a bare number
-    int scaleShift = 0;                 // −7..15 (other values can be loaded; the spin rules bring them back)
-    int bitSelection = -1;              // -1: none; else the bit 0..15 shown as a 0/1 trace
-    bool inverted = false;              // display only
-    int zeroOffset = 0;                 // sample steps, 32 = one division up
-    QString unitText;                   // units box text
-    friend bool operator==(const ScopeChannel &, const ScopeChannel &) = default;
-};
-
-// Units text of a channel: 2^(13 − shift) × the catalogue scale of p (negated
-// when inverted), a blank, the unit, "/div"; empty when p is outside 0..207.
-QString ChannelUnitText(const ParameterCatalogue &catalogue, int parameter, int shift, bool inverted);
-// Units box text of a channel with a bit selection: "Bit 3 (1/div)".
-QString BitUnitText(int bit);
 
 // Every setting of the two-channel scope and the rules a person's actions
 // follow, without widgets: the window shows this model and forwards its
-// events here. Channels are numbered 1 and 2.
+// events here. Channels are numbered 1 and 2. The channels' and the trigger's
+// own rules live in ScopeChannels and ScopeTrigger; this model holds the time
+// base, joins the two where one affects the other, marks the settings changed
+// and tells the window.
 //
 // changed() follows every change of anything shown. configureRequested() asks
 // for the set-up to be written to the drive at once (scale spins, every change
@@ -43,23 +28,23 @@ class ScopeSettings : public QObject
     Q_OBJECT
 public:
     // Palette colours of the scale bar boxes.
-    static constexpr int BarSampleColour = 10; // light green: the 8 bits a sample shows
-    static constexpr int BarBitColour = 2;     // green: the selected bit
-    static constexpr int BarOffColour = 15;    // white
+    static constexpr int BarSampleColour = ScopeChannels::BarSampleColour;
+    static constexpr int BarBitColour = ScopeChannels::BarBitColour;
+    static constexpr int BarOffColour = ScopeChannels::BarOffColour;
 
     explicit ScopeSettings(AppState &state, QObject *parent = nullptr);
 
     AppState &state() const { return m_state; }
 
     // --- Channels -----------------------------------------------------------
-    const ScopeChannel &channel(int c) const;
+    const ScopeChannel &channel(int c) const { return m_channels.channel(c); }
     // Leading number of the channel text (ParseNumber), 0 when there is none.
-    double channelNumber(int c) const;
+    double channelNumber(int c) const { return m_channels.channelNumber(c); }
     // The channel number rounded when within 0..207; -1 otherwise.
-    int channelParameter(int c) const;
+    int channelParameter(int c) const { return m_channels.channelParameter(c); }
     QString unitText(int c) const { return channel(c).unitText; }
     // Palette colour of box i (0..15, box i stands for bit 15 − i).
-    std::array<int, 16> scaleBarColours(int c) const;
+    std::array<int, 16> scaleBarColours(int c) const { return m_channels.scaleBarColours(c); }
 
     // Person edits the channel text: clears the bit selection, recomputes the
     // units, refreshes an open bit dialog, marks the settings changed.
@@ -71,7 +56,7 @@ public:
     void channelListItemChosen(int c, int index);
     // List item to preselect when the list opens: the first whose number is at
     // least the channel's number; -1 when none is.
-    int channelListStartIndex(int c) const;
+    int channelListStartIndex(int c) const { return m_channels.listStartIndex(c); }
     void scaleSpinUp(int c);   // coarser
     void scaleSpinDown(int c); // finer
     void setInverted(int c, bool inverted); // invert button pressed or released
@@ -85,13 +70,13 @@ public:
     void timeBaseSpinDown();
 
     // --- Trigger ------------------------------------------------------------
-    bool triggerOn() const { return m_triggerOn; }
-    int triggerChannel() const { return m_triggerChannel; }
-    bool positiveEdge() const { return m_positiveEdge; }
-    QString triggerLevelText() const { return m_levelText; }
-    double triggerLevel() const;
-    QString triggerPositionText() const { return m_positionText; }
-    double triggerPosition() const;
+    bool triggerOn() const { return m_trigger.on(); }
+    int triggerChannel() const { return m_trigger.channel(); }
+    bool positiveEdge() const { return m_trigger.positiveEdge(); }
+    QString triggerLevelText() const { return m_trigger.levelText(); }
+    double triggerLevel() const { return m_trigger.level(); }
+    QString triggerPositionText() const { return m_trigger.positionText(); }
+    double triggerPosition() const { return m_trigger.position(); }
 
     void setTriggerSwitch(bool on);
     void toggleTriggerSwitch();
@@ -111,15 +96,9 @@ public:
     void setValuesSaturation(bool ticked);
 
     // --- Bit trigger dialog -------------------------------------------------
-    struct BitDialog
-    {
-        int channel = 0;           // 0: closed
-        QString caption;           // "Bit trigger channel 2, select bit :"
-        std::array<QString, 16> labels;
-        int selectedOption = 0;    // -1: none selected
-    };
-    const BitDialog &bitDialog() const { return m_bitDialog; }
-    bool bitDialogOpen() const { return m_bitDialog.channel != 0; }
+    using BitDialog = ScopeBitDialog;
+    const BitDialog &bitDialog() const { return m_trigger.bitDialog(); }
+    bool bitDialogOpen() const { return m_trigger.bitDialogOpen(); }
     // Opens (or refreshes) the dialog for channel c; false (and not shown)
     // when the channel's number is outside 0..207.
     bool showBitTriggerDialog(int c);
@@ -131,10 +110,10 @@ public:
 
     // --- Channel lists ------------------------------------------------------
     // DefinedParameterList with SCOPE_PARAM_LIST_FULL on, else ScopeShortList.
-    QVector<int> activeList() const;
+    QVector<int> activeList() const { return m_channels.activeList(); }
     // Items of both channel lists ("68:Instant speed").
-    const QStringList &listItems() const { return m_listItems; }
-    const QVector<int> &listNumbers() const { return m_listNumbers; }
+    const QStringList &listItems() const { return m_channels.listItems(); }
+    const QVector<int> &listNumbers() const { return m_channels.listNumbers(); }
     // Window activation: rebuilds the lists when they no longer match the
     // active list (or the catalogue changed); returns true when rebuilt.
     bool refreshListsOnActivation();
@@ -184,28 +163,16 @@ signals:
     void tracesChanged();
 
 private:
-    ScopeChannel &ch(int c);
-    void updateUnitText(int c);
-    void clearBit(int c);
-    void scaleSpun(int c);
+    // A setting the person sees changed: marked for saving, and the window told.
+    void touched();
+    void scaleSpun();
     void refreshBitDialog();
-    QString listItemText(int number) const;
-    int listIndexOf(int number) const;
-    // Takes a new text for a box; false (and no effect) when it is the same.
-    bool takeText(QString &box, const QString &text);
 
     AppState &m_state;
-    std::array<ScopeChannel, 2> m_channels;
+    ScopeChannels m_channels;
+    ScopeTrigger m_trigger;
     QString m_timeBaseText = QStringLiteral("1 ms/div");
-    bool m_triggerOn = false;
-    int m_triggerChannel = 1;
-    bool m_positiveEdge = true;
-    QString m_levelText = QStringLiteral("0 div");
-    QString m_positionText = QStringLiteral("5 div");
     bool m_valuesSaturation = true;
     bool m_settingsChanged = false;
     int m_suppressConfigure = 0; // inside a set-up or an adopt: no set-up request
-    BitDialog m_bitDialog;
-    QStringList m_listItems;
-    QVector<int> m_listNumbers;
 };

@@ -11,24 +11,20 @@
 #include "scope/ScopeAcquisition.h"
 #include "scope/ScopeConfig.h"
 #include "scope/ScopeDisplay.h"
-#include "scope/ScopeExport.h"
 #include "scope/ScopePrint.h"
 #include "scope/ScopeSettings.h"
-#include "scope/TraceFile.h"
 #include "scope/ui/PRINTSCO.h"
 #include "scope/ui/ScopeAnalysisPanel.h"
+#include "scope/ui/ScopeBitTriggerPanel.h"
 #include "scope/ui/ScopeChannelPanel.h"
+#include "scope/ui/ScopeFileCommands.h"
+#include "scope/ui/ScopeGraphPanel.h"
 #include "scope/ui/ScopeWidgets.h"
 
-#include <QAction>
 #include <QApplication>
-#include <QClipboard>
 #include <QFrame>
 #include <QKeyEvent>
-#include <QLabel>
-#include <QPointer>
 #include <QPushButton>
-#include <QRadioButton>
 
 #include <cmath>
 
@@ -36,12 +32,8 @@ namespace
 {
 // Form layout in 1/1440 inch.
 constexpr int ColumnLeft = ScopeChannelPanel::LeftTwips;
-constexpr int StripLeft = 2490;
-constexpr int StripWidth = 300;
-constexpr int ZeroLabelWidth = 180;
-constexpr int ZeroLabelHeight = 210;
-constexpr int GraphLeft = 2820;
-constexpr int GraphTop = 60;
+constexpr int GraphLeft = ScopeGraphPanel::GraphLeftTwips;
+constexpr int GraphTop = ScopeGraphPanel::GraphTopTwips;
 constexpr int GaugeHeight = 255;
 constexpr int GaugeGap = 30;
 constexpr int ButtonBoxGap = 60;
@@ -76,10 +68,18 @@ Oscillo::Oscillo(Shell &shell, QWidget *parent) : ChildWindow(shell, {LayoutCode
     m_acquisition->setEventPump([] { QCoreApplication::processEvents(); });
 
     m_channelPanel = new ScopeChannelPanel(*m_settings, this);
-    buildGraph();
+    m_graphPanel = new ScopeGraphPanel(*m_display, *m_settings, state.settings.ScopeTraceWidth, this);
+    m_graphPanel->place(DesignGraphWidth, DesignGraphHeight);
+    connect(m_graphPanel, &ScopeGraphPanel::copyRequested, this, &Oscillo::CopyTraces);
+    m_gauge = new FloodGauge(m_acquisition->gauge(), this);
+    m_gauge->setObjectName(QStringLiteral("BoxProgressGauge"));
+    m_gauge->setMouseTracking(true);
+    m_commands = std::make_unique<ScopeFileCommands>(shell, *this);
     m_panel = new ScopeAnalysisPanel(*m_display, this);
     buildButtons();
-    buildBitTrigger();
+    m_bitTrigger = new ScopeBitTriggerPanel(*m_settings, shell.person(), this);
+    setGeometryTwips(m_bitTrigger, GraphLeft + 60, GraphTop + 60, ScopeBitTriggerPanel::WidthTwips,
+                     ScopeBitTriggerPanel::HeightTwips);
 
     // The default button: Enter goes to the text box that last had the focus.
     m_enterDefault = new QPushButton(QStringLiteral("ENTER"), this);
@@ -120,119 +120,6 @@ int Oscillo::outerHeightTwips() const
 
 // ---------------------------------------------------------------------------
 // Building the form
-
-void Oscillo::buildGraph()
-{
-    m_strip = new ZeroStripView(this);
-    m_strip->setObjectName(QStringLiteral("PictZeros"));
-    setGeometryTwips(m_strip, StripLeft, GraphTop, StripWidth, DesignGraphHeight);
-    m_strip->mouseMoved = [this](QMouseEvent *event) { stripMouseMove(event); };
-    m_strip->mousePressed = [this](QMouseEvent *event) { stripMousePress(event); };
-    m_strip->mouseReleased = [this](QMouseEvent *event) { stripMouseRelease(event); };
-
-    const char *const lineNames[3] = {"PictZeroLineBlack", "PictZeroLineRed", "PictZeroLineBlue"};
-    const char *const labelNames[3] = {"LblZeroBlack", "LblZeroRed", "LblZeroBlue"};
-    const QColor colours[3] = {QColor(30, 34, 40), PaletteQColor(12), PaletteQColor(9)};
-    for (int i = 0; i < 3; ++i) {
-        auto *line = new QWidget(m_strip);
-        line->setObjectName(QString::fromLatin1(lineNames[i]));
-        line->setAttribute(Qt::WA_TransparentForMouseEvents);
-        line->setAttribute(Qt::WA_StyledBackground);
-        // The common zero's black line turns light on the dark strip.
-        Looks::FollowStyle(line, [colour = colours[i], common = i == 0] {
-            const QColor shown = common ? Looks::Pick(colour, QColor(0xc8, 0xcd, 0xd4)) : ScopeLook::OnPaper(colour);
-            return QStringLiteral("background: %1;").arg(shown.name());
-        });
-        m_zeroLine[i] = line;
-        auto *label = new QLabel(QStringLiteral("0"), m_strip);
-        label->setObjectName(QString::fromLatin1(labelNames[i]));
-        label->setAlignment(Qt::AlignCenter);
-        label->setMouseTracking(true);
-        label->setStyleSheet(ColourChipStyle(colours[i]));
-        m_zeroLabel[i] = label;
-    }
-    m_zeroLabel[0]->setToolTip(QStringLiteral("Double click: a zero for each channel"));
-    m_zeroReturn = new QLabel(m_strip);
-    m_zeroReturn->setObjectName(QStringLiteral("PictZeroPictReturn"));
-    m_zeroReturn->setAlignment(Qt::AlignCenter);
-    m_zeroReturn->setMouseTracking(true);
-    m_zeroReturn->setToolTip(QStringLiteral("Double click: back to the common zero"));
-    m_zeroReturn->setPixmap(ScopePictures::ReturnPicture(px(ZeroLabelWidth)));
-
-    m_graph = new ScopeGraphView(*m_display, *m_settings, this);
-    m_graph->setObjectName(QStringLiteral("PictGraph"));
-    setGeometryTwips(m_graph, GraphLeft, GraphTop, DesignGraphWidth, DesignGraphHeight);
-    m_graph->setTraceWidth(m_shell.state().settings.ScopeTraceWidth);
-    m_graph->mouseMoved = [this](QMouseEvent *event) { graphMouseMove(event); };
-    m_graph->mousePressed = [this](QMouseEvent *event) { graphMousePress(event); };
-    m_graph->mouseReleased = [this](QMouseEvent *event) { graphMouseRelease(event); };
-
-    // The traces leave as tab-separated rows: Ctrl+C or the graph's context menu.
-    auto *copyTraces = new QAction(QStringLiteral("Copy traces"), m_graph);
-    copyTraces->setObjectName(QStringLiteral("ActionCopyTraces"));
-    copyTraces->setShortcut(QKeySequence::Copy);
-    copyTraces->setShortcutContext(Qt::WidgetShortcut);
-    connect(copyTraces, &QAction::triggered, this, &Oscillo::CopyTraces);
-    m_graph->addAction(copyTraces);
-    m_graph->setContextMenuPolicy(Qt::ActionsContextMenu);
-
-    m_sumMarker = new QLabel(QStringLiteral("Σ 1+2"), m_graph);
-    m_sumMarker->setObjectName(QStringLiteral("BoxOptionPlus"));
-    m_sumMarker->setAlignment(Qt::AlignCenter);
-    m_sumMarker->setStyleSheet(QStringLiteral(
-        "QLabel { background: %1; color: white; font-weight: bold; border-radius: 3px; }").arg(PaletteQColor(2).name()));
-    m_sumMarker->setGeometry(px(60), px(60), px(570), px(225));
-    m_sumMarker->hide();
-
-    m_gauge = new FloodGauge(*m_acquisition, this);
-    m_gauge->setObjectName(QStringLiteral("BoxProgressGauge"));
-    m_gauge->setMouseTracking(true);
-
-    m_waitPrint = new QLabel(QStringLiteral("Graph printing..."), this);
-    m_waitPrint->setObjectName(QStringLiteral("BoxWaitPrint"));
-    m_waitPrint->setAlignment(Qt::AlignCenter);
-    Looks::FollowStyle(m_waitPrint, [] {
-        return QStringLiteral("QLabel { background: %1; border: 1px solid %2; border-radius: 6px; font-weight: bold; }")
-            .arg(Looks::Css("#fff8d6", "#4a4220"), Looks::Css("#d9c27a", "#8a7a3a"));
-    });
-    m_waitPrint->hide();
-}
-
-void Oscillo::buildBitTrigger()
-{
-    m_bitTrigger = new QFrame(this);
-    m_bitTrigger->setObjectName(QStringLiteral("BoxBitTrigger"));
-    Looks::FollowStyle(m_bitTrigger, [] {
-        return QStringLiteral("QFrame#BoxBitTrigger { background: %1; border: 1px solid %2; border-radius: 6px; }")
-            .arg(Looks::Css("#fbfbfc", "#2b3036"), Looks::Css("#9aa3af", "#5c6570"));
-    });
-    m_bitTrigger->setMouseTracking(true);
-    m_bitCaption = new QLabel(QStringLiteral("Bit Trigger"), m_bitTrigger);
-    m_bitCaption->setObjectName(QStringLiteral("LblBitTriggerCaption"));
-    QFont bold = font();
-    bold.setBold(true);
-    m_bitCaption->setFont(bold);
-    setGeometryTwips(m_bitCaption, 90, 45, 2700, 255);
-    for (int i = 0; i < 16; ++i) {
-        auto *option = new QRadioButton(m_bitTrigger);
-        option->setObjectName(QStringLiteral("OptBitTrigger_%1").arg(i));
-        option->setFocusPolicy(Qt::NoFocus);
-        // One column, each option 195 below the one before.
-        setGeometryTwips(option, 90, 330 + i * 195, 2700, 195);
-        connect(option, &QRadioButton::clicked, this, [this, i] { m_settings->selectBitOption(i); });
-        m_bitOptions[size_t(i)] = option;
-    }
-    auto *ok = new QPushButton(QStringLiteral("OK"), m_bitTrigger);
-    ok->setObjectName(QStringLiteral("ButtonBitTriggerOk"));
-    setGeometryTwips(ok, 90, 3510, 1290, 315);
-    connect(ok, &QPushButton::clicked, this, &Oscillo::ButtonBitTriggerOk_Click);
-    auto *cancel = new QPushButton(QStringLiteral("&Cancel"), m_bitTrigger);
-    cancel->setObjectName(QStringLiteral("ButtonBitTriggerCancel"));
-    setGeometryTwips(cancel, 1500, 3510, 1290, 315);
-    connect(cancel, &QPushButton::clicked, this, &Oscillo::ButtonBitTriggerCancel_Click);
-    setGeometryTwips(m_bitTrigger, GraphLeft + 60, GraphTop + 60, 2880, 3900);
-    m_bitTrigger->hide();
-}
 
 void Oscillo::buildButtons()
 {
@@ -280,12 +167,9 @@ void Oscillo::connectModels()
     connect(m_settings, &ScopeSettings::triggerLinesChanged, this, [this] { m_display->PlaceTriggerLines(2); });
     connect(m_settings, &ScopeSettings::tracesChanged, this, [this] { m_display->DrawTraces(2); });
 
-    connect(m_display, &ScopeDisplay::pictureChanged, this, [this] {
-        m_sumMarker->setVisible(m_display->sumShown());
-        m_graph->update();
-    });
-    connect(m_display, &ScopeDisplay::linesChanged, m_graph, qOverload<>(&QWidget::update));
-    connect(m_display, &ScopeDisplay::zeroMarkersChanged, this, &Oscillo::showZeroMarkers);
+    connect(m_display, &ScopeDisplay::pictureChanged, this, [this] { m_graphPanel->showPicture(); });
+    connect(m_display, &ScopeDisplay::linesChanged, m_graphPanel->graph(), qOverload<>(&QWidget::update));
+    connect(m_display, &ScopeDisplay::zeroMarkersChanged, this, [this] { m_graphPanel->showZeroMarkers(); });
     connect(m_display, &ScopeDisplay::readoutsChanged, m_panel, &ScopeAnalysisPanel::showStatistics);
     connect(m_display, &ScopeDisplay::statisticsChanged, m_panel, &ScopeAnalysisPanel::showStatistics);
 
@@ -416,11 +300,10 @@ void Oscillo::Form_Resize()
 
     const QSize size(graphWidth, graphHeight);
     if (size != m_lastGraphSize) {
-        setGeometryTwips(m_graph, GraphLeft, GraphTop, graphWidth, graphHeight);
+        m_graphPanel->place(graphWidth, graphHeight);
         m_display->setGraphSize(graphWidth, graphHeight);
         m_display->DrawTraces(2);
         m_display->PlaceTriggerLines(2);
-        setGeometryTwips(m_strip, StripLeft, GraphTop, StripWidth, graphHeight);
         m_display->setStripHeight(graphHeight);
         m_display->PlaceZeroMarkers();
         m_display->setCursorIndex(m_display->cursorIndex());
@@ -439,8 +322,7 @@ void Oscillo::Form_Resize()
             for (int i = 0; i < 4; ++i)
                 rows[r][i]->setGeometry(i * (buttonWidth + gap), px(30 + r * 330), buttonWidth, px(300));
         }
-        m_waitPrint->setGeometry(m_graph->x() + m_graph->width() / 2 - px(1200), m_graph->y() + m_graph->height() / 2
-                                 - px(250), px(2400), px(500));
+        m_commands->placeWaitNotice(m_graphPanel->graphGeometry());
     } else if (m_firstLayout) {
         m_display->DrawTraces(0);
     }
@@ -464,7 +346,7 @@ bool Oscillo::Form_QueryUnload(CloseReason)
 
 void Oscillo::saveWithLayout()
 {
-    ScopeConfig::Save(m_shell.state().settingsFilePath, *m_settings);
+    m_commands->saveConfig();
 }
 
 // The width is negative while the analysis panel is shown.
@@ -487,52 +369,13 @@ void Oscillo::Form_Unload()
 void Oscillo::showSettings()
 {
     m_channelPanel->showSettings();
-    showBitDialog();
-    m_graph->update();
-}
-
-void Oscillo::showBitDialog()
-{
-    const ScopeSettings::BitDialog &dialog = m_settings->bitDialog();
-    if (!m_settings->bitDialogOpen()) {
-        m_bitTrigger->hide();
-        return;
-    }
-    m_bitCaption->setText(dialog.caption);
-    for (int i = 0; i < 16; ++i) {
-        QRadioButton *option = m_bitOptions[size_t(i)];
-        option->setText(dialog.labels[size_t(i)]);
-        option->setAutoExclusive(false);
-        option->setChecked(dialog.selectedOption == i);
-        option->setAutoExclusive(true);
-    }
-    m_bitTrigger->show();
-    m_bitTrigger->raise();
+    m_bitTrigger->showDialog();
+    m_graphPanel->graph()->update();
 }
 
 void Oscillo::showGauge()
 {
     m_gauge->update();
-}
-
-void Oscillo::showZeroMarkers()
-{
-    const int stripWidth = m_strip->width();
-    const bool split = m_display->splitZeros();
-    const double ys[3] = {m_display->blackZeroY(), m_display->redZeroY(), m_display->blueZeroY()};
-    const int labelWidth = px(ZeroLabelWidth);
-    const int labelHeight = px(ZeroLabelHeight);
-    for (int i = 0; i < 3; ++i) {
-        const bool shown = (i == 0) != split;
-        const int y = px(int(std::lround(ys[i])));
-        m_zeroLine[i]->setGeometry(0, y, stripWidth, i == 0 ? 1 : 2);
-        m_zeroLabel[i]->setGeometry(1, y - labelHeight / 2, labelWidth, labelHeight);
-        m_zeroLine[i]->setVisible(shown);
-        m_zeroLabel[i]->setVisible(shown);
-    }
-    const int y = px(int(std::lround(m_display->blackZeroY())));
-    m_zeroReturn->setGeometry(1, y - labelWidth / 2, labelWidth, labelWidth);
-    m_zeroReturn->setVisible(split);
 }
 
 void Oscillo::tracesCollected()
@@ -549,15 +392,7 @@ bool Oscillo::analysisShown() const
 
 ScopePicture Oscillo::picture() const
 {
-    ScopePicture picture = PictureFromSettings(*m_settings, m_traces, m_info);
-    picture.splitZeros = m_display->splitZeros();
-    picture.compareMode = m_display->compareMode();
-    picture.analysisShown = analysisShown();
-    for (int c = 1; c <= 2; ++c) {
-        const TraceStatistics &s = m_display->statistics(c);
-        picture.statistics[size_t(c - 1)] = {s.mean, s.minimum, s.maximum, s.deviation, s.resolution};
-    }
-    return picture;
+    return m_commands->picture();
 }
 
 // ---------------------------------------------------------------------------
@@ -627,64 +462,31 @@ void Oscillo::setAnalysisShown(bool shown)
 
 void Oscillo::ButtonStoreTrace_Click()
 {
-    TraceFile::StoreTraces(m_shell.state().settings, m_shell.person(), *m_settings, m_traces, m_info);
+    m_commands->storeTraces();
 }
 
 void Oscillo::ButtonRecallTrace_Click()
 {
-    if (m_shell.person().isCtrlDown())
-        m_display->setCompareMode(true);
-    m_acquisition->requestAbort();
-    const TraceFile::RecallOutcome outcome = TraceFile::RecallTraces(
-        m_shell.state().settings, m_shell.person(), m_display->compareMode(), *m_settings, m_traces, m_info);
-    switch (outcome) {
-    case TraceFile::RecallOutcome::Cancelled:
-    case TraceFile::RecallOutcome::NoTraces:
-        return;
-    case TraceFile::RecallOutcome::Compared:
-        m_display->DrawTraces(4);
-        return;
-    case TraceFile::RecallOutcome::Stopped:
-        m_display->DrawTraces(m_display->compareMode() ? 4 : 2);
-        return;
-    case TraceFile::RecallOutcome::Recalled:
-        m_display->DrawTraces(2);
-        m_display->PlaceTriggerLines(2);
-        if (analysisShown())
-            m_display->ComputeTraceStatistics();
-        return;
-    }
+    m_commands->recallTraces();
 }
 
 void Oscillo::ButtonSaveConfig_Click()
 {
-    ScopeConfig::Save(m_shell.state().settingsFilePath, *m_settings);
+    m_commands->saveConfig();
 }
 
 void Oscillo::CopyTraces()
 {
-    QGuiApplication::clipboard()->setText(ScopeExport::TabText(ScopeExport::TwoChannelTable(picture())));
+    m_commands->copyTraces();
 }
 
 void Oscillo::ButtonPrint_Click()
 {
-    QPointer<Oscillo> self(this);
-    ScopePrintSource source;
-    source.picture = [self] { return self ? self->picture() : ScopePicture(); };
-    source.analysisShown = [self] { return self && self->analysisShown(); };
-    source.closeRequested = [self] { return !self || self->m_acquisition->CloseRequested(); };
-    source.showWaitPanel = [self](bool on) {
-        if (!self)
-            return;
-        self->m_waitPrint->setVisible(on);
-        self->m_waitPrint->raise();
-        self->repaint();
-    };
-    RunScopePrint(m_shell, this, source);
+    m_commands->print();
 }
 
 // ---------------------------------------------------------------------------
-// The settings column (its controls live in the channel panel), bit dialog, zero markers
+// The settings column (its controls live in the channel panel)
 
 void Oscillo::ButtonEnterDefault_Click()
 {
@@ -706,99 +508,15 @@ void Oscillo::BoxScaleBar_DblClick(int c)
     m_channelPanel->BoxScaleBar_DblClick(c);
 }
 
-void Oscillo::ButtonBitTriggerOk_Click()
-{
-    m_settings->bitTriggerOk(m_shell.person());
-}
-
-void Oscillo::ButtonBitTriggerCancel_Click()
-{
-    m_settings->bitTriggerCancel();
-}
-
-void Oscillo::PictZeroLabelBlack_DblClick()
-{
-    m_display->splitZeroDisplay();
-}
-
-void Oscillo::PictZeroPictReturn_DblClick()
-{
-    m_display->commonZeroDisplay();
-}
-
 // ---------------------------------------------------------------------------
-// Mouse on the picture
-
-void Oscillo::setGraphPointer(int shape)
-{
-    switch (PointerShape(shape)) {
-    case PointerShape::HorizontalResize:
-        m_graph->setCursor(Qt::SizeHorCursor);
-        break;
-    case PointerShape::VerticalResize:
-        m_graph->setCursor(Qt::SizeVerCursor);
-        break;
-    case PointerShape::FourWay:
-        m_graph->setCursor(Qt::SizeAllCursor);
-        break;
-    case PointerShape::Default:
-        m_graph->unsetCursor();
-        break;
-    }
-}
-
-void Oscillo::graphMouseMove(QMouseEvent *event)
-{
-    const QPointF plot = m_graph->toPlot(event->position());
-    setGraphPointer(int(m_display->graphMouseMove(plot, event->buttons() & Qt::LeftButton)));
-}
-
-void Oscillo::graphMousePress(QMouseEvent *event)
-{
-    if (event->button() == Qt::LeftButton)
-        m_display->graphMousePress();
-}
-
-void Oscillo::graphMouseRelease(QMouseEvent *event)
-{
-    if (event->button() != Qt::LeftButton)
-        return;
-    m_display->graphMouseRelease();
-    setGraphPointer(int(PointerShape::Default));
-}
-
-void Oscillo::stripMouseMove(QMouseEvent *event)
-{
-    const double y = twips(int(std::lround(event->position().y())));
-    const PointerShape shape = m_display->stripMouseMove(y, event->buttons() & Qt::LeftButton);
-    if (shape == PointerShape::VerticalResize)
-        m_strip->setCursor(Qt::SizeVerCursor);
-    else
-        m_strip->unsetCursor();
-    setGraphPointer(int(PointerShape::Default));
-}
-
-void Oscillo::stripMousePress(QMouseEvent *event)
-{
-    if (event->button() == Qt::LeftButton)
-        m_display->stripMousePress();
-}
-
-void Oscillo::stripMouseRelease(QMouseEvent *event)
-{
-    if (event->button() != Qt::LeftButton)
-        return;
-    m_display->stripMouseRelease();
-    m_strip->unsetCursor();
-}
+// Pointer and keys
 
 // Over the rest of the window nothing of the graph stays armed; over the gauge only the pointer resets.
 void Oscillo::pointerOverBackground(QObject *watched)
 {
     if (watched != m_gauge)
         m_display->releaseHandles();
-    setGraphPointer(int(PointerShape::Default));
-    m_strip->unsetCursor();
+    m_graphPanel->resetPointers();
 }
 
 void Oscillo::mouseMoveEvent(QMouseEvent *event)
@@ -811,7 +529,7 @@ void Oscillo::keyPressEvent(QKeyEvent *event)
 {
     if (event->key() == Qt::Key_T && event->modifiers() == Qt::ControlModifier) {
         m_display->toggleSum();
-        m_graph->setFocus();
+        m_graphPanel->graph()->setFocus();
         return;
     }
     if (event->matches(QKeySequence::Copy)) {
@@ -831,24 +549,15 @@ bool Oscillo::eventFilter(QObject *watched, QEvent *event)
             return true;
         }
         // Text boxes keep their own copy; the graph copies the traces.
-        if (watched == m_graph && key->matches(QKeySequence::Copy)) {
+        if (watched == m_graphPanel->graph() && key->matches(QKeySequence::Copy)) {
             CopyTraces();
             return true;
         }
         break;
     }
-    case QEvent::MouseButtonDblClick:
-        if (watched == m_zeroLabel[0]) {
-            PictZeroLabelBlack_DblClick();
-            return true;
-        }
-        if (watched == m_zeroReturn) {
-            PictZeroPictReturn_DblClick();
-            return true;
-        }
-        break;
     case QEvent::MouseMove:
-        if (watched != m_graph && watched != m_strip && !static_cast<QMouseEvent *>(event)->buttons())
+        if (watched != m_graphPanel->graph() && watched != m_graphPanel->strip()
+            && !static_cast<QMouseEvent *>(event)->buttons())
             pointerOverBackground(watched);
         break;
     default:

@@ -3,27 +3,28 @@
 #include "kit/ui/ChildWindow.h"
 #include "scope/ScopeData.h"
 
-#include <array>
+#include <memory>
 
 class QFrame;
-class QLabel;
 class QPushButton;
-class QRadioButton;
 class FloodGauge;
 class ScopeAcquisition;
 class ScopeAnalysisPanel;
+class ScopeBitTriggerPanel;
 class ScopeChannelPanel;
 class ScopeDisplay;
-class ScopeGraphView;
+class ScopeFileCommands;
+class ScopeGraphPanel;
 class ScopeSettings;
-class ZeroStripView;
 struct ScopePicture;
 
 // The two-channel scope window (caption "Scope"): the channel, time base and
-// trigger column on the left (ScopeChannelPanel), the graph with its zero strip,
+// trigger column on the left (ScopeChannelPanel), the graph with its zero strip
+// (ScopeGraphPanel) and the bit trigger dialog over it (ScopeBitTriggerPanel),
 // the acquisition gauge and the command buttons below, the analysis panel on the
-// right (ScopeAnalysisPanel). A thin view over ScopeSettings, ScopeAcquisition and
-// ScopeDisplay.
+// right (ScopeAnalysisPanel); the buttons' file commands are ScopeFileCommands.
+// A thin view over ScopeSettings, ScopeAcquisition and ScopeDisplay: it builds
+// the parts, connects them to the models and lays them out.
 class Oscillo : public ChildWindow
 {
     Q_OBJECT
@@ -62,10 +63,6 @@ public:
     void ButtonListDown_Click(int channel);
     void ListParam_Click(int channel);
     void BoxScaleBar_DblClick(int channel);
-    void ButtonBitTriggerOk_Click();
-    void ButtonBitTriggerCancel_Click();
-    void PictZeroLabelBlack_DblClick();
-    void PictZeroPictReturn_DblClick();
 
 protected:
     QSize designSizeTwips() const override;
@@ -84,8 +81,6 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void buildGraph();
-    void buildBitTrigger();
     void buildButtons();
     void connectModels();
     void Form_Load();
@@ -93,19 +88,9 @@ private:
 
     // Model → controls.
     void showSettings();
-    void showBitDialog();
     void showGauge();
-    void showZeroMarkers();
     void tracesCollected();
 
-    // Mouse on the picture.
-    void graphMouseMove(QMouseEvent *event);
-    void graphMousePress(QMouseEvent *event);
-    void graphMouseRelease(QMouseEvent *event);
-    void stripMouseMove(QMouseEvent *event);
-    void stripMousePress(QMouseEvent *event);
-    void stripMouseRelease(QMouseEvent *event);
-    void setGraphPointer(int shape);
     void pointerOverBackground(QObject *watched);
 
     void setAnalysisShown(bool shown);
@@ -122,22 +107,12 @@ private:
 
     ScopeChannelPanel *m_channelPanel = nullptr;
     QPushButton *m_enterDefault = nullptr;
-
-    ZeroStripView *m_strip = nullptr;
-    QWidget *m_zeroLine[3] = {};  // black, red, blue
-    QLabel *m_zeroLabel[3] = {};  // black, red, blue
-    QLabel *m_zeroReturn = nullptr;
-    ScopeGraphView *m_graph = nullptr;
-    QLabel *m_sumMarker = nullptr;
-
-    QFrame *m_bitTrigger = nullptr;
-    QLabel *m_bitCaption = nullptr;
-    std::array<QRadioButton *, 16> m_bitOptions{};
-
+    ScopeGraphPanel *m_graphPanel = nullptr;
+    ScopeBitTriggerPanel *m_bitTrigger = nullptr;
     ScopeAnalysisPanel *m_panel = nullptr;
+    std::unique_ptr<ScopeFileCommands> m_commands;
 
     FloodGauge *m_gauge = nullptr;
-    QLabel *m_waitPrint = nullptr;
     QFrame *m_buttons = nullptr;
     QPushButton *m_singleShot = nullptr;
     QPushButton *m_continuous = nullptr;

@@ -3,30 +3,31 @@
 #include "kit/ui/ChildWindow.h"
 #include "scope/EightChannelRecord.h"
 #include "scope/ScopeExport.h"
+#include "scope/ui/EightChannelControls.h"
 #include "scope/ui/Viewer.h"
 
 #include <QPointer>
-#include <array>
 
-class QFrame;
-class QLabel;
 class QPushButton;
-class QRadioButton;
+class EightChannelGraph;
 class EightChannelReading;
+class EightChannelZeroStrip;
+class FloodGauge;
 
 // The eight-channel scope (caption "Scope 8 channels"): reads the drive's
 // eight-channel record when its recorder has finished, draws the eight traces in
-// one of three scalings with a cursor and the values under it, stores and recalls
-// ".SPY" record files and shows its picture in the viewer. A thin view over
-// EightChannelReading, EightChannelRecord and RecordFile.
+// one of three scalings with a cursor (EightChannelGraph) and the values under it
+// (EightChannelControls), stores and recalls ".SPY" record files and shows its
+// picture in the viewer. A thin view over EightChannelReading, EightChannelRecord
+// and RecordFile: it holds the record shown, connects the parts and lays them out.
 class Scope8ca : public ChildWindow
 {
     Q_OBJECT
 public:
     static constexpr int DesignWidthTwips = 6780;
     static constexpr int DesignHeightTwips = 5340;
-    static constexpr int PanelNarrowTwips = 2115;
-    static constexpr int PanelWideTwips = 3200;
+    static constexpr int PanelNarrowTwips = EightChannelControls::NarrowTwips;
+    static constexpr int PanelWideTwips = EightChannelControls::WideTwips;
 
     explicit Scope8ca(Shell &shell, QWidget *parent = nullptr);
     ~Scope8ca() override;
@@ -37,9 +38,9 @@ public:
     // other options than the eight-channel ones is shown.
     QString channelsNote() const;
     const EightChannel::ChannelTable &channelTable() const { return m_table; }
-    EightChannel::Scaling scaling() const { return m_scaling; }
-    int cursorIndex() const { return m_cursorIndex; }
-    bool cursorShown() const { return m_cursorShown; }
+    EightChannel::Scaling scaling() const;
+    int cursorIndex() const;
+    bool cursorShown() const;
     // The plot W × H of the graph as it stands (1/1440 inch).
     EightChannel::PlotSize plot() const;
     // The trace of a channel as drawn, in plot coordinates.
@@ -74,53 +75,29 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    friend class EightChannelGraph;
-
     void buildControls();
     void layoutControls();
     void showRecord();
     void applyChannelTable();
     void updateValues();
-    void placeCursor();
     void placeZeroLabels();
     void showGauge();
     void readingChanged(bool reading);
-    int panelWidthTwips() const { return m_cursorShown ? PanelWideTwips : PanelNarrowTwips; }
+    int panelWidthTwips() const { return cursorShown() ? PanelWideTwips : PanelNarrowTwips; }
     int innerWidthTwips() const;
     int innerHeightTwips() const;
     int frameExtraWidthTwips() const;
 
     EightChannelReading *m_reading = nullptr;
     EightChannelRecord m_record;
-    bool m_recordShown = false;
     EightChannel::ChannelTable m_table = EightChannel::InitialChannelTable();
-    std::array<int, EightChannelRecord::ChannelCount> m_maxima{};
-    EightChannel::Scaling m_scaling = EightChannel::Scaling::Normal;
-    int m_cursorIndex = EightChannelRecord::SampleCount - 1;
-    double m_cursorX = 0;
-    bool m_cursorShown = false;
-    bool m_dragging = false;
-    bool m_hovering = false;
     bool m_closing = false;
     bool m_resizing = false;
-    int m_graphWidthTwips = 0;
-    int m_graphHeightTwips = 0;
 
-    QWidget *m_graph = nullptr;
-    QWidget *m_cursor = nullptr;
-    QWidget *m_zeroStrip = nullptr;
-    std::array<QLabel *, EightChannelRecord::ChannelCount> m_zeroLabels{};
-    QFrame *m_panel = nullptr;
-    std::array<QLabel *, EightChannelRecord::ChannelCount> m_colourBoxes{};
-    std::array<QLabel *, EightChannelRecord::ChannelCount> m_names{};
-    std::array<QLabel *, EightChannelRecord::ChannelCount> m_values{};
-    QLabel *m_firmware = nullptr;
-    QLabel *m_driveType = nullptr;
-    QLabel *m_scaleTime = nullptr;
-    QFrame *m_scalingBox = nullptr;
-    std::array<QRadioButton *, 3> m_scalingOptions{};
-    QPushButton *m_advanced = nullptr;
-    QWidget *m_gauge = nullptr;
+    EightChannelGraph *m_graph = nullptr;
+    EightChannelZeroStrip *m_zeroStrip = nullptr;
+    EightChannelControls *m_panel = nullptr;
+    FloodGauge *m_gauge = nullptr;
     QPushButton *m_read = nullptr;
     QPushButton *m_recall = nullptr;
     QPushButton *m_store = nullptr;

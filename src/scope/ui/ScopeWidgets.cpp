@@ -298,23 +298,21 @@ void ZeroStripView::paintEvent(QPaintEvent *)
 // ---------------------------------------------------------------------------
 // Gauge
 
-FloodGauge::FloodGauge(const ScopeAcquisition &acquisition, QWidget *parent)
-    : QWidget(parent), m_acquisition(acquisition)
+FloodGauge::FloodGauge(const ScopeGauge &gauge, QWidget *parent) : QWidget(parent), m_gauge(gauge)
 {
 }
 
 void FloodGauge::paintEvent(QPaintEvent *)
 {
-    const ScopeGauge &gauge = m_acquisition.gauge();
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing, true);
     const QRectF frame = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     painter.setPen(QPen(Frame(), 1));
     painter.setBrush(Looks::Pick(QColor(248, 249, 251), QColor(0x24, 0x28, 0x2e)));
     painter.drawRoundedRect(frame, 3, 3);
-    if (gauge.fill && gauge.percent > 0) {
+    if (m_gauge.fill && m_gauge.percent > 0) {
         QRectF fill = frame.adjusted(1.5, 1.5, -1.5, -1.5);
-        fill.setWidth(fill.width() * qBound(0, gauge.percent, 100) / 100.0);
+        fill.setWidth(fill.width() * qBound(0, m_gauge.percent, 100) / 100.0);
         QLinearGradient gradient(fill.topLeft(), fill.bottomLeft());
         gradient.setColorAt(0, Accent.lighter(125));
         gradient.setColorAt(1, Accent);
@@ -322,9 +320,9 @@ void FloodGauge::paintEvent(QPaintEvent *)
         painter.setBrush(gradient);
         painter.drawRoundedRect(fill, 2, 2);
     }
-    if (!gauge.text.isEmpty()) {
+    if (!m_gauge.text.isEmpty()) {
         painter.setPen(Looks::Pick(QColor(36, 40, 48), QColor(230, 233, 238)));
-        painter.drawText(rect(), Qt::AlignCenter, gauge.text);
+        painter.drawText(rect(), Qt::AlignCenter, m_gauge.text);
     }
 }
 

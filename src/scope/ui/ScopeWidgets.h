@@ -7,9 +7,9 @@
 
 class QFrame;
 class QMouseEvent;
-class ScopeAcquisition;
 class ScopeDisplay;
 class ScopeSettings;
+struct ScopeGauge;
 
 // Pixels per 1/1440 inch on the widget's screen.
 double PixelsPerTwip(const QWidget *widget);
@@ -87,17 +87,18 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 };
 
-// The acquisition gauge BoxProgressGauge: a text over a proportional fill.
+// The scopes' progress gauge BoxProgressGauge: a text over a proportional fill, in
+// the look's colours. It paints the gauge its model keeps.
 class FloodGauge : public QWidget
 {
 public:
-    explicit FloodGauge(const ScopeAcquisition &acquisition, QWidget *parent = nullptr);
+    explicit FloodGauge(const ScopeGauge &gauge, QWidget *parent = nullptr);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    const ScopeAcquisition &m_acquisition;
+    const ScopeGauge &m_gauge;
 };
 
 // The trigger slide switch BoxTriggerOnOff; its knob PictButtonTriggerOn is a child.

@@ -34,6 +34,7 @@
 #include "setup/ui/SCHEMA.h"
 #include "setup/ui/SINCOSAD.h"
 #include "views/ui/LivePlot.h"
+#include "shell/ui/WindowTable.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -323,7 +324,7 @@ struct ScopeWorld : ShellWorld
         LoadFirmwareCatalogue(state, 2020);
         link.ConnectDrive();
         supervision.hooks().scopeMeasureFinished = [this] { collectDue = true; };
-        scope = new Oscillo(shell);
+        scope = new Oscillo(shell, WindowRowOf(WindowKind::Scope));
         scope->acquisition().setEventPump([this] {
             transport.virtualClock().advanceBy(10 * Ms);
             QCoreApplication::processEvents();
@@ -386,7 +387,7 @@ struct EightWorld : ShellWorld
         record.firmware = 3001;
         const QString file = folder.filePath(QStringLiteral("LOOK.SPY"));
         RecordFile::Store(file, record);
-        scope = new Scope8ca(shell);
+        scope = new Scope8ca(shell, WindowRowOf(WindowKind::EightChannelScope), WindowRowOf(WindowKind::PictureViewer));
         frame = shell.area().addSubWindow(scope);
         shell.area().resize(1100, 700);
         shell.area().show();
@@ -420,7 +421,7 @@ struct DiagramWorld : ShellWorld
     DiagramWorld()
     {
         link.ConnectDrive();
-        diagram = new SCHEMA(shell);
+        diagram = new SCHEMA(shell, WindowRowOf(WindowKind::LoopDiagram));
         frame = shell.area().addSubWindow(diagram);
         shell.area().resize(1100, 700);
         shell.area().show();
@@ -704,7 +705,7 @@ private slots:
         QFETCH(bool, dark);
         LookGuard look(dark);
         ShellWorld w;
-        w.shell.registerWindow(WindowKind::DriveInformation, [&w](int) { return new DRVINFO(w.shell); });
+        w.shell.registerWindow(WindowKind::DriveInformation, [&w](int) { return new DRVINFO(w.shell, WindowRowOf(WindowKind::DriveInformation)); });
         w.link.ConnectDrive();
         QWidget *window = w.shell.openWindow(WindowKind::DriveInformation);
         QVERIFY(window);
@@ -835,7 +836,7 @@ private slots:
         ShellWorld w;
         QPixmap shot(480, 300);
         shot.fill(QColor(0x3a, 0x6e, 0xa5));
-        auto *viewer = new Viewer(w.shell, shot, QSize(PixelsToTwips(480, &w.shell.area()), PixelsToTwips(300, &w.shell.area())));
+        auto *viewer = new Viewer(w.shell, WindowRowOf(WindowKind::PictureViewer), shot, QSize(PixelsToTwips(480, &w.shell.area()), PixelsToTwips(300, &w.shell.area())));
         QMdiSubWindow *frame = w.shell.area().addSubWindow(viewer);
         w.shell.area().resize(1000, 700);
         w.shell.area().show();
@@ -883,7 +884,7 @@ private slots:
         LookGuard look(dark);
         ShellWorld w;
         w.link.ConnectDrive();
-        auto *editor = new Param(w.shell);
+        auto *editor = new Param(w.shell, WindowRowOf(WindowKind::ParameterEditor));
         QMdiSubWindow *frame = w.shell.area().addSubWindow(editor);
         w.shell.area().resize(1100, 760);
         w.shell.area().show();
@@ -929,7 +930,7 @@ private slots:
         ShellWorld w;
         w.link.ConnectDrive();
         w.set(50, 0);
-        auto *plot = new LivePlot(w.shell);
+        auto *plot = new LivePlot(w.shell, WindowRowOf(WindowKind::LivePlot));
         QMdiSubWindow *frame = w.shell.area().addSubWindow(plot);
         w.shell.area().resize(1100, 760);
         w.shell.area().show();

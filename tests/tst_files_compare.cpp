@@ -12,6 +12,7 @@
 #include "files/ui/EDITFILE.h"
 #include "core/Profile.h"
 #include "link/FrameCodec.h"
+#include "shell/ui/WindowTable.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -34,8 +35,8 @@ struct World : ShellWorld
     World()
     {
         link.ConnectDrive();
-        shell.registerWindow(WindowKind::CompareFile, [this](int) { return new COMPFILE(shell); });
-        shell.registerWindow(WindowKind::ParameterFileEditor, [this](int) { return new EDITFILE(shell); });
+        shell.registerWindow(WindowKind::CompareFile, [this](int) { return new COMPFILE(shell, WindowRowOf(WindowKind::CompareFile)); });
+        shell.registerWindow(WindowKind::ParameterFileEditor, [this](int) { return new EDITFILE(shell, WindowRowOf(WindowKind::ParameterFileEditor)); });
         file = path(u"BENCH.VRX"_s);
         ParameterTransfer transfer(state, link, person);
         if (transfer.SaveParametersToFile(file, u"reference"_s) != ParameterTransfer::SaveOutcome::Saved)

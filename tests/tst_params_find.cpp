@@ -8,6 +8,7 @@
 #include "params/ParameterEditorModel.h"
 #include "params/StoredParameters.h"
 #include "editor/ui/Param.h"
+#include "shell/ui/WindowTable.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -29,7 +30,7 @@ struct World : ShellWorld
     World()
     {
         link.ConnectDrive();
-        shell.registerWindow(WindowKind::ParameterEditor, [this](int) { return new Param(shell); });
+        shell.registerWindow(WindowKind::ParameterEditor, [this](int) { return new Param(shell, WindowRowOf(WindowKind::ParameterEditor)); });
     }
     Param *open()
     {

@@ -20,6 +20,7 @@
 #include "scope/ScopeSettings.h"
 #include "scope/ui/Oscillo.h"
 #include "scope/ui/ScopeWidgets.h"
+#include "shell/ui/WindowTable.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -91,7 +92,7 @@ struct World : ShellWorld
     {
         LoadFirmwareCatalogue(state, 2020);
         link.ConnectDrive();
-        shell.registerWindow(WindowKind::Scope, [this](int) { return new Oscillo(shell); });
+        shell.registerWindow(WindowKind::Scope, [this](int) { return new Oscillo(shell, WindowRowOf(WindowKind::Scope)); });
         supervision.hooks().scopeMeasureFinished = [this] { collectDue = true; };
     }
 
@@ -471,7 +472,7 @@ void TestScopeWindow::singleShotDrawsTheDrivesRecord()
 {
     World world;
     // In a frame of the multi-document area, as in the main window.
-    auto *scope = new Oscillo(world.shell);
+    auto *scope = new Oscillo(world.shell, WindowRowOf(WindowKind::Scope));
     world.pumpOf(scope);
     QMdiSubWindow *frame = world.shell.area().addSubWindow(scope);
     world.shell.area().resize(1000, 640);

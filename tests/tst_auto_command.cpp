@@ -8,6 +8,7 @@
 #include "auto/ui/Auto.h"
 #include "core/Profile.h"
 #include "model/SimCommandInput.h"
+#include "shell/ui/WindowTable.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -34,7 +35,7 @@ struct World : ShellWorld
             if (file.open(QIODevice::WriteOnly))
                 file.write(settings);
         }
-        shell.registerWindow(WindowKind::AutomaticCommand, [this](int) { return new Auto(shell); });
+        shell.registerWindow(WindowKind::AutomaticCommand, [this](int) { return new Auto(shell, WindowRowOf(WindowKind::AutomaticCommand)); });
     }
     void open() { window = qobject_cast<Auto *>(shell.openWindow(WindowKind::AutomaticCommand)); }
     QPushButton *button(const QString &name) { return Child<QPushButton>(window, name); }

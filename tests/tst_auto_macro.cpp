@@ -5,6 +5,7 @@
 #include "auto/MacroDefinition.h"
 #include "auto/ui/FMacro.h"
 #include "core/Profile.h"
+#include "shell/ui/WindowTable.h"
 
 #include <QLabel>
 #include <QPointer>
@@ -24,7 +25,7 @@ struct World : ShellWorld
         link.ConnectDrive();
         if (!stored.isNull())
             Profile::WriteText(state.settingsFilePath, QStringLiteral("MACRO"), QStringLiteral("MACRODEFINITION"), stored);
-        shell.registerWindow(WindowKind::Macro, [this](int) { return new FMacro(shell); });
+        shell.registerWindow(WindowKind::Macro, [this](int) { return new FMacro(shell, WindowRowOf(WindowKind::Macro)); });
         window = qobject_cast<FMacro *>(shell.openWindow(WindowKind::Macro));
     }
     void click(const char *name) { QTest::mouseClick(Child<QPushButton>(window, QString::fromLatin1(name)), Qt::LeftButton); }

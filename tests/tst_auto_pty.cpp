@@ -4,6 +4,7 @@
 #include "Controls.h"
 #include "PtyWorld.h"
 #include "auto/ui/Auto.h"
+#include "shell/ui/WindowTable.h"
 
 #include <QElapsedTimer>
 #include <QLineEdit>
@@ -50,7 +51,7 @@ private slots:
     {
         PtyShellWorld w({u"--paced"_s});
         QVERIFY(w.startOnline());
-        w.shell.registerWindow(WindowKind::AutomaticCommand, [&w](int) { return new Auto(w.shell); });
+        w.shell.registerWindow(WindowKind::AutomaticCommand, [&w](int) { return new Auto(w.shell, WindowRowOf(WindowKind::AutomaticCommand)); });
         auto *window = qobject_cast<Auto *>(w.shell.openWindow(WindowKind::AutomaticCommand));
         QVERIFY(window);
         QTest::mouseClick(Child<QPushButton>(window, u"ButtonAutoMode(1)"_s), Qt::LeftButton);

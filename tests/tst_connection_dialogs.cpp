@@ -17,6 +17,7 @@
 #include "model/SimLine.h"
 #include "ScriptedPersonService.h"
 #include "TestShell.h"
+#include "shell/ui/WindowTable.h"
 
 #include <QCheckBox>
 #include <QFile>
@@ -43,10 +44,10 @@ struct World
         : line(axes, config), transport(line), link(LinkStateOf(state), transport, person), identity(state, link), shell(state, link, person)
     {
         InitApplication(state, dir.path());
-        shell.registerWindow(WindowKind::SerialLink, [this](int) { return new Config(shell); });
-        shell.registerWindow(WindowKind::Axis, [this](int) { return new AXISCHG(shell); });
-        shell.registerWindow(WindowKind::Preferences, [this](int) { return new PREFEREN(shell); });
-        shell.registerWindow(WindowKind::DriveInformation, [this](int) { return new DRVINFO(shell); });
+        shell.registerWindow(WindowKind::SerialLink, [this](int) { return new Config(shell, WindowRowOf(WindowKind::SerialLink)); });
+        shell.registerWindow(WindowKind::Axis, [this](int) { return new AXISCHG(shell, WindowRowOf(WindowKind::Axis)); });
+        shell.registerWindow(WindowKind::Preferences, [this](int) { return new PREFEREN(shell, WindowRowOf(WindowKind::Preferences)); });
+        shell.registerWindow(WindowKind::DriveInformation, [this](int) { return new DRVINFO(shell, WindowRowOf(WindowKind::DriveInformation)); });
     }
 
     // Opens the port and identifies the drive, as the start-up does.
@@ -262,7 +263,7 @@ void tst_dialogs::axisActivationShowsConnectionState()
 {
     World world({1, 4});
     world.connect();
-    auto *axisWindow = new AXISCHG(world.shell);
+    auto *axisWindow = new AXISCHG(world.shell, WindowRowOf(WindowKind::Axis));
     QMdiSubWindow *frame = world.shell.area().addSubWindow(axisWindow);
     QMdiSubWindow *other = world.shell.area().addSubWindow(new QWidget);
     world.shell.area().show();
@@ -291,7 +292,7 @@ void tst_dialogs::axisDocksTopRightWhileMenuChecked()
     world.connect();
     QMdiArea &area = world.shell.area();
     area.resize(1000, 700);
-    auto *axisWindow = new AXISCHG(world.shell);
+    auto *axisWindow = new AXISCHG(world.shell, WindowRowOf(WindowKind::Axis));
     QMdiSubWindow *frame = area.addSubWindow(axisWindow);
     area.show();
     frame->show();
@@ -334,7 +335,7 @@ void tst_dialogs::axisLayoutRecordOnMainWindowClose()
     World world;
     world.connect();
     world.state.settings.WindowLayoutList = u",5,120,0,9000,6000"_s;
-    auto *axisWindow = new AXISCHG(world.shell);
+    auto *axisWindow = new AXISCHG(world.shell, WindowRowOf(WindowKind::Axis));
     QMdiSubWindow *frame = world.shell.area().addSubWindow(axisWindow);
     world.shell.area().show();
     frame->show();
@@ -356,7 +357,7 @@ void tst_dialogs::axisLayoutRecordOnMainWindowClose()
                           .arg(twips(geometry.width())).arg(twips(geometry.height())));
     const QVector<WindowToOpen> reopened = ParseWindowLayout(world.state.settings.WindowLayoutList.mid(1), 15360);
     QCOMPARE(reopened.size(), 2);
-    QCOMPARE(reopened[1].code, AXISCHG::WindowCode);
+    QCOMPARE(reopened[1].code, WindowRowOf(WindowKind::Axis).layoutCode);
 }
 
 // ---- Serial link window ---------------------------------------------------
@@ -825,7 +826,7 @@ void tst_dialogs::driveInfoClosesWhenItLosesTheFocus()
     QMdiArea &area = world.shell.area();
     QMdiSubWindow *other = area.addSubWindow(new QWidget);
     area.show();
-    QPointer<DRVINFO> info = new DRVINFO(world.shell);
+    QPointer<DRVINFO> info = new DRVINFO(world.shell, WindowRowOf(WindowKind::DriveInformation));
     QMdiSubWindow *frame = area.addSubWindow(info);
     frame->show();
     area.setActiveSubWindow(frame);

@@ -15,6 +15,7 @@
 #include "connection/ui/Config.h"
 #include "link/DriveLink.h"
 #include "link/SerialTransport.h"
+#include "shell/ui/WindowTable.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -41,7 +42,7 @@ struct PortsWorld : PtyShellWorld
     PortsWorld()
     {
         shell.registerWindow(WindowKind::SerialLink,
-                             [this](int) { return new Config(shell, nullptr, [this] { return listed; }); });
+                             [this](int) { return new Config(shell, WindowRowOf(WindowKind::SerialLink), nullptr, [this] { return listed; }); });
     }
     // The line starts on a device of its own (made here), as chosen earlier.
     void startOn(const QString &device)

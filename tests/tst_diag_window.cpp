@@ -13,6 +13,7 @@
 #include "files/ParameterFileChoice.h"
 #include "link/DriveLink.h"
 #include "link/FrameCodec.h"
+#include "shell/ui/WindowTable.h"
 
 #include <QAction>
 #include <QDir>
@@ -37,7 +38,7 @@ struct World : ShellWorld
     World()
     {
         link.ConnectDrive();
-        shell.registerWindow(WindowKind::Debug, [this](int) { return new Debug_var(shell); });
+        shell.registerWindow(WindowKind::Debug, [this](int) { return new Debug_var(shell, WindowRowOf(WindowKind::Debug)); });
         window = qobject_cast<Debug_var *>(shell.openWindow(WindowKind::Debug));
     }
     void click(const char *name)

@@ -13,6 +13,7 @@
 #include "download/ui/Monitor.h"
 #include "link/DriveLink.h"
 #include "link/SerialTransport.h"
+#include "shell/ui/WindowTable.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -32,7 +33,7 @@ struct DownloadWorld : PtyShellWorld
 
     bool start()
     {
-        shell.registerWindow(WindowKind::Download, [this](int) { return new Monitor(shell); });
+        shell.registerWindow(WindowKind::Download, [this](int) { return new Monitor(shell, WindowRowOf(WindowKind::Download)); });
         return startOnline();
     }
     bool open()

@@ -14,6 +14,7 @@
 #include "link/FrameCodec.h"
 #include "model/DriveModel.h"
 #include "model/SimLoader.h"
+#include "shell/ui/WindowTable.h"
 
 #include <QAction>
 #include <QApplication>
@@ -46,7 +47,7 @@ struct World : ShellWorld
         link.ConnectDrive();
         // Exact memory comparisons: a frame over the hardware word writes it.
         drive().loader().setKeepHardwareWord(false);
-        shell.registerWindow(WindowKind::Download, [this](int) { return new Monitor(shell); });
+        shell.registerWindow(WindowKind::Download, [this](int) { return new Monitor(shell, WindowRowOf(WindowKind::Download)); });
     }
     bool open()
     {

@@ -8,6 +8,7 @@
 #include "params/ParameterEditorModel.h"
 #include "params/StoredParameters.h"
 #include "editor/ui/Param.h"
+#include "shell/ui/WindowTable.h"
 
 #include <QApplication>
 #include <QLabel>

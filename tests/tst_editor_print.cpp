@@ -7,6 +7,7 @@
 #include "app/DriveIdentity.h"
 #include "params/ParameterListPrint.h"
 #include "editor/ui/Param.h"
+#include "shell/ui/WindowTable.h"
 
 #include <QPrinter>
 #include <QFile>
@@ -33,7 +34,7 @@ struct World : ShellWorld
     World()
     {
         link.ConnectDrive();
-        shell.registerWindow(WindowKind::ParameterEditor, [this](int) { return new Param(shell); });
+        shell.registerWindow(WindowKind::ParameterEditor, [this](int) { return new Param(shell, WindowRowOf(WindowKind::ParameterEditor)); });
     }
 
     Param *open()

@@ -12,6 +12,7 @@
 #include "params/ParameterEditorModel.h"
 #include "editor/ui/Param.h"
 #include "views/ui/BITEDIT.h"
+#include "shell/ui/WindowTable.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -39,8 +40,8 @@ struct World : EditorWorld
 {
     explicit World(const SimConfig &config = {}) : EditorWorld(config)
     {
-        shell.registerWindow(WindowKind::BitEditor, [this](int) { return new BITEDIT(shell); });
-        shell.registerWindow(WindowKind::CompareFile, [this](int) { return new COMPFILE(shell); });
+        shell.registerWindow(WindowKind::BitEditor, [this](int) { return new BITEDIT(shell, WindowRowOf(WindowKind::BitEditor)); });
+        shell.registerWindow(WindowKind::CompareFile, [this](int) { return new COMPFILE(shell, WindowRowOf(WindowKind::CompareFile)); });
         shell.registerWindow(WindowKind::SineCosineFactor, [this](int) {
             ++factorTools;
             return new QWidget;
@@ -702,8 +703,8 @@ void tst_param_editor::saveReminderHoldsTheLine()
     BasicShellWorld<ModalPerson> w;
     w.person.written = [&w] { return w.transport.written(); };
     w.link.ConnectDrive();
-    w.shell.registerWindow(WindowKind::ParameterEditor, [&w](int) { return new Param(w.shell); });
-    w.shell.registerWindow(WindowKind::BitEditor, [&w](int) { return new BITEDIT(w.shell); });
+    w.shell.registerWindow(WindowKind::ParameterEditor, [&w](int) { return new Param(w.shell, WindowRowOf(WindowKind::ParameterEditor)); });
+    w.shell.registerWindow(WindowKind::BitEditor, [&w](int) { return new BITEDIT(w.shell, WindowRowOf(WindowKind::BitEditor)); });
     w.state.flags.CalibrationRunning = true; // the tick reads parameter 57 every time
 
     Supervision supervision(w.state, w.link);

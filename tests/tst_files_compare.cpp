@@ -7,6 +7,7 @@
 #include "SimApplication.h"
 #include "SimWorld.h"
 #include "shell/ui/start.h"
+#include "shell/ui/WindowTable.h"
 #include "files/ParameterComparison.h"
 #include "files/ParameterTransfer.h"
 #include "files/ui/COMPFILE.h"
@@ -34,8 +35,8 @@ struct World : ShellWorld
     World()
     {
         link.ConnectDrive();
-        shell.registerWindow(WindowKind::CompareFile, [this](int) { return new COMPFILE(shell); });
-        shell.registerWindow(WindowKind::ParameterFileEditor, [this](int) { return new EDITFILE(shell); });
+        shell.registerWindow(WindowKind::CompareFile, [this](int) { return new COMPFILE(shell, WindowRowOf(WindowKind::CompareFile)); });
+        shell.registerWindow(WindowKind::ParameterFileEditor, [this](int) { return new EDITFILE(shell, WindowRowOf(WindowKind::ParameterFileEditor)); });
         file = path(u"BENCH.VRX"_s);
         ParameterTransfer transfer(state, link, person);
         if (transfer.SaveParametersToFile(file, u"reference"_s) != ParameterTransfer::SaveOutcome::Saved)

@@ -13,6 +13,7 @@
 #include "files/ParameterTransfer.h"
 #include "files/ui/EDITFILE.h"
 #include "link/DriveLink.h"
+#include "shell/ui/WindowTable.h"
 
 #include <QAction>
 #include <QDir>
@@ -41,7 +42,7 @@ struct World : ShellWorld
     World()
     {
         link.ConnectDrive();
-        shell.registerWindow(WindowKind::ParameterFileEditor, [this](int) { return new EDITFILE(shell); });
+        shell.registerWindow(WindowKind::ParameterFileEditor, [this](int) { return new EDITFILE(shell, WindowRowOf(WindowKind::ParameterFileEditor)); });
     }
     // Opens the editor through the shell on a file (or with a cancelled dialog).
     EDITFILE *open(const QString &file = QString())

@@ -35,6 +35,7 @@
 #include "setup/ui/SCHEMA.h"
 #include "setup/ui/SINCOSAD.h"
 #include "views/ui/LivePlot.h"
+#include "shell/ui/WindowTable.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -364,7 +365,7 @@ struct EightWorld : ShellWorld
         record.firmware = 3001;
         const QString file = folder.filePath(QStringLiteral("LOOK.SPY"));
         RecordFile::Store(file, record);
-        scope = new Scope8ca(shell);
+        scope = new Scope8ca(shell, WindowRowOf(WindowKind::EightChannelScope), WindowRowOf(WindowKind::PictureViewer));
         frame = shell.area().addSubWindow(scope);
         shell.area().resize(1100, 700);
         shell.area().show();
@@ -398,7 +399,7 @@ struct DiagramWorld : ShellWorld
     DiagramWorld()
     {
         link.ConnectDrive();
-        diagram = new SCHEMA(shell);
+        diagram = new SCHEMA(shell, WindowRowOf(WindowKind::LoopDiagram));
         frame = shell.area().addSubWindow(diagram);
         shell.area().resize(1100, 700);
         shell.area().show();
@@ -682,7 +683,7 @@ private slots:
         QFETCH(bool, dark);
         LookGuard look(dark);
         ShellWorld w;
-        w.shell.registerWindow(WindowKind::DriveInformation, [&w](int) { return new DRVINFO(w.shell); });
+        w.shell.registerWindow(WindowKind::DriveInformation, [&w](int) { return new DRVINFO(w.shell, WindowRowOf(WindowKind::DriveInformation)); });
         w.link.ConnectDrive();
         QWidget *window = w.shell.openWindow(WindowKind::DriveInformation);
         QVERIFY(window);
@@ -813,7 +814,7 @@ private slots:
         ShellWorld w;
         QPixmap shot(480, 300);
         shot.fill(QColor(0x3a, 0x6e, 0xa5));
-        auto *viewer = new Viewer(w.shell, shot, QSize(PixelsToTwips(480, &w.shell.area()), PixelsToTwips(300, &w.shell.area())));
+        auto *viewer = new Viewer(w.shell, WindowRowOf(WindowKind::PictureViewer), shot, QSize(PixelsToTwips(480, &w.shell.area()), PixelsToTwips(300, &w.shell.area())));
         QMdiSubWindow *frame = w.shell.area().addSubWindow(viewer);
         w.shell.area().resize(1000, 700);
         w.shell.area().show();
@@ -861,7 +862,7 @@ private slots:
         LookGuard look(dark);
         ShellWorld w;
         w.link.ConnectDrive();
-        auto *editor = new Param(w.shell);
+        auto *editor = new Param(w.shell, WindowRowOf(WindowKind::ParameterEditor));
         QMdiSubWindow *frame = w.shell.area().addSubWindow(editor);
         w.shell.area().resize(1100, 760);
         w.shell.area().show();
@@ -907,7 +908,7 @@ private slots:
         ShellWorld w;
         w.link.ConnectDrive();
         w.set(50, 0);
-        auto *plot = new LivePlot(w.shell);
+        auto *plot = new LivePlot(w.shell, WindowRowOf(WindowKind::LivePlot));
         QMdiSubWindow *frame = w.shell.area().addSubWindow(plot);
         w.shell.area().resize(1100, 760);
         w.shell.area().show();

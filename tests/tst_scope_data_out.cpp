@@ -22,6 +22,7 @@
 #include "scope/ui/Oscillo.h"
 #include "scope/ui/PRINTSCO.h"
 #include "scope/ui/Scope8ca.h"
+#include "shell/ui/WindowTable.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -145,7 +146,7 @@ struct OscilloWorld
     {
         InitApplication(state, folder.path());
         ResetCatalogue(state);
-        shell.registerWindow(WindowKind::Scope, [this](int) { return new Oscillo(shell); });
+        shell.registerWindow(WindowKind::Scope, [this](int) { return new Oscillo(shell, WindowRowOf(WindowKind::Scope)); });
         shell.area().show();
         scope = qobject_cast<Oscillo *>(shell.openWindow(WindowKind::Scope));
     }
@@ -188,7 +189,7 @@ struct RecordWorld : ShellWorld
     {
         link.ConnectDrive();
         shell.mainWidth = 40000;
-        shell.registerWindow(WindowKind::EightChannelScope, [this](int) { return new Scope8ca(shell); });
+        shell.registerWindow(WindowKind::EightChannelScope, [this](int) { return new Scope8ca(shell, WindowRowOf(WindowKind::EightChannelScope), WindowRowOf(WindowKind::PictureViewer)); });
     }
     // A finished record of the motor speeding up, read by the window's own button.
     Scope8ca *openWithDriveRecord()

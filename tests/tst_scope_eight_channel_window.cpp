@@ -13,6 +13,7 @@
 #include "scope/ui/Scope8ca.h"
 #include "scope/ui/Viewer.h"
 #include "views/ui/BITEDIT.h"
+#include "shell/ui/WindowTable.h"
 
 #include <QAction>
 #include <QApplication>
@@ -52,8 +53,8 @@ struct World : ShellWorld
     {
         link.ConnectDrive();
         shell.mainWidth = 40000;
-        shell.registerWindow(WindowKind::EightChannelScope, [this](int) { return new Scope8ca(shell); });
-        shell.registerWindow(WindowKind::BitEditor, [this](int) { return new BITEDIT(shell); });
+        shell.registerWindow(WindowKind::EightChannelScope, [this](int) { return new Scope8ca(shell, WindowRowOf(WindowKind::EightChannelScope), WindowRowOf(WindowKind::PictureViewer)); });
+        shell.registerWindow(WindowKind::BitEditor, [this](int) { return new BITEDIT(shell, WindowRowOf(WindowKind::BitEditor)); });
     }
     Scope8ca *open() { return qobject_cast<Scope8ca *>(shell.openWindow(WindowKind::EightChannelScope)); }
     // A finished record of the motor speeding up (no trigger).

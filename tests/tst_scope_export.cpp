@@ -17,6 +17,7 @@
 #include "scope/ScopeSettings.h"
 #include "scope/ui/Oscillo.h"
 #include "scope/ui/PRINTSCO.h"
+#include "shell/ui/WindowTable.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -783,7 +784,7 @@ void ScopeExportTest::scopeWindowButtons()
 {
     DialogWorld w;
     ResetCatalogue(w.state);
-    w.shell.registerWindow(WindowKind::Scope, [&w](int) { return new Oscillo(w.shell); });
+    w.shell.registerWindow(WindowKind::Scope, [&w](int) { return new Oscillo(w.shell, WindowRowOf(WindowKind::Scope)); });
     w.shell.area().show();
     auto *scope = qobject_cast<Oscillo *>(w.shell.openWindow(WindowKind::Scope));
     QVERIFY(scope);

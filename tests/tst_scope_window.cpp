@@ -21,6 +21,7 @@
 #include "scope/ScopeSettings.h"
 #include "scope/ui/Oscillo.h"
 #include "scope/ui/ScopeWidgets.h"
+#include "shell/ui/WindowTable.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -85,7 +86,7 @@ struct Picture : Base
 // The window against the simulated drive.
 struct World : ScopeMeasureWorld
 {
-    World() { shell.registerWindow(WindowKind::Scope, [this](int) { return new Oscillo(shell); }); }
+    World() { shell.registerWindow(WindowKind::Scope, [this](int) { return new Oscillo(shell, WindowRowOf(WindowKind::Scope)); }); }
 
     Oscillo *open()
     {

@@ -12,6 +12,7 @@
 #include "setup/LoopSetup.h"
 #include "setup/ui/ADJUST.h"
 #include "views/ui/BITEDIT.h"
+#include "shell/ui/WindowTable.h"
 
 #include <QDir>
 #include <QLabel>
@@ -31,8 +32,8 @@ struct World : ShellWorld
     explicit World(const SimConfig &config = {}) : ShellWorld(config)
     {
         link.ConnectDrive();
-        shell.registerWindow(WindowKind::Adjust, [this](int group) { return new ADJUST(shell, group); });
-        shell.registerWindow(WindowKind::BitEditor, [this](int) { return new BITEDIT(shell); });
+        shell.registerWindow(WindowKind::Adjust, [this](int group) { return new ADJUST(shell, WindowRowOf(WindowKind::Adjust), group); });
+        shell.registerWindow(WindowKind::BitEditor, [this](int) { return new BITEDIT(shell, WindowRowOf(WindowKind::BitEditor)); });
     }
 
     // Opens the window of a group, active, its timer stopped: the tests tick it.
@@ -330,8 +331,8 @@ private slots:
         QMdiArea &area = w.shell.area();
         area.resize(1000, 420);
         area.show();
-        auto *current = new ADJUST(w.shell, 3);
-        auto *speed = new ADJUST(w.shell, 4);
+        auto *current = new ADJUST(w.shell, WindowRowOf(WindowKind::Adjust), 3);
+        auto *speed = new ADJUST(w.shell, WindowRowOf(WindowKind::Adjust), 4);
         QMdiSubWindow *left = area.addSubWindow(current);
         QMdiSubWindow *right = area.addSubWindow(speed);
         left->show();

@@ -11,6 +11,7 @@
 #include "editor/ui/Param.h"
 #include "setup/ui/ADJUST.h"
 #include "setup/ui/SCHEMA.h"
+#include "shell/ui/WindowTable.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -40,8 +41,8 @@ struct World : ShellWorld
     explicit World(const SimConfig &config = Config()) : ShellWorld(config)
     {
         link.ConnectDrive();
-        shell.registerWindow(WindowKind::LoopDiagram, [this](int) { return new SCHEMA(shell); });
-        shell.registerWindow(WindowKind::Adjust, [this](int group) { return new ADJUST(shell, group); });
+        shell.registerWindow(WindowKind::LoopDiagram, [this](int) { return new SCHEMA(shell, WindowRowOf(WindowKind::LoopDiagram)); });
+        shell.registerWindow(WindowKind::Adjust, [this](int group) { return new ADJUST(shell, WindowRowOf(WindowKind::Adjust), group); });
     }
     SCHEMA *open()
     {
@@ -172,7 +173,7 @@ private slots:
         QCOMPARE(c.scale(50), Scale::single(w.state.session.DigitalCommandScale));
 
         // Typed into the editor's row of 26 (row 10 at position 16).
-        w.shell.registerWindow(WindowKind::ParameterEditor, [&w](int) { return new Param(w.shell); });
+        w.shell.registerWindow(WindowKind::ParameterEditor, [&w](int) { return new Param(w.shell, WindowRowOf(WindowKind::ParameterEditor)); });
         w.state.settings.ParamEditorRows = 15;
         auto *editor = qobject_cast<Param *>(w.shell.openWindow(WindowKind::ParameterEditor));
         QVERIFY(editor);

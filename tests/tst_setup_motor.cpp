@@ -12,6 +12,7 @@
 #include "model/DriveModel.h"
 #include "params/ValueFormat.h"
 #include "setup/ui/MOTOR.h"
+#include "shell/ui/WindowTable.h"
 
 #include <QFile>
 #include <QLabel>
@@ -40,8 +41,8 @@ struct World : ShellWorld
     explicit World(const SimConfig &config) : ShellWorld(config)
     {
         link.ConnectDrive();
-        shell.registerWindow(WindowKind::MotorSetup, [this](int) { return new MOTOR(shell); });
-        shell.registerWindow(WindowKind::ParameterFileEditor, [this](int) { return new EDITFILE(shell); });
+        shell.registerWindow(WindowKind::MotorSetup, [this](int) { return new MOTOR(shell, WindowRowOf(WindowKind::MotorSetup)); });
+        shell.registerWindow(WindowKind::ParameterFileEditor, [this](int) { return new EDITFILE(shell, WindowRowOf(WindowKind::ParameterFileEditor)); });
         shell.registerWindow(WindowKind::SetupTool, [this](int) {
             ++setupTools;
             return new QWidget;

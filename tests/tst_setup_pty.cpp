@@ -5,6 +5,7 @@
 #include "PtyWorld.h"
 #include "app/Supervision.h"
 #include "setup/ui/Calibration.h"
+#include "shell/ui/WindowTable.h"
 
 #include <QElapsedTimer>
 #include <QPushButton>
@@ -24,7 +25,7 @@ private slots:
         TestShell &shell = w.shell;
         QVERIFY(state.captions.CalibrationMenuVisible);
 
-        shell.registerWindow(WindowKind::Calibration, [&shell](int) { return new Calibration(shell); });
+        shell.registerWindow(WindowKind::Calibration, [&shell](int) { return new Calibration(shell, WindowRowOf(WindowKind::Calibration)); });
         auto *window = qobject_cast<Calibration *>(shell.openWindow(WindowKind::Calibration));
         QVERIFY(window);
         Supervision supervision(state, w.link);

@@ -14,6 +14,7 @@
 #include "setup/ui/Calibration.h"
 #include "setup/ui/SINCOSAD.h"
 #include "setup/ui/SetupForm.h"
+#include "shell/ui/WindowTable.h"
 
 #include <QLabel>
 #include <QPointer>
@@ -42,9 +43,9 @@ struct World : ShellWorld
     explicit World(const SimConfig &config) : ShellWorld(config)
     {
         link.ConnectDrive();
-        shell.registerWindow(WindowKind::SetupTool, [this](int) { return new SetupForm(shell); });
-        shell.registerWindow(WindowKind::SineCosineFactor, [this](int) { return new SINCOSAD(shell); });
-        shell.registerWindow(WindowKind::Calibration, [this](int) { return new Calibration(shell); });
+        shell.registerWindow(WindowKind::SetupTool, [this](int) { return new SetupForm(shell, WindowRowOf(WindowKind::SetupTool)); });
+        shell.registerWindow(WindowKind::SineCosineFactor, [this](int) { return new SINCOSAD(shell, WindowRowOf(WindowKind::SineCosineFactor)); });
+        shell.registerWindow(WindowKind::Calibration, [this](int) { return new Calibration(shell, WindowRowOf(WindowKind::Calibration)); });
     }
     template<typename T>
     T *open(WindowKind kind)

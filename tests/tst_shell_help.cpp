@@ -4,7 +4,7 @@
 #include "SimApplication.h"
 #include "app/AppState.h"
 #include "app/HelpManual.h"
-#include "shell/ui/HelpTopics.h"
+#include "shell/ui/WindowTable.h"
 #include "shell/ui/start.h"
 
 #include <QAction>
@@ -94,7 +94,7 @@ void tst_app_help::everyWindowHasATopic()
 {
     QSet<QString> seen;
     for (WindowKind kind : AllKinds) {
-        const HelpManual::Topic topic = HelpTopicOf(kind);
+        const HelpManual::Topic topic = WindowRowOf(kind).help;
         const QString page = QDir(SourceManual).filePath(topic.page);
         QVERIFY2(QFileInfo::exists(page), qPrintable(topic.page));
         QVERIFY2(!topic.anchor.isEmpty() && HasAnchor(page, topic.anchor), qPrintable(topic.page + u'#' + topic.anchor));

@@ -5,6 +5,7 @@
 #include "app/AppSettings.h"
 #include "shell/ui/PREFEREN.h"
 #include "core/Profile.h"
+#include "shell/ui/WindowTable.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -18,7 +19,7 @@ struct World : ShellWorld
 {
     World()
     {
-        shell.registerWindow(WindowKind::Preferences, [this](int) { return new PREFEREN(shell); });
+        shell.registerWindow(WindowKind::Preferences, [this](int) { return new PREFEREN(shell, WindowRowOf(WindowKind::Preferences)); });
         line.setPaced(true);
         link.ConnectDrive();
     }

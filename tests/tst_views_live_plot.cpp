@@ -12,6 +12,7 @@
 #include "views/LivePlotModel.h"
 #include "views/ui/LivePlot.h"
 #include "views/ui/LivePlotView.h"
+#include "shell/ui/WindowTable.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -69,7 +70,7 @@ struct WindowWorld : ShellWorld
     WindowWorld()
     {
         link.ConnectDrive();
-        shell.registerWindow(WindowKind::LivePlot, [this](int) { return new LivePlot(shell); });
+        shell.registerWindow(WindowKind::LivePlot, [this](int) { return new LivePlot(shell, WindowRowOf(WindowKind::LivePlot)); });
         window = qobject_cast<LivePlot *>(shell.openWindow(WindowKind::LivePlot));
     }
     QPushButton *button(const char *name) const

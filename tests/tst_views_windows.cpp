@@ -11,6 +11,7 @@
 #include "views/ui/BITEDIT.h"
 #include "views/ui/Statemot.h"
 #include "views/ui/Status.h"
+#include "shell/ui/WindowTable.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -35,10 +36,10 @@ struct World : ShellWorld
     {
         state.session.DriveOnline = true;
         LoadFirmwareCatalogue(state, 2020);
-        shell.registerWindow(WindowKind::Alarms, [this](int) { return new Alarms(shell); });
-        shell.registerWindow(WindowKind::Status, [this](int) { return new Status(shell); });
-        shell.registerWindow(WindowKind::MotorState, [this](int) { return new Statemot(shell); });
-        shell.registerWindow(WindowKind::BitEditor, [this](int) { return new BITEDIT(shell); });
+        shell.registerWindow(WindowKind::Alarms, [this](int) { return new Alarms(shell, WindowRowOf(WindowKind::Alarms)); });
+        shell.registerWindow(WindowKind::Status, [this](int) { return new Status(shell, WindowRowOf(WindowKind::Status)); });
+        shell.registerWindow(WindowKind::MotorState, [this](int) { return new Statemot(shell, WindowRowOf(WindowKind::MotorState)); });
+        shell.registerWindow(WindowKind::BitEditor, [this](int) { return new BITEDIT(shell, WindowRowOf(WindowKind::BitEditor)); });
     }
 
     int count(const QByteArray &frame) const { return int(transport.written().count(frame)); }

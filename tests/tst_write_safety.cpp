@@ -14,6 +14,7 @@
 #include "setup/ui/ADJUST.h"
 #include "setup/ui/SCHEMA.h"
 #include "views/ui/BITEDIT.h"
+#include "shell/ui/WindowTable.h"
 
 #include <QFile>
 #include <QLabel>
@@ -31,13 +32,13 @@ namespace
 void RegisterWindows(Rig &r)
 {
     TestShell &shell = r.shell;
-    shell.registerWindow(WindowKind::ParameterEditor, [&shell](int) { return new Param(shell); });
-    shell.registerWindow(WindowKind::BitEditor, [&shell](int) { return new BITEDIT(shell); });
-    shell.registerWindow(WindowKind::Adjust, [&shell](int group) { return new ADJUST(shell, group); });
-    shell.registerWindow(WindowKind::LoopDiagram, [&shell](int) { return new SCHEMA(shell); });
-    shell.registerWindow(WindowKind::Macro, [&shell](int) { return new FMacro(shell); });
-    shell.registerWindow(WindowKind::CompareFile, [&shell](int) { return new COMPFILE(shell); });
-    shell.registerWindow(WindowKind::Download, [&shell](int) { return new Monitor(shell); });
+    shell.registerWindow(WindowKind::ParameterEditor, [&shell](int) { return new Param(shell, WindowRowOf(WindowKind::ParameterEditor)); });
+    shell.registerWindow(WindowKind::BitEditor, [&shell](int) { return new BITEDIT(shell, WindowRowOf(WindowKind::BitEditor)); });
+    shell.registerWindow(WindowKind::Adjust, [&shell](int group) { return new ADJUST(shell, WindowRowOf(WindowKind::Adjust), group); });
+    shell.registerWindow(WindowKind::LoopDiagram, [&shell](int) { return new SCHEMA(shell, WindowRowOf(WindowKind::LoopDiagram)); });
+    shell.registerWindow(WindowKind::Macro, [&shell](int) { return new FMacro(shell, WindowRowOf(WindowKind::Macro)); });
+    shell.registerWindow(WindowKind::CompareFile, [&shell](int) { return new COMPFILE(shell, WindowRowOf(WindowKind::CompareFile)); });
+    shell.registerWindow(WindowKind::Download, [&shell](int) { return new Monitor(shell, WindowRowOf(WindowKind::Download)); });
 }
 
 // Runs a download of a small program into the drive's loader and does what the person

@@ -13,6 +13,7 @@
 #include "setup/ui/MOTOR.h"
 #include "setup/ui/SINCOSAD.h"
 #include "setup/ui/SetupForm.h"
+#include "shell/ui/WindowTable.h"
 
 #include <QFile>
 #include <QLabel>
@@ -50,12 +51,12 @@ W *Open(Rig &r, WindowKind kind)
 void RegisterWindows(Rig &r)
 {
     TestShell &shell = r.shell;
-    shell.registerWindow(WindowKind::MotorSetup, [&shell](int) { return new MOTOR(shell); });
-    shell.registerWindow(WindowKind::SetupTool, [&shell](int) { return new SetupForm(shell); });
-    shell.registerWindow(WindowKind::Calibration, [&shell](int) { return new Calibration(shell); });
-    shell.registerWindow(WindowKind::SineCosineFactor, [&shell](int) { return new SINCOSAD(shell); });
-    shell.registerWindow(WindowKind::AutomaticCommand, [&shell](int) { return new Auto(shell); });
-    shell.registerWindow(WindowKind::Download, [&shell](int) { return new Monitor(shell); });
+    shell.registerWindow(WindowKind::MotorSetup, [&shell](int) { return new MOTOR(shell, WindowRowOf(WindowKind::MotorSetup)); });
+    shell.registerWindow(WindowKind::SetupTool, [&shell](int) { return new SetupForm(shell, WindowRowOf(WindowKind::SetupTool)); });
+    shell.registerWindow(WindowKind::Calibration, [&shell](int) { return new Calibration(shell, WindowRowOf(WindowKind::Calibration)); });
+    shell.registerWindow(WindowKind::SineCosineFactor, [&shell](int) { return new SINCOSAD(shell, WindowRowOf(WindowKind::SineCosineFactor)); });
+    shell.registerWindow(WindowKind::AutomaticCommand, [&shell](int) { return new Auto(shell, WindowRowOf(WindowKind::AutomaticCommand)); });
+    shell.registerWindow(WindowKind::Download, [&shell](int) { return new Monitor(shell, WindowRowOf(WindowKind::Download)); });
 }
 
 // --- motor setup: brushless with a resolver to asynchronous with an encoder, "&OK".

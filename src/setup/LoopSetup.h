@@ -44,7 +44,6 @@ namespace LoopDiagram
 constexpr int LoopModeParameter = 26;
 constexpr int EncoderConfigParameter = 14;
 constexpr int CurrentLoop = 1;
-constexpr int LayoutCode = 6;
 constexpr int EncoderSlaveAbility = 1 << 3;
 constexpr int DirectToOutputBit = 1 << 0;
 constexpr int ResetOnZBit = 1 << 1;

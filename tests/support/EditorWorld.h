@@ -2,6 +2,7 @@
 
 #include "SimWorld.h"
 #include "editor/ui/Param.h"
+#include "shell/ui/WindowTable.h"
 
 #include <QTest>
 #include <QTimer>
@@ -12,7 +13,7 @@ struct EditorWorld : ShellWorld
     explicit EditorWorld(const SimConfig &config = {}) : ShellWorld(config)
     {
         link.ConnectDrive();
-        shell.registerWindow(WindowKind::ParameterEditor, [this](int) { return new Param(shell); });
+        shell.registerWindow(WindowKind::ParameterEditor, [this](int) { return new Param(shell, WindowRowOf(WindowKind::ParameterEditor)); });
     }
 
     // Opens the editor, active, its timer stopped: the tests tick it.

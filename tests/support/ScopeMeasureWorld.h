@@ -5,6 +5,7 @@
 #include "app/Supervision.h"
 #include "scope/ScopeAcquisition.h"
 #include "scope/ui/Oscillo.h"
+#include "shell/ui/WindowTable.h"
 
 #include <QCoreApplication>
 #include <QMdiArea>
@@ -36,7 +37,7 @@ struct ScopeMeasureWorld : ShellWorld
     // A scope in a frame of the multi-document area, as in the main window.
     Oscillo *scopeInFrame()
     {
-        auto *scope = new Oscillo(shell);
+        auto *scope = new Oscillo(shell, WindowRowOf(WindowKind::Scope));
         pumpOf(scope);
         QMdiSubWindow *frame = shell.area().addSubWindow(scope);
         shell.area().resize(1000, 640);

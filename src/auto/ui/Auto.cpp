@@ -59,8 +59,8 @@ QLabel *MakeLabel(QWidget *parent, const char *name, const QString &text)
 }
 } // namespace
 
-Auto::Auto(Shell &shell, QWidget *parent)
-    : ChildWindow(shell, {2, true, Qt::WindowMinimizeButtonHint}, parent),
+Auto::Auto(Shell &shell, const WindowRow &windowRow, QWidget *parent)
+    : ChildWindow(shell, windowRow, parent),
       m_sequence(shell.link(), shell.state().flags, shell.state().session)
 {
     setObjectName(QStringLiteral("Auto"));

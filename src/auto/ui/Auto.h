@@ -16,7 +16,7 @@ class Auto : public ChildWindow
 {
     Q_OBJECT
 public:
-    explicit Auto(Shell &shell, QWidget *parent = nullptr);
+    explicit Auto(Shell &shell, const WindowRow &windowRow, QWidget *parent = nullptr);
 
     void ButtonAutoMode_Click(int index);
     void ButtonEdgeRight_Click();

@@ -17,7 +17,7 @@ const QString Section = QStringLiteral("MACRO");
 const QString Key = QStringLiteral("MACRODEFINITION");
 } // namespace
 
-FMacro::FMacro(Shell &shell, QWidget *parent) : ChildWindow(shell, {10, true, Qt::WindowMinimizeButtonHint}, parent)
+FMacro::FMacro(Shell &shell, const WindowRow &windowRow, QWidget *parent) : ChildWindow(shell, windowRow, parent)
 {
     setObjectName(QStringLiteral("FMacro"));
     setWindowTitle(QStringLiteral("Macro"));

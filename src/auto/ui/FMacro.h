@@ -13,7 +13,7 @@ class FMacro : public ChildWindow
 {
     Q_OBJECT
 public:
-    explicit FMacro(Shell &shell, QWidget *parent = nullptr);
+    explicit FMacro(Shell &shell, const WindowRow &windowRow, QWidget *parent = nullptr);
 
     void ButtonOn_Click();
     void ButtonOff_Click();

@@ -33,7 +33,7 @@ QColor ToColor(const Rgb &rgb)
 }
 }
 
-AXISCHG::AXISCHG(Shell &shell, QWidget *parent) : ChildWindow(shell, {WindowCode, true}, parent)
+AXISCHG::AXISCHG(Shell &shell, const WindowRow &windowRow, QWidget *parent) : ChildWindow(shell, windowRow, parent)
 {
     setObjectName(QStringLiteral("AXISCHG"));
     setWindowTitle(QStringLiteral("Axis"));

@@ -13,9 +13,8 @@ class AXISCHG : public ChildWindow
     Q_OBJECT
 public:
     static constexpr int AxisCount = 15;
-    static constexpr int WindowCode = 9;
 
-    explicit AXISCHG(Shell &shell, QWidget *parent = nullptr);
+    explicit AXISCHG(Shell &shell, const WindowRow &windowRow, QWidget *parent = nullptr);
 
     // Reopened from a saved layout: the window keeps its docked place, only the
     // minimised state is taken from the record.

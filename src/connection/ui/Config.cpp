@@ -42,8 +42,8 @@ private:
 };
 }
 
-Config::Config(Shell &shell, QWidget *parent, PortLister ports)
-    : ChildWindow(shell, {0, true, Qt::WindowMinimizeButtonHint}, parent), m_ports(std::move(ports))
+Config::Config(Shell &shell, const WindowRow &windowRow, QWidget *parent, PortLister ports)
+    : ChildWindow(shell, windowRow, parent), m_ports(std::move(ports))
 {
     setObjectName(QStringLiteral("Config"));
     setWindowTitle(QStringLiteral("Serial link"));

@@ -14,7 +14,8 @@ class Config : public ChildWindow
 {
     Q_OBJECT
 public:
-    explicit Config(Shell &shell, QWidget *parent = nullptr, PortLister ports = SystemPorts);
+    explicit Config(Shell &shell, const WindowRow &windowRow, QWidget *parent = nullptr,
+                    PortLister ports = SystemPorts);
 
 public slots:
     void ButtonClose_Click();

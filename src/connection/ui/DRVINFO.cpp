@@ -44,7 +44,7 @@ QLabel#LblBeta { color: rgb(255, 120, 105); font-size: 13pt; font-weight: 700; }
 )";
 }
 
-DRVINFO::DRVINFO(Shell &shell, QWidget *parent) : ChildWindow(shell, {0, true}, parent)
+DRVINFO::DRVINFO(Shell &shell, const WindowRow &windowRow, QWidget *parent) : ChildWindow(shell, windowRow, parent)
 {
     setObjectName(QStringLiteral("DRVINFO"));
     setWindowTitle(QStringLiteral("Drive Informations"));

@@ -10,7 +10,7 @@ class DRVINFO : public ChildWindow
 {
     Q_OBJECT
 public:
-    explicit DRVINFO(Shell &shell, QWidget *parent = nullptr);
+    explicit DRVINFO(Shell &shell, const WindowRow &windowRow, QWidget *parent = nullptr);
 
 public slots:
     void ButtonOK_Click();

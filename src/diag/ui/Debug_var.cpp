@@ -50,7 +50,7 @@ QPlainTextEdit#Text1 { background: rgb(28, 30, 34); color: rgb(230, 232, 236); b
 )";
 } // namespace
 
-Debug_var::Debug_var(Shell &shell, QWidget *parent) : ChildWindow(shell, {0, true, Qt::WindowMinimizeButtonHint}, parent)
+Debug_var::Debug_var(Shell &shell, const WindowRow &windowRow, QWidget *parent) : ChildWindow(shell, windowRow, parent)
 {
     setObjectName(QStringLiteral("Debug_var"));
     setWindowTitle(QStringLiteral("Debug_var"));

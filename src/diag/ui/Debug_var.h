@@ -13,7 +13,7 @@ class Debug_var : public ChildWindow
 {
     Q_OBJECT
 public:
-    explicit Debug_var(Shell &shell, QWidget *parent = nullptr);
+    explicit Debug_var(Shell &shell, const WindowRow &windowRow, QWidget *parent = nullptr);
 
     // The list as shown, lines separated by "\n".
     QString listText() const;

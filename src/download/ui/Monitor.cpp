@@ -61,8 +61,8 @@ QLabel *MakeLabel(QWidget *parent, const char *name, const QString &text = {})
 }
 } // namespace
 
-Monitor::Monitor(Shell &shell, QWidget *parent)
-    : ChildWindow(shell, {0, true, {}}, parent), m_download(shell.link(), shell.person())
+Monitor::Monitor(Shell &shell, const WindowRow &windowRow, QWidget *parent)
+    : ChildWindow(shell, windowRow, parent), m_download(shell.link(), shell.person())
 {
     setObjectName(QStringLiteral("Monitor"));
     setWindowTitle(QStringLiteral("Download of programs"));

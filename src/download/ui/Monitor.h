@@ -18,7 +18,7 @@ class Monitor : public ChildWindow
 {
     Q_OBJECT
 public:
-    explicit Monitor(Shell &shell, QWidget *parent = nullptr);
+    explicit Monitor(Shell &shell, const WindowRow &windowRow, QWidget *parent = nullptr);
     ~Monitor() override;
 
     // Restarts the drive and catches its loader; false when the loader did not

@@ -134,8 +134,8 @@ void SetTextIfChanged(QLineEdit *box, const QString &text)
 }
 }
 
-Param::Param(Shell &shell, QWidget *parent)
-    : ChildWindow(shell, {LayoutCode, false, {}, true}, parent)
+Param::Param(Shell &shell, const WindowRow &windowRow, QWidget *parent)
+    : ChildWindow(shell, windowRow, parent, TextSize::Compact)
 {
     setObjectName(QStringLiteral("Param"));
     setWindowTitle(QStringLiteral("Parameters Values"));

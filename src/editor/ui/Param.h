@@ -28,7 +28,7 @@ public:
     static constexpr int LayoutCode = 5;
     static constexpr int Columns = 3;
 
-    explicit Param(Shell &shell, QWidget *parent = nullptr);
+    explicit Param(Shell &shell, const WindowRow &windowRow, QWidget *parent = nullptr);
 
     QSize sizeHint() const override;
 

@@ -43,7 +43,7 @@ QString RawText(std::optional<int> raw)
 }
 } // namespace
 
-COMPFILE::COMPFILE(Shell &shell, QWidget *parent) : ChildWindow(shell, {0, true, Qt::WindowMinimizeButtonHint}, parent)
+COMPFILE::COMPFILE(Shell &shell, const WindowRow &windowRow, QWidget *parent) : ChildWindow(shell, windowRow, parent)
 {
     setObjectName(QStringLiteral("COMPFILE"));
     setWindowTitle(Caption);

@@ -17,7 +17,7 @@ class COMPFILE : public ChildWindow
 {
     Q_OBJECT
 public:
-    explicit COMPFILE(Shell &shell, QWidget *parent = nullptr);
+    explicit COMPFILE(Shell &shell, const WindowRow &windowRow, QWidget *parent = nullptr);
 
     QString fileName() const { return m_fileName; }
     // Parameters listed now, top to bottom.

@@ -67,7 +67,7 @@ QString ExpandTabs(const QString &line)
 }
 } // namespace
 
-EDITFILE::EDITFILE(Shell &shell, QWidget *parent) : ChildWindow(shell, {0, true, Qt::WindowMinimizeButtonHint}, parent)
+EDITFILE::EDITFILE(Shell &shell, const WindowRow &windowRow, QWidget *parent) : ChildWindow(shell, windowRow, parent)
 {
     setObjectName(QStringLiteral("EDITFILE"));
     setWindowTitle(ParameterFileChoice::EditTitle);

@@ -16,7 +16,7 @@ class EDITFILE : public ChildWindow
     Q_OBJECT
 public:
     // Asks for a file at once, unless FeedbackInfoMode is set.
-    explicit EDITFILE(Shell &shell, QWidget *parent = nullptr);
+    explicit EDITFILE(Shell &shell, const WindowRow &windowRow, QWidget *parent = nullptr);
 
     // Full name of the open file (the window's tag) and its title (the Save button's
     // tag); both empty while no file is open.

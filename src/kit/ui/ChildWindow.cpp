@@ -9,10 +9,10 @@
 #include <QMdiSubWindow>
 #include <QStyle>
 
-ChildWindow::ChildWindow(Shell &shell, const FrameStyle &style, QWidget *parent)
-    : QWidget(parent), m_shell(shell), m_style(style)
+ChildWindow::ChildWindow(Shell &shell, const WindowRow &row, QWidget *parent, TextSize text)
+    : QWidget(parent), m_shell(shell), m_row(row)
 {
-    if (style.compactFont) {
+    if (text == TextSize::Compact) {
         QFont compact = font();
         if (compact.pointSizeF() > 8.0) {
             compact.setPointSizeF(8.0);
@@ -164,8 +164,10 @@ void ChildWindow::activated()
 
 bool ChildWindow::event(QEvent *event)
 {
-    if (m_style.fixedBorder)
-        FitFrame(this, event, m_style.titleButtons);
+    if (m_row.fixedBorder()) {
+        const bool minimisable = m_row.frame == WindowFrame::FixedMinimisable;
+        FitFrame(this, event, minimisable ? Qt::WindowMinimizeButtonHint : Qt::WindowFlags());
+    }
     switch (event->type()) {
     case QEvent::Show:
         m_closing = false;
@@ -191,7 +193,7 @@ bool ChildWindow::event(QEvent *event)
 
 QString ChildWindow::layoutRecordText() const
 {
-    return LayoutRecordText(m_style.layoutCode, outerWindow());
+    return LayoutRecordText(m_row.layoutCode, outerWindow());
 }
 
 void ChildWindow::closeEvent(QCloseEvent *event)
@@ -209,7 +211,7 @@ void ChildWindow::closeEvent(QCloseEvent *event)
     AppState &state = m_shell.state();
     if (reason == CloseReason::MainWindowClosing && state.settings.SaveWindowsWhenQuit) {
         saveWithLayout();
-        if (m_style.layoutCode > 0)
+        if (m_row.layoutCode > 0)
             state.settings.WindowLayoutList += layoutRecordText();
     }
     Form_Unload();

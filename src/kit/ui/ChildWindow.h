@@ -2,6 +2,7 @@
 
 #include "app/AppSettings.h"
 #include "kit/ui/Shell.h"
+#include "kit/ui/WindowRow.h"
 
 #include <QSize>
 #include <QWidget>
@@ -23,8 +24,10 @@ public:
 
     ~ChildWindow() override;
 
+    // What the main window knows of the window, received when it was made.
+    const WindowRow &row() const { return m_row; }
     // Code of the window's layout record; 0 for a window that is not saved.
-    int layoutCode() const { return m_style.layoutCode; }
+    int layoutCode() const { return m_row.layoutCode; }
     // The frame the window lives in: its multi-document sub-window, or itself.
     QWidget *outerWindow() const;
     // Takes the saved place, or the default place when it was saved minimised or
@@ -34,18 +37,11 @@ public:
     void closeWindow();
 
 protected:
-    struct FrameStyle
-    {
-        int layoutCode = 0;
-        // A fixed border: the frame takes the window's size hint; titleButtons are the
-        // buttons it offers besides close (minimise, maximise).
-        bool fixedBorder = false;
-        Qt::WindowFlags titleButtons = {};
-        // Rows 240 units apart keep long names inside them with a compact font.
-        bool compactFont = false;
-    };
+    // Rows 240 units apart keep long names inside them with a compact font.
+    enum class TextSize { Standard, Compact };
 
-    ChildWindow(Shell &shell, const FrameStyle &style, QWidget *parent);
+    // A fixed border (any frame but a sizable one) takes the window's size hint.
+    ChildWindow(Shell &shell, const WindowRow &row, QWidget *parent, TextSize text = TextSize::Standard);
 
     // Size of the frame when first shown; an empty size keeps the frame's own.
     virtual QSize designSizeTwips() const { return {}; }
@@ -83,7 +79,7 @@ private:
     void activated();
     void watchFrame(QMdiSubWindow *frame);
 
-    FrameStyle m_style;
+    WindowRow m_row;
     QMdiSubWindow *m_watchedFrame = nullptr;
     bool m_shown = false;
     bool m_placed = false;

@@ -55,7 +55,8 @@ constexpr int DesignGraphHeight = MinHeight - GraphTop - GaugeHeight - ButtonBox
 constexpr int InnerMargin = 60;
 } // namespace
 
-Oscillo::Oscillo(Shell &shell, QWidget *parent) : ChildWindow(shell, {LayoutCode, false, {}, true}, parent)
+Oscillo::Oscillo(Shell &shell, const WindowRow &windowRow, QWidget *parent)
+    : ChildWindow(shell, windowRow, parent, TextSize::Compact)
 {
     setObjectName(QStringLiteral("Oscillo"));
     setWindowTitle(QStringLiteral("Scope"));

@@ -29,9 +29,7 @@ class Oscillo : public ChildWindow
 {
     Q_OBJECT
 public:
-    static constexpr int LayoutCode = 4;
-
-    explicit Oscillo(Shell &shell, QWidget *parent = nullptr);
+    explicit Oscillo(Shell &shell, const WindowRow &windowRow, QWidget *parent = nullptr);
     ~Oscillo() override;
 
     ScopeSettings &settings() { return *m_settings; }

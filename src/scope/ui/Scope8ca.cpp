@@ -41,8 +41,8 @@ constexpr int PlotInset = int(EightChannelGraph::PlotInsetTwips);
 constexpr int MainEdgeAllowance = 180;
 } // namespace
 
-Scope8ca::Scope8ca(Shell &shell, QWidget *parent)
-    : ChildWindow(shell, {0, false, {}, true}, parent)
+Scope8ca::Scope8ca(Shell &shell, const WindowRow &windowRow, const WindowRow &viewerRow, QWidget *parent)
+    : ChildWindow(shell, windowRow, parent, TextSize::Compact), m_viewerRow(viewerRow)
 {
     setObjectName(QStringLiteral("Scope8ca"));
     setWindowTitle(QStringLiteral("Scope 8 channels"));
@@ -324,7 +324,7 @@ void Scope8ca::ButtonPrint_Click()
     const QPixmap picture = CopyScreenToClipboard(outerWindow());
     if (m_viewer)
         m_viewer->closeWindow();
-    m_viewer = Viewer::Open(m_shell, this, picture, inner);
+    m_viewer = Viewer::Open(m_shell, m_viewerRow, this, picture, inner);
 }
 
 void Scope8ca::ButtonExit_Click()

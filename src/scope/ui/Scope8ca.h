@@ -29,7 +29,8 @@ public:
     static constexpr int PanelNarrowTwips = EightChannelControls::NarrowTwips;
     static constexpr int PanelWideTwips = EightChannelControls::WideTwips;
 
-    explicit Scope8ca(Shell &shell, QWidget *parent = nullptr);
+    // viewerRow: the row of the picture viewer "&Print" opens.
+    Scope8ca(Shell &shell, const WindowRow &windowRow, const WindowRow &viewerRow, QWidget *parent = nullptr);
     ~Scope8ca() override;
 
     EightChannelReading &reading() { return *m_reading; }
@@ -103,5 +104,6 @@ private:
     QPushButton *m_store = nullptr;
     QPushButton *m_print = nullptr;
     QPushButton *m_exit = nullptr;
+    const WindowRow m_viewerRow;
     QPointer<Viewer> m_viewer;
 };

@@ -38,8 +38,8 @@ QPixmap CopyScreenToClipboard(QWidget *window)
     return picture;
 }
 
-Viewer::Viewer(Shell &shell, const QPixmap &fallback, QSize innerTwips, QWidget *parent)
-    : ChildWindow(shell, {0, false, {}, false}, parent), m_innerTwips(innerTwips)
+Viewer::Viewer(Shell &shell, const WindowRow &windowRow, const QPixmap &fallback, QSize innerTwips, QWidget *parent)
+    : ChildWindow(shell, windowRow, parent), m_innerTwips(innerTwips)
 {
     setObjectName(QStringLiteral("Viewer"));
     setWindowTitle(QStringLiteral("The picture is now in the clipboard"));
@@ -99,15 +99,15 @@ void Viewer::fitButtons()
     outer->resize(outer->size() + shortfall);
 }
 
-Viewer *Viewer::Open(Shell &shell, QWidget *source, const QPixmap &fallback, QSize innerTwips)
+Viewer *Viewer::Open(Shell &shell, const WindowRow &windowRow, QWidget *source, const QPixmap &fallback,
+                     QSize innerTwips)
 {
-    auto *viewer = new Viewer(shell, fallback, innerTwips);
+    auto *viewer = new Viewer(shell, windowRow, fallback, innerTwips);
     viewer->setAttribute(Qt::WA_DeleteOnClose);
     // Beside the window it shows: in its multi-document area, or on its own.
     auto *frame = source ? qobject_cast<QMdiSubWindow *>(source->parentWidget()) : nullptr;
     if (QMdiArea *area = frame ? frame->mdiArea() : nullptr) {
-        QMdiSubWindow *sub = area->addSubWindow(viewer, Qt::SubWindow | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                                                            | Qt::WindowCloseButtonHint | Qt::WindowMinMaxButtonsHint);
+        QMdiSubWindow *sub = area->addSubWindow(viewer, SubWindowFlags(windowRow.frame));
         sub->setAttribute(Qt::WA_DeleteOnClose);
         sub->show();
         area->setActiveSubWindow(sub);

@@ -18,7 +18,8 @@ class Viewer : public ChildWindow
     Q_OBJECT
 public:
     // innerTwips: the inner size of the window the picture was taken of.
-    Viewer(Shell &shell, const QPixmap &fallback, QSize innerTwips, QWidget *parent = nullptr);
+    Viewer(Shell &shell, const WindowRow &windowRow, const QPixmap &fallback, QSize innerTwips,
+           QWidget *parent = nullptr);
 
     QPixmap picture() const { return m_picture; }
 
@@ -27,8 +28,9 @@ public:
     void ButtonExit_Click();
 
     // Opens a viewer beside the source window: in the multi-document area that
-    // holds it, or as a window of its own.
-    static Viewer *Open(Shell &shell, QWidget *source, const QPixmap &fallback, QSize innerTwips);
+    // holds it, framed as its row says, or as a window of its own.
+    static Viewer *Open(Shell &shell, const WindowRow &windowRow, QWidget *source, const QPixmap &fallback,
+                        QSize innerTwips);
 
 protected:
     QSize designSizeTwips() const override;

@@ -70,8 +70,8 @@ QToolButton *SpinButton(QWidget *parent, const QString &name, Qt::ArrowType arro
 }
 }
 
-ADJUST::ADJUST(Shell &shell, int group, QWidget *parent)
-    : ChildWindow(shell, {AdjustRules::LayoutCodeBase + group, false, {}, true}, parent), m_group(group)
+ADJUST::ADJUST(Shell &shell, const WindowRow &windowRow, int group, QWidget *parent)
+    : ChildWindow(shell, windowRow.ofGroup(group), parent, TextSize::Compact), m_group(group)
 {
     setObjectName(QStringLiteral("ADJUST"));
     setProperty("Tag", QString::number(group));

@@ -20,7 +20,7 @@ class ADJUST : public ChildWindow
 {
     Q_OBJECT
 public:
-    ADJUST(Shell &shell, int group, QWidget *parent = nullptr);
+    ADJUST(Shell &shell, const WindowRow &windowRow, int group, QWidget *parent = nullptr);
 
     int group() const { return m_group; }
     int rowCount() const { return int(m_parameters.size()); }

@@ -14,7 +14,8 @@ constexpr int FormWidth = 6000;
 constexpr int FormHeight = 2800;
 }
 
-Calibration::Calibration(Shell &shell, QWidget *parent) : ChildWindow(shell, {0, true, {}, false}, parent)
+Calibration::Calibration(Shell &shell, const WindowRow &windowRow, QWidget *parent)
+    : ChildWindow(shell, windowRow, parent)
 {
     setObjectName(QStringLiteral("Calibration"));
     setWindowTitle(QStringLiteral("Calibration"));

@@ -10,7 +10,7 @@ class Calibration : public ChildWindow
 {
     Q_OBJECT
 public:
-    explicit Calibration(Shell &shell, QWidget *parent = nullptr);
+    explicit Calibration(Shell &shell, const WindowRow &windowRow, QWidget *parent = nullptr);
 
     QString text() const;
     // The supervision read the calibration step (57).

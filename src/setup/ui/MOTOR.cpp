@@ -36,7 +36,7 @@ void Select(QButtonGroup *group, QAbstractButton *const *buttons, int count, int
 }
 }
 
-MOTOR::MOTOR(Shell &shell, QWidget *parent) : ChildWindow(shell, {0, true, Qt::WindowMinimizeButtonHint, false}, parent)
+MOTOR::MOTOR(Shell &shell, const WindowRow &windowRow, QWidget *parent) : ChildWindow(shell, windowRow, parent)
 {
     setObjectName(QStringLiteral("MOTOR"));
     setWindowTitle(QStringLiteral("Motor setup"));

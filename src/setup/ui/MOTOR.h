@@ -19,7 +19,7 @@ class MOTOR : public ChildWindow
 {
     Q_OBJECT
 public:
-    explicit MOTOR(Shell &shell, QWidget *parent = nullptr);
+    explicit MOTOR(Shell &shell, const WindowRow &windowRow, QWidget *parent = nullptr);
 
     const MotorOptionState &options() const { return m_options; }
     bool askFlag() const { return m_ask; }

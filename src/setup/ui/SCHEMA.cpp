@@ -67,7 +67,8 @@ QColor Paper()
 }
 }
 
-SCHEMA::SCHEMA(Shell &shell, QWidget *parent) : ChildWindow(shell, {LoopDiagram::LayoutCode, false, {}, true}, parent)
+SCHEMA::SCHEMA(Shell &shell, const WindowRow &windowRow, QWidget *parent)
+    : ChildWindow(shell, windowRow, parent, TextSize::Compact)
 {
     setObjectName(QStringLiteral("SCHEMA"));
     setWindowTitle(QStringLiteral("Regulation loop "));

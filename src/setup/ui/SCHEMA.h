@@ -23,7 +23,7 @@ public:
     static constexpr int SpeedCommandLeft[2] = {1590, 90}; // by option: current loop, speed loop
     static constexpr int SpeedCommandTop[2] = {2730, 2040};
 
-    explicit SCHEMA(Shell &shell, QWidget *parent = nullptr);
+    explicit SCHEMA(Shell &shell, const WindowRow &windowRow, QWidget *parent = nullptr);
 
     bool isCurrentLoop() const { return m_currentLoop; }
     bool speedLoopDrawn() const { return !m_currentLoop; }

@@ -16,7 +16,7 @@ constexpr int FormWidth = 6600;
 constexpr int FormHeight = 2520 + 120;
 }
 
-SINCOSAD::SINCOSAD(Shell &shell, QWidget *parent) : ChildWindow(shell, {0, true, {}, false}, parent)
+SINCOSAD::SINCOSAD(Shell &shell, const WindowRow &windowRow, QWidget *parent) : ChildWindow(shell, windowRow, parent)
 {
     setObjectName(QStringLiteral("SINCOSAD"));
     setWindowTitle(QStringLiteral("Sine/Cosine Factor adjusting"));

@@ -14,7 +14,7 @@ class SINCOSAD : public ChildWindow
 {
     Q_OBJECT
 public:
-    explicit SINCOSAD(Shell &shell, QWidget *parent = nullptr);
+    explicit SINCOSAD(Shell &shell, const WindowRow &windowRow, QWidget *parent = nullptr);
 
     QTimer *refreshTimer() const { return m_timer; }
     const SineCosine::Maxima &maxima() const { return m_maxima; }

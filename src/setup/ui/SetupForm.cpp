@@ -15,7 +15,7 @@ constexpr int FormWidth = 6000;
 constexpr int FormHeight = 2700;
 }
 
-SetupForm::SetupForm(Shell &shell, QWidget *parent) : ChildWindow(shell, {0, true, {}, false}, parent)
+SetupForm::SetupForm(Shell &shell, const WindowRow &windowRow, QWidget *parent) : ChildWindow(shell, windowRow, parent)
 {
     setObjectName(QStringLiteral("SetupForm"));
     setWindowTitle(QStringLiteral("Setup tool"));

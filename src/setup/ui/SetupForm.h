@@ -12,7 +12,7 @@ class SetupForm : public ChildWindow
 {
     Q_OBJECT
 public:
-    explicit SetupForm(Shell &shell, QWidget *parent = nullptr);
+    explicit SetupForm(Shell &shell, const WindowRow &windowRow, QWidget *parent = nullptr);
 
     QString text() const;
 

@@ -44,7 +44,7 @@ W *MakeControl(QGroupBox *panel, const QString &name, Args &&...args)
 }
 }
 
-PREFEREN::PREFEREN(Shell &shell, QWidget *parent) : ChildWindow(shell, {0, true, Qt::WindowMinimizeButtonHint}, parent)
+PREFEREN::PREFEREN(Shell &shell, const WindowRow &windowRow, QWidget *parent) : ChildWindow(shell, windowRow, parent)
 {
     setObjectName(QStringLiteral("PREFEREN"));
     setWindowTitle(QStringLiteral("Software Preferences"));

@@ -12,7 +12,7 @@ class PREFEREN : public ChildWindow
 {
     Q_OBJECT
 public:
-    explicit PREFEREN(Shell &shell, QWidget *parent = nullptr);
+    explicit PREFEREN(Shell &shell, const WindowRow &windowRow, QWidget *parent = nullptr);
 
 signals:
     // The background window must show or hide its logo and drive pictures now

@@ -32,85 +32,115 @@
 
 namespace
 {
-constexpr int AdjustCodeBase = 100;
-
 template<typename Window>
-QWidget *Create(start &main, int)
+QWidget *Build(start &main, const WindowRow &row, int)
 {
-    return new Window(main);
+    return new Window(main, row);
 }
 
-QWidget *CreateAdjust(start &main, int group)
+QWidget *BuildAdjust(start &main, const WindowRow &row, int group)
 {
-    return new ADJUST(main, group);
+    return new ADJUST(main, row, group);
 }
 
-QWidget *CreatePreferences(start &main, int)
+QWidget *BuildEightChannelScope(start &main, const WindowRow &row, int)
 {
-    auto *preferences = new PREFEREN(main);
+    return new Scope8ca(main, row, WindowRowOf(WindowKind::PictureViewer));
+}
+
+QWidget *BuildPreferences(start &main, const WindowRow &row, int)
+{
+    auto *preferences = new PREFEREN(main, row);
     QObject::connect(preferences, &PREFEREN::backgroundPicturesChanged, &main, &start::applyBackgroundPreferences);
     return preferences;
 }
 
-QWidget *CreateAbout(start &main, int)
+QWidget *BuildAbout(start &main, const WindowRow &, int)
 {
     return new AboutBox(main.state().appFolder, main.maker(), &main);
 }
 
-using Frame = WindowFrame;
-const std::array<WindowEntry, 25> Table{{
-    // kind                          layout code            check mark              frame                    docks  builder
-    {WindowKind::Alarms,              Alarms::LayoutCode,    ShellMenu::Alarms,      Frame::Sizable,          false, Create<Alarms>},
-    {WindowKind::Status,              Status::LayoutCode,    ShellMenu::Status,      Frame::Sizable,          false, Create<Status>},
-    {WindowKind::MotorState,          Statemot::LayoutCode,  ShellMenu::MotorState,  Frame::Sizable,          false, Create<Statemot>},
-    {WindowKind::BitEditor,           0,                     std::nullopt,           Frame::Sizable,          false, Create<BITEDIT>},
-    {WindowKind::SerialLink,          0,                     std::nullopt,           Frame::FixedMinimisable, false, Create<Config>},
-    {WindowKind::Axis,                AXISCHG::WindowCode,   ShellMenu::ChangeAxis,  Frame::Fixed,            true,  Create<AXISCHG>},
-    {WindowKind::Preferences,         0,                     std::nullopt,           Frame::FixedMinimisable, false, CreatePreferences},
-    {WindowKind::DriveInformation,    0,                     std::nullopt,           Frame::Fixed,            false, Create<DRVINFO>},
-    {WindowKind::About,               0,                     std::nullopt,           Frame::Floating,         false, CreateAbout},
-    {WindowKind::ParameterEditor,     Param::LayoutCode,     std::nullopt,           Frame::Sizable,          false, Create<Param>},
-    {WindowKind::ParameterFileEditor, 0,                     std::nullopt,           Frame::Sizable,          false, Create<EDITFILE>},
-    {WindowKind::Scope,               Oscillo::LayoutCode,   std::nullopt,           Frame::Sizable,          false, Create<Oscillo>},
-    {WindowKind::EightChannelScope,   0,                     std::nullopt,           Frame::Sizable,          false, Create<Scope8ca>},
-    {WindowKind::MotorSetup,          0,                     std::nullopt,           Frame::Sizable,          false, Create<MOTOR>},
-    {WindowKind::LoopDiagram,         6,                     std::nullopt,           Frame::Sizable,          false, Create<SCHEMA>},
-    {WindowKind::Adjust,              AdjustCodeBase,        std::nullopt,           Frame::Sizable,          false, CreateAdjust},
-    {WindowKind::AutomaticCommand,    2,                     std::nullopt,           Frame::Sizable,          false, Create<Auto>},
-    {WindowKind::Macro,               10,                    ShellMenu::Macro,       Frame::Sizable,          false, Create<FMacro>},
-    {WindowKind::Download,            0,                     std::nullopt,           Frame::Floating,         false, Create<Monitor>},
-    {WindowKind::Debug,               0,                     std::nullopt,           Frame::Sizable,          false, Create<Debug_var>},
-    {WindowKind::Calibration,         0,                     std::nullopt,           Frame::Sizable,          false, Create<Calibration>},
-    {WindowKind::SetupTool,           0,                     std::nullopt,           Frame::Fixed,            false, Create<SetupForm>},
-    {WindowKind::SineCosineFactor,    0,                     std::nullopt,           Frame::Fixed,            false, Create<SINCOSAD>},
-    {WindowKind::CompareFile,         0,                     std::nullopt,           Frame::FixedMinimisable, false, Create<COMPFILE>},
-    {WindowKind::LivePlot,            0,                     std::nullopt,           Frame::Sizable,          false, Create<LivePlot>},
-}};
+HelpManual::Topic Help(const char *page, const char *anchor)
+{
+    return {QString::fromLatin1(page), QString::fromLatin1(anchor)};
+}
+
+const std::array<WindowEntry, 26> &Table()
+{
+    using K = WindowKind;
+    using F = WindowFrame;
+    using M = ShellMenu;
+    constexpr std::nullopt_t No = std::nullopt;
+    // The parameter editor still names its own layout code.
+    constexpr int Editor = Param::LayoutCode;
+    static const std::array<WindowEntry, 26> table{{
+        // kind, layout code, frame, help topic, menu item, docks, grouped; builder
+        {{K::Alarms,              1,      F::Sizable,          Help("status.html", "alarms"),                M::Alarms,     false, false}, Build<Alarms>},
+        {{K::Status,              8,      F::Sizable,          Help("status.html", "status"),                M::Status,     false, false}, Build<Status>},
+        {{K::MotorState,          7,      F::Sizable,          Help("status.html", "motor-state"),           M::MotorState, false, false}, Build<Statemot>},
+        {{K::BitEditor,           0,      F::Sizable,          Help("status.html", "bit-editor"),            No,            false, false}, Build<BITEDIT>},
+        {{K::SerialLink,          0,      F::FixedMinimisable, Help("connecting.html", "serial-link"),       No,            false, false}, Build<Config>},
+        {{K::Axis,                9,      F::Fixed,            Help("connecting.html", "axis"),              M::ChangeAxis, true,  false}, Build<AXISCHG>},
+        {{K::Preferences,         0,      F::FixedMinimisable, Help("connecting.html", "preferences"),       No,            false, false}, BuildPreferences},
+        {{K::DriveInformation,    0,      F::Fixed,            Help("connecting.html", "drive-information"), No,            false, false}, Build<DRVINFO>},
+        {{K::About,               0,      F::Floating,         Help("index.html", "about"),                  No,            false, false}, BuildAbout},
+        {{K::ParameterEditor,     Editor, F::Sizable,          Help("parameters.html", "editor"),            No,            false, false}, Build<Param>},
+        {{K::ParameterFileEditor, 0,      F::FixedMinimisable, Help("files.html", "file-editor"),            No,            false, false}, Build<EDITFILE>},
+        {{K::Scope,               4,      F::Sizable,          Help("scopes.html", "two-channel"),           No,            false, false}, Build<Oscillo>},
+        {{K::EightChannelScope,   0,      F::Sizable,          Help("scopes.html", "eight-channel"),         No,            false, false}, BuildEightChannelScope},
+        {{K::MotorSetup,          0,      F::FixedMinimisable, Help("setup.html", "motor-type"),             No,            false, false}, Build<MOTOR>},
+        {{K::LoopDiagram,         6,      F::Sizable,          Help("setup.html", "loop-diagram"),           No,            false, false}, Build<SCHEMA>},
+        {{K::Adjust,              100,    F::Sizable,          Help("setup.html", "adjust"),                 No,            false, true}, BuildAdjust},
+        {{K::AutomaticCommand,    2,      F::FixedMinimisable, Help("automatic.html", "automatic-command"),  No,            false, false}, Build<Auto>},
+        {{K::Macro,               10,     F::FixedMinimisable, Help("automatic.html", "macro"),              M::Macro,      false, false}, Build<FMacro>},
+        {{K::Download,            0,      F::Floating,         Help("automatic.html", "download"),           No,            false, false}, Build<Monitor>},
+        {{K::Debug,               0,      F::FixedMinimisable, Help("parameters.html", "debug"),             No,            false, false}, Build<Debug_var>},
+        {{K::Calibration,         0,      F::Fixed,            Help("setup.html", "calibration"),            No,            false, false}, Build<Calibration>},
+        {{K::SetupTool,           0,      F::Fixed,            Help("setup.html", "setup-tool"),             No,            false, false}, Build<SetupForm>},
+        {{K::SineCosineFactor,    0,      F::Fixed,            Help("setup.html", "sine-cosine-factor"),     No,            false, false}, Build<SINCOSAD>},
+        {{K::CompareFile,         0,      F::FixedMinimisable, Help("files.html", "compare"),                No,            false, false}, Build<COMPFILE>},
+        {{K::LivePlot,            0,      F::Sizable,          Help("scopes.html", "live-plot"),             No,            false, false}, Build<LivePlot>},
+        // Opened by the eight-channel scope's "&Print", which the manual describes with it.
+        {{K::PictureViewer,       0,      F::Sizable,          Help("scopes.html", "eight-channel"),         No,            false, false}, nullptr},
+    }};
+    return table;
+}
 } // namespace
+
+std::span<const WindowEntry> WindowEntries()
+{
+    return Table();
+}
 
 const WindowEntry &WindowEntryOf(WindowKind kind)
 {
-    for (const WindowEntry &entry : Table) {
-        if (entry.kind == kind)
+    for (const WindowEntry &entry : Table()) {
+        if (entry.row.kind == kind)
             return entry;
     }
     Q_UNREACHABLE();
 }
 
-const WindowEntry *WindowEntryForCode(int code)
+const WindowRow &WindowRowOf(WindowKind kind)
 {
-    // Code 3 is the loop adjust window of older layouts.
-    if (code == 3 || code >= AdjustCodeBase)
-        return &WindowEntryOf(WindowKind::Adjust);
-    for (const WindowEntry &entry : Table) {
-        if (code > 0 && entry.layoutCode == code)
-            return &entry;
+    return WindowEntryOf(kind).row;
+}
+
+const WindowRow *WindowRowForLayout(int code, int group)
+{
+    for (const WindowEntry &entry : Table()) {
+        const WindowRow &row = entry.row;
+        if (group >= 0 ? row.grouped : (code > 0 && !row.grouped && row.layoutCode == code))
+            return &row;
     }
     return nullptr;
 }
 
-int WindowLayoutCode(WindowKind kind, int group)
+const WindowRow &WindowRowForMenu(ShellMenu item)
 {
-    const int code = WindowEntryOf(kind).layoutCode;
-    return kind == WindowKind::Adjust ? code + group : code;
+    for (const WindowEntry &entry : Table()) {
+        if (entry.row.menuItem == item)
+            return entry.row;
+    }
+    Q_UNREACHABLE();
 }

@@ -1,41 +1,27 @@
 #pragma once
 
-#include "kit/ui/Shell.h"
+#include "kit/ui/WindowRow.h"
 
-#include <QString>
-#include <optional>
+#include <span>
 
 class start;
 class QWidget;
 
-// How the main window frames a child window.
-enum class WindowFrame {
-    Sizable,          // multi-document frame with minimise and maximise buttons
-    Fixed,            // multi-document frame that neither minimises nor maximises
-    FixedMinimisable, // multi-document frame with a minimise button only
-    Floating,         // a window of its own that stays with the main window
-};
-
-// What the main window knows of one kind of child window. Each kind has one row.
+// One kind of child window as the main window knows it: its row, and how it is made.
 struct WindowEntry
 {
-    WindowKind kind;
-    // Code of the layout record the window leaves when the main window closes and is
-    // reopened from; 0 for a window that is not reopened. Adjust windows add their group.
-    int layoutCode;
-    // The menu item whose check mark follows the window's open state; for a docking
-    // window it marks the docked mode, set by a restored layout and kept when it closes.
-    std::optional<ShellMenu> checkItem;
-    WindowFrame frame;
-    // Keeps its own place at the main window's edge rather than the saved one.
-    bool docks;
-    // Builds the window (the adjust group for adjust windows).
-    QWidget *(*create)(start &main, int group);
+    WindowRow row;
+    // Builds the window with its row (and its adjust group); null for a window that
+    // the window showing it opens (the picture viewer).
+    QWidget *(*build)(start &main, const WindowRow &row, int group);
 };
 
-// The row of a kind.
+// Every kind, one entry each.
+std::span<const WindowEntry> WindowEntries();
 const WindowEntry &WindowEntryOf(WindowKind kind);
-// The row a layout record's code names (adjust windows: 100 + group), or null.
-const WindowEntry *WindowEntryForCode(int code);
-// Layout code of a window of that kind and adjust group.
-int WindowLayoutCode(WindowKind kind, int group);
+const WindowRow &WindowRowOf(WindowKind kind);
+// The row of the window a layout record names: an adjust group's window when the
+// record has a group, otherwise the kind with that code; null when none has it.
+const WindowRow *WindowRowForLayout(int code, int group);
+// The window whose open state a menu item's check mark follows.
+const WindowRow &WindowRowForMenu(ShellMenu item);

@@ -2,144 +2,42 @@
 
 #include "app/AppState.h"
 #include "connection/ui/AXISCHG.h"
-#include "shell/ui/BackGRD.h"
-#include "kit/ui/ChildWindow.h"
-#include "shell/ui/HelpTopics.h"
-#include "kit/ui/Looks.h"
-#include "shell/ui/Pictures.h"
-#include "shell/ui/PROGRESS.h"
-#include "kit/ui/Twips.h"
-#include "shell/ui/WindowTable.h"
-#include "files/ui/COMPFILE.h"
 #include "download/ui/Monitor.h"
+#include "files/ui/COMPFILE.h"
 #include "files/ui/EDITFILE.h"
 #include "files/ui/ParameterFileCommands.h"
+#include "kit/ui/ChildWindow.h"
+#include "kit/ui/Looks.h"
+#include "kit/ui/Twips.h"
 #include "link/DriveLink.h"
 #include "scope/ui/Oscillo.h"
 #include "setup/ui/Calibration.h"
+#include "shell/ui/BackGRD.h"
+#include "shell/ui/MainMenus.h"
+#include "shell/ui/MainToolbar.h"
+#include "shell/ui/Pictures.h"
+#include "shell/ui/PROGRESS.h"
+#include "shell/ui/WindowHost.h"
+#include "shell/ui/WindowTable.h"
 #include "views/ui/Alarms.h"
 #include "views/ui/Statemot.h"
 #include "views/ui/Status.h"
 #include "views/StatusWords.h"
 
 #include <QAction>
-#include <QActionGroup>
 #include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QDir>
-#include <QClipboard>
-#include <QFileInfo>
 #include <QGuiApplication>
-#include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QMenuBar>
-#include <QMouseEvent>
-#include <QPainter>
 #include <QScreen>
 #include <QTimer>
-#include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <utility>
-
-namespace
-{
-// Tool bar geometry, 1/1440 inch.
-constexpr int ToolbarHeight = 630;
-constexpr int ButtonSize = 555;
-constexpr int ButtonTop = 38;
-constexpr int ButtonPitch = 600;
-constexpr int GroupGap = 180;
-constexpr int PanelTop = 38;
-constexpr int PanelHeight = 555;
-constexpr int MotorPanelWidth = 2700;
-constexpr int DrivePanelWidth = 3500;
-constexpr int AxisPanelWidth = 960;
-constexpr int AxisPanelHeight = 240;
-constexpr int RowTop1 = 40;
-constexpr int RowTop2 = 290;
-constexpr int RowHeight = 240;
-
-QColor PanelBorder()
-{
-    return Looks::Pick(QColor(0xc3, 0xcc, 0xd6), QColor(0x4c, 0x55, 0x5f));
-}
-
-// The panels' cards: white in the light look, a raised grey in the dark one.
-QColor PanelCard()
-{
-    return Looks::Pick(Qt::white, QColor(0x33, 0x39, 0x40));
-}
-
-// A raised panel of the tool bar: a rounded white card.
-class PanelFrame : public QFrame
-{
-public:
-    using QFrame::QFrame;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(PanelBorder());
-        p.setBrush(palette().color(QPalette::Window));
-        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 5, 5);
-    }
-};
-
-// A label on a coloured rounded background (its palette's Window colour), when it has one.
-class PanelLabel : public QLabel
-{
-public:
-    using QLabel::QLabel;
-    bool filled = false;
-
-protected:
-    void paintEvent(QPaintEvent *event) override
-    {
-        if (filled) {
-            QPainter p(this);
-            p.setRenderHint(QPainter::Antialiasing);
-            p.setPen(Qt::NoPen);
-            p.setBrush(palette().color(QPalette::Window));
-            p.drawRoundedRect(QRectF(rect()), 4, 4);
-        }
-        QLabel::paintEvent(event);
-    }
-};
-
-class ToolbarPanel : public QWidget
-{
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        QLinearGradient fill(0, 0, 0, height());
-        fill.setColorAt(0, Looks::Pick(QColor(0xfb, 0xfc, 0xfd), QColor(0x3a, 0x40, 0x47)));
-        fill.setColorAt(1, Looks::Pick(QColor(0xe4, 0xe9, 0xef), QColor(0x2c, 0x31, 0x37)));
-        p.fillRect(rect(), fill);
-        p.setPen(Looks::Pick(QColor(0xb9, 0xc3, 0xcd), QColor(0x1a, 0x1d, 0x21)));
-        p.drawLine(0, height() - 1, width(), height() - 1);
-    }
-};
-
-QString ToolButtonStyle()
-{
-    return QStringLiteral(
-               "QToolButton { border: 1px solid transparent; border-radius: 6px; padding: 1px; background: transparent; }"
-               "QToolButton:hover { background: %1; border-color: %2; }"
-               "QToolButton:pressed { background: %3; border-color: %4; }")
-        .arg(Looks::Css("#dce9f7", "#34506e"), Looks::Css("#a9c6e6", "#4f79a6"), Looks::Css("#c4daf2", "#2a4460"),
-             Looks::Css("#7fa9d6", "#6a94c2"));
-}
-
-}
 
 start::start(AppState &state, DriveLink &link, PersonService &person, const MakerInfo &maker, QWidget *parent)
     : QMainWindow(parent), m_state(state), m_link(link), m_person(person), m_maker(maker), m_supervision(state, link)
@@ -152,9 +50,7 @@ start::start(AppState &state, DriveLink &link, PersonService &person, const Make
     auto *layout = new QVBoxLayout(central);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    m_toolbar = new ToolbarPanel(central);
-    m_toolbar->setObjectName(QStringLiteral("Toolbar"));
-    m_toolbar->setFixedHeight(TwipsToPixels(ToolbarHeight, this));
+    m_toolbar = new MainToolbar(central);
     m_workspace = new QMdiArea(central);
     m_workspace->setObjectName(QStringLiteral("Workspace"));
     m_workspace->setBackground(QGuiApplication::palette().color(QPalette::Dark));
@@ -164,10 +60,20 @@ start::start(AppState &state, DriveLink &link, PersonService &person, const Make
     layout->addWidget(m_workspace, 1);
     setCentralWidget(central);
 
-    buildMenus();
-    buildToolbar();
-    buildPanels();
-    Looks::Follow(this, [this] { applyLook(); });
+    m_windows = new WindowHost(*this, m_workspace);
+    connect(m_windows, &WindowHost::gone, this, &start::windowGone);
+    m_menus = new MainMenus(*this, m_workspace);
+    m_softwareEnable = m_menus->item("MenuUtilities_soft_ena");
+    m_debugWindow = m_menus->item("MenuUtilities_Debug");
+    m_calibration = m_menus->item("MenuUtilities_Calibration");
+    m_scopeItem = m_menus->item("MenuUtilities_Scope");
+    m_scopeItem->installEventFilter(this);
+    m_softwareEnable->setVisible(false);
+    m_debugWindow->setVisible(false);
+    m_calibration->setVisible(false);
+    connectToolbar();
+    m_toolbar->placePanels(mainWidthTwips());
+    Looks::Follow(this, [this] { m_workspace->setBackground(QGuiApplication::palette().color(QPalette::Dark)); });
 
     m_timer = new QTimer(this);
     m_timer->setObjectName(QStringLiteral("TimerOnOffLineTest"));
@@ -194,354 +100,81 @@ start::~start()
 {
     m_timer->stop();
     // Child windows talk to the shell while they go: close them while it still stands.
-    for (QMdiSubWindow *sub : m_workspace->subWindowList())
-        delete sub;
-    for (const QPointer<QWidget> &window : std::as_const(m_open)) {
-        if (window && window->isWindow())
-            delete window.data();
-    }
+    m_windows->deleteAll();
 }
 
-// ---------------------------------------------------------------------------
-// Menus, tool bar, panels
-
-QAction *start::addItem(QMenu *menu, const char *name, const QString &caption, const QKeySequence &shortcut)
-{
-    QAction *action = menu->addAction(caption);
-    action->setObjectName(QString::fromLatin1(name));
-    if (!shortcut.isEmpty())
-        action->setShortcut(shortcut);
-    return action;
-}
-
-void start::buildMenus()
-{
-    QMenuBar *bar = menuBar();
-    bar->setObjectName(QStringLiteral("MenuBar"));
-
-    QMenu *file = bar->addMenu(QStringLiteral("&File"));
-    file->setObjectName(QStringLiteral("MenuFile"));
-    connect(addItem(file, "MenuFile_Recall", QStringLiteral("&Recall parameters from a file"), QKeySequence(QStringLiteral("Ctrl+R"))),
-            &QAction::triggered, this, [this] { RecallParametersCommand(*this); });
-    connect(addItem(file, "MenuFile_Save", QStringLiteral("&Save parameters in a file"), QKeySequence(QStringLiteral("Ctrl+S"))),
-            &QAction::triggered, this, [this] { SaveParametersCommand(*this); });
-    connect(addItem(file, "MenuFile_Edit", QStringLiteral("Edi&t a parameter file"), QKeySequence(QStringLiteral("Ctrl+E"))),
-            &QAction::triggered, this, [this] {
-                // The editor asks for a file as it loads: without one it is closed again.
-                const bool wasOpen = findWindow(WindowKind::ParameterFileEditor);
-                auto *editor = qobject_cast<EDITFILE *>(openWindow(WindowKind::ParameterFileEditor));
-                if (editor && !wasOpen && editor->fileTitle().isEmpty())
-                    closeWindow(WindowKind::ParameterFileEditor);
-            });
-    connect(addItem(file, "MenuFile_Compare", QStringLiteral("&Compare drive with file...")), &QAction::triggered, this,
-            [this] {
-                // A new comparison window asks for its file at once.
-                auto *compare = qobject_cast<COMPFILE *>(openWindow(WindowKind::CompareFile));
-                if (compare && compare->fileName().isEmpty())
-                    compare->ButtonOpen_Click();
-            });
-    file->addSeparator();
-    connect(addItem(file, "MenuFile_PrinterSetup", QStringLiteral("&Printer setup...")), &QAction::triggered, this,
-            [this] { m_person.printerSetup(m_printer); });
-    file->addSeparator();
-    connect(addItem(file, "MenuFile_Exit", QStringLiteral("&Exit"), QKeySequence(QStringLiteral("Ctrl+Q"))),
-            &QAction::triggered, this, &QWidget::close);
-
-    QMenu *view = bar->addMenu(QStringLiteral("&View"));
-    view->setObjectName(QStringLiteral("MenuView"));
-    auto checkItem = [this](QMenu *menu, const char *name, const QString &caption, ShellMenu item,
-                            const QKeySequence &shortcut = {}) {
-        QAction *action = addItem(menu, name, caption, shortcut);
-        action->setCheckable(true);
-        m_checkItems[int(item)] = action;
-        return action;
-    };
-    connect(checkItem(view, "MenuView_Status", QStringLiteral("&Status"), ShellMenu::Status), &QAction::triggered,
-            this, [this] { ToggleView(ShellMenu::Status); });
-    connect(checkItem(view, "MenuView_Alarms", QStringLiteral("&Alarms"), ShellMenu::Alarms, QKeySequence(QStringLiteral("Ctrl+A"))),
-            &QAction::triggered, this, [this] { ToggleView(ShellMenu::Alarms); });
-    connect(checkItem(view, "MenuView_MotorState", QStringLiteral("&Motor State"), ShellMenu::MotorState),
-            &QAction::triggered, this, [this] { ToggleView(ShellMenu::MotorState); });
-
-    QMenu *config = bar->addMenu(QStringLiteral("&Configuration"));
-    config->setObjectName(QStringLiteral("MenuConfiguration"));
-    connect(addItem(config, "MenuConfiguration_MotorType", QStringLiteral("Motor &type..")), &QAction::triggered, this,
-            &start::MotorType);
-    connect(addItem(config, "MenuConfiguration_MotorParameters", QStringLiteral("&Motor parameters...")),
-            &QAction::triggered, this, [this] { openWindow(WindowKind::Adjust, 1); });
-    connect(checkItem(config, "MenuConfiguration_ChangeAxis", QStringLiteral("&Change drive axis"), ShellMenu::ChangeAxis),
-            &QAction::triggered, this, [this] {
-                setMenuChecked(ShellMenu::ChangeAxis, isMenuChecked(ShellMenu::ChangeAxis)); // the menu never toggles it
-                openWindow(WindowKind::Axis);
-            });
-    connect(addItem(config, "MenuConfiguration_SerialLink", QStringLiteral("&Serial Link...")), &QAction::triggered,
-            this, [this] { openWindow(WindowKind::SerialLink); });
-    connect(addItem(config, "MenuConfiguration_Preferences", QStringLiteral("Software &Preferences...")),
-            &QAction::triggered, this, [this] { openWindow(WindowKind::Preferences); });
-
-    QMenu *utilities = bar->addMenu(QStringLiteral("&Utilities"));
-    utilities->setObjectName(QStringLiteral("MenuUtilities"));
-    connect(addItem(utilities, "MenuUtilities_Download", QStringLiteral("&Download of programs..."), QKeySequence(QStringLiteral("Ctrl+M"))),
-            &QAction::triggered, this, &start::DownloadOfPrograms);
-    connect(addItem(utilities, "MenuUtilities_Restart", QStringLiteral("&Restart CU"), QKeySequence(QStringLiteral("Shift+F7"))),
-            &QAction::triggered, this, &start::RestartCommand);
-    m_softwareEnable = addItem(utilities, "MenuUtilities_soft_ena", QStringLiteral("software_enable"), QKeySequence(Qt::Key_F4));
-    connect(m_softwareEnable, &QAction::triggered, this, &start::SoftwareEnable);
-    m_debugWindow = addItem(utilities, "MenuUtilities_Debug", QStringLiteral("DebugWindow"), QKeySequence(QStringLiteral("Ctrl+D")));
-    connect(m_debugWindow, &QAction::triggered, this, [this] { openWindow(WindowKind::Debug); });
-    m_calibration = addItem(utilities, "MenuUtilities_Calibration", QStringLiteral("Calibration"));
-    connect(m_calibration, &QAction::triggered, this, [this] { openWindow(WindowKind::Calibration); });
-    connect(checkItem(utilities, "MenuUtilities_Macro", QStringLiteral("Macro"), ShellMenu::Macro, QKeySequence(QStringLiteral("Ctrl+X"))),
-            &QAction::triggered, this, [this] {
-                setMenuChecked(ShellMenu::Macro, isMenuChecked(ShellMenu::Macro));
-                openWindow(WindowKind::Macro);
-            });
-    utilities->addSeparator();
-    connect(addItem(utilities, "MenuUtilities_SaveInDrive", QStringLiteral("Sa&ve parameters in drive"), QKeySequence(Qt::Key_F2)),
-            &QAction::triggered, this, &start::StoreCommand);
-    connect(addItem(utilities, "MenuUtilities_DriveParameters", QStringLiteral("&Drive parameters..."), QKeySequence(QStringLiteral("Ctrl+P"))),
-            &QAction::triggered, this, [this] { openWindow(WindowKind::ParameterEditor); });
-    connect(addItem(utilities, "MenuUtilities_LoopAdjust", QStringLiteral("Loop &parameters adjust...")),
-            &QAction::triggered, this, [this] { openWindow(WindowKind::Adjust, 5); });
-    connect(addItem(utilities, "MenuUtilities_LoopDiagram", QStringLiteral("&Loop diagram.."), QKeySequence(QStringLiteral("Ctrl+L"))),
-            &QAction::triggered, this, [this] { openWindow(WindowKind::LoopDiagram); });
-    m_scopeItem = addItem(utilities, "MenuUtilities_Scope", QStringLiteral("&Scope..."), QKeySequence(QStringLiteral("Ctrl+O")));
-    m_scopeItem->installEventFilter(this);
-    connect(m_scopeItem, &QAction::triggered, this, &start::OpenScope);
-    connect(addItem(utilities, "MenuUtilities_Scope8", QStringLiteral("Scope &8 channels..."),
-                    QKeySequence(QStringLiteral("Ctrl+Shift+O"))),
-            &QAction::triggered, this, [this] { openWindow(WindowKind::EightChannelScope); });
-    connect(addItem(utilities, "MenuUtilities_AutomaticCommand", QStringLiteral("&Automatic command...")),
-            &QAction::triggered, this, [this] { openWindow(WindowKind::AutomaticCommand); });
-    connect(addItem(utilities, "MenuUtilities_LivePlot", QStringLiteral("Live plo&t...")), &QAction::triggered, this,
-            [this] { openWindow(WindowKind::LivePlot); });
-    connect(addItem(utilities, "MenuUtilities_DriveInformation", QStringLiteral("Drive &information..."), QKeySequence(QStringLiteral("Ctrl+I"))),
-            &QAction::triggered, this, &start::DriveInformation);
-    m_softwareEnable->setVisible(false);
-    m_debugWindow->setVisible(false);
-    m_calibration->setVisible(false);
-
-    m_windowMenu = bar->addMenu(QStringLiteral("&Window"));
-    m_windowMenu->setObjectName(QStringLiteral("MenuWindow"));
-    connect(m_windowMenu, &QMenu::aboutToShow, this, &start::buildWindowMenu);
-    buildWindowMenu();
-
-    QMenu *help = bar->addMenu(QStringLiteral("&Help"));
-    help->setObjectName(QStringLiteral("MenuHelp"));
-    connect(addItem(help, "MenuHelp_Index", QStringLiteral("&Index")), &QAction::triggered, this,
-            [this] { OpenHelp(HelpManual::Contents()); });
-    connect(addItem(help, "MenuHelp_Commands", QStringLiteral("&Commands")), &QAction::triggered, this, [this] {
-        const std::optional<WindowKind> kind = activeWindowKind();
-        OpenHelp(kind ? HelpTopicOf(*kind) : HelpManual::Commands());
-    });
-    connect(addItem(help, "MenuHelp_Keyboard", QStringLiteral("&Keyboard shortcuts")), &QAction::triggered, this,
-            [this] { OpenHelp(HelpManual::KeyboardShortcuts()); });
-    connect(addItem(help, "MenuHelp_Using", QStringLiteral("&Using help")), &QAction::triggered, this,
-            [this] { OpenHelp(HelpManual::UsingHelp()); });
-    // F1 anywhere in the program: the help of the window in front.
-    auto *contextHelp = new QAction(this);
-    contextHelp->setObjectName(QStringLiteral("ContextHelp"));
-    contextHelp->setShortcut(QKeySequence::HelpContents);
-    contextHelp->setShortcutContext(Qt::ApplicationShortcut);
-    addAction(contextHelp);
-    connect(contextHelp, &QAction::triggered, this, &start::ContextHelp);
-    help->addSeparator();
-    connect(addItem(help, "MenuHelp_About", QStringLiteral("About Vantor User"), QKeySequence(QStringLiteral("Ctrl+B"))),
-            &QAction::triggered, this, &start::OpenAbout);
-}
-
-void start::buildWindowMenu()
-{
-    m_windowMenu->clear();
-    connect(addItem(m_windowMenu, "MenuWindow_Adjust", QStringLiteral("Adjust windows"), QKeySequence(QStringLiteral("Alt+Backspace"))),
-            &QAction::triggered, this, &start::AdjustWindows);
-    connect(addItem(m_windowMenu, "MenuWindow_Cascade", QStringLiteral("&Cascade")), &QAction::triggered, this,
-            &start::Cascade);
-    const QList<QMdiSubWindow *> windows = m_workspace->subWindowList(QMdiArea::CreationOrder);
-    if (windows.isEmpty())
-        return;
-    m_windowMenu->addSeparator();
-    auto *group = new QActionGroup(m_windowMenu);
-    int number = 0;
-    for (QMdiSubWindow *sub : windows) {
-        ++number;
-        const QString title = sub->widget() ? sub->widget()->windowTitle() : sub->windowTitle();
-        QAction *item = m_windowMenu->addAction(number < 10 ? QStringLiteral("&%1 %2").arg(number).arg(title) : title);
-        item->setCheckable(true);
-        item->setChecked(sub == m_workspace->activeSubWindow());
-        group->addAction(item);
-        connect(item, &QAction::triggered, this, [this, sub = QPointer<QMdiSubWindow>(sub)] {
-            if (sub)
-                m_workspace->setActiveSubWindow(sub);
-        });
-    }
-}
-
-QToolButton *start::addButton(const char *name, const QString &tip, Pictures::Tool tool, int left)
-{
-    auto *button = new QToolButton(m_toolbar);
-    button->setObjectName(QString::fromLatin1(name));
-    button->setToolTip(tip);
-    m_toolButtons.append({button, tool});
-    button->setAutoRaise(true);
-    button->setFocusPolicy(Qt::NoFocus);
-    const int size = TwipsToPixels(ButtonSize, this);
-    button->setIconSize(QSize(size - 9, size - 9));
-    button->setGeometry(TwipsToPixels(left, this), TwipsToPixels(ButtonTop, this), size, size);
-    button->installEventFilter(this);
-    return button;
-}
-
-void start::buildToolbar()
+void start::connectToolbar()
 {
     using Pictures::Tool;
-    int left = 90;
-    auto next = [&left](bool gapAfter = false) {
-        const int here = left;
-        left += ButtonPitch + (gapAfter ? GroupGap : 0);
-        return here;
-    };
-    QToolButton *parameters = addButton("ButtonParametersUtility", QStringLiteral("Parameters"), Tool::Parameters, next());
-    QToolButton *saveFile = addButton("ButtonSaveParamInFile", QStringLiteral("Save param"), Tool::SaveToFile, next());
-    QToolButton *readFile = addButton("ButtonReadParamFromFile", QStringLiteral("Read param"), Tool::ReadFromFile, next());
-    m_buttonSaveFlash = addButton("ButtonSaveParamInFlash", QStringLiteral("Save param in flash"), Tool::SaveInFlash, next());
-    QToolButton *reset = addButton("ButtonResetDrive", QStringLiteral("Reset drive"), Tool::ResetDrive, next(true));
-    QToolButton *scope = addButton("ButtonScope", QStringLiteral("Scope"), Tool::Scope, next());
-    QToolButton *monitor = addButton("ButtonMonitor", QStringLiteral("Monitor"), Tool::Monitor, next());
-    m_buttonAlarmStatus = addButton("ButtonAlarmStatus", QStringLiteral("Alarms, status"), Tool::AlarmStatus, next());
-    QToolButton *automatic = addButton("ButtonAutomaticMode", QStringLiteral("Automatic command"), Tool::AutomaticMode, next());
-    QToolButton *loop = addButton("ButtonLoopSchema", QStringLiteral("Diagram loop"), Tool::LoopSchema, next());
-
-    // A plain button over the flash button: shown and hidden by the supervision, it
-    // makes the flash button blink while changes are not stored in the drive.
-    m_buttonSaveF2 = new QToolButton(m_toolbar);
-    m_buttonSaveF2->setObjectName(QStringLiteral("ButtonSaveF2"));
-    m_buttonSaveF2->setToolTip(QStringLiteral("Save param in flash"));
-    m_buttonSaveF2->setFocusPolicy(Qt::NoFocus);
-    m_buttonSaveF2->setGeometry(m_buttonSaveFlash->geometry());
-    m_buttonSaveF2->hide();
-
-    connect(parameters, &QToolButton::clicked, this, [this] { openWindow(WindowKind::ParameterEditor); });
-    connect(saveFile, &QToolButton::clicked, this, [this] { SaveParametersCommand(*this); });
-    connect(readFile, &QToolButton::clicked, this, [this] { RecallParametersCommand(*this); });
-    connect(m_buttonSaveFlash, &QToolButton::clicked, this, &start::StoreCommand);
-    connect(m_buttonSaveF2, &QToolButton::clicked, this, &start::StoreCommand);
-    connect(reset, &QToolButton::clicked, this, &start::RestartCommand);
-    connect(scope, &QToolButton::clicked, this, &start::OpenScope);
-    connect(monitor, &QToolButton::clicked, this, &start::DownloadOfPrograms);
-    connect(m_buttonAlarmStatus, &QToolButton::clicked, this, &start::ButtonAlarmStatus_Click);
-    connect(automatic, &QToolButton::clicked, this, [this] { openWindow(WindowKind::AutomaticCommand); });
-    connect(loop, &QToolButton::clicked, this, [this] { openWindow(WindowKind::LoopDiagram); });
-
-    // The three traffic lights, hidden: copied onto ButtonAlarmStatus by the alarm poll.
-    const char *const names[] = {"TL_RED", "TL_GN", "TL_OR"};
-    for (int i = 0; i < 3; ++i) {
-        m_lights[i] = new QLabel(m_toolbar);
-        m_lights[i]->setObjectName(QString::fromLatin1(names[i]));
-        m_lights[i]->hide();
-    }
-}
-
-// The tool bar's pictures, style sheets and panel cards for the present look; again
-// whenever the desktop's palette changes.
-void start::applyLook()
-{
-    const int icon = TwipsToPixels(ButtonSize, this) - 9;
-    const QString style = ToolButtonStyle();
-    for (const auto &[button, tool] : std::as_const(m_toolButtons)) {
-        button->setStyleSheet(style);
-        button->setIcon(Pictures::ToolIcon(tool, icon));
-    }
-    // The blinking flash button keeps its warning colour in both looks.
-    m_buttonSaveF2->setStyleSheet(QStringLiteral(
-        "QToolButton { background: #ffd27a; border: 1px solid #e0a83a; border-radius: 6px; }"
-        "QToolButton:hover { background: #ffdf9e; }"));
-    const AlarmLight lights[] = {AlarmLight::Red, AlarmLight::Green, AlarmLight::Orange};
-    for (int i = 0; i < 3; ++i)
-        m_lights[i]->setPixmap(Pictures::TrafficLight(lights[i], icon));
-    setAlarmLight(m_alarmLight);
-
-    for (QWidget *frame : {static_cast<QWidget *>(m_boxMotor), static_cast<QWidget *>(m_boxDriveInfo)}) {
-        QPalette palette = frame->palette();
-        palette.setColor(QPalette::Window, PanelCard());
-        frame->setPalette(palette);
-    }
-    QPalette beta = m_lblBeta->palette();
-    beta.setColor(QPalette::WindowText, Looks::Pick(QColor(0xc0, 0x39, 0x2b), QColor(0xff, 0x7a, 0x6b)));
-    m_lblBeta->setPalette(beta);
-    m_workspace->setBackground(QGuiApplication::palette().color(QPalette::Dark));
-    m_toolbar->update();
-}
-
-void start::buildPanels()
-{
-    const auto px = [this](int twips) { return TwipsToPixels(twips, this); };
-    QFont small = font();
-    small.setPointSizeF(qMax(8.0, small.pointSizeF() - 0.5));
-    QFont bold = small;
-    bold.setBold(true);
-
-    auto panel = [this](const char *name) {
-        auto *frame = new PanelFrame(m_toolbar);
-        frame->setObjectName(QString::fromLatin1(name));
-        frame->installEventFilter(this);
-        return frame;
-    };
-    auto label = [this](QWidget *parent, const char *name, const QString &text, const QFont &font) {
-        auto *l = new PanelLabel(text, parent);
-        l->setObjectName(QString::fromLatin1(name));
-        l->setFont(font);
-        l->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-        l->installEventFilter(this);
-        return l;
-    };
-
-    m_boxMotor = panel("BoxMotor");
-    m_boxMotor->resize(px(MotorPanelWidth), px(PanelHeight));
-    m_lblMotorType = label(m_boxMotor, "BoxMotor_LblMotorType", QStringLiteral("Motor :"), small);
-    m_lblMotorType->setGeometry(px(110), px(RowTop1), px(MotorPanelWidth - 200), px(RowHeight));
-    m_lblCaptorType = label(m_boxMotor, "BoxMotor_LblCaptorType", QStringLiteral("Feedback :"), small);
-    m_lblCaptorType->setGeometry(px(110), px(RowTop2), px(MotorPanelWidth - 200), px(RowHeight));
-
-    m_boxDriveInfo = panel("BoxDriveInfo");
-    m_boxDriveInfo->resize(px(DrivePanelWidth), px(PanelHeight));
-    m_lblDriveType = label(m_boxDriveInfo, "BoxDriveInfo_LblDriveType", QString(), bold);
-    m_lblDriveType->setGeometry(px(110), px(RowTop1), px(DrivePanelWidth - AxisPanelWidth - 200), px(RowHeight));
-    m_lblDriveFirmware = label(m_boxDriveInfo, "LblDriveFirmware", QString(), small);
-    m_lblDriveFirmware->setGeometry(px(110), px(RowTop2), px(DrivePanelWidth - AxisPanelWidth - 420), px(RowHeight));
-    m_lblBeta = label(m_boxDriveInfo, "LblBeta", QStringLiteral("β"), bold);
-    m_lblBeta->setGeometry(px(DrivePanelWidth - AxisPanelWidth - 300), px(RowTop2), px(200), px(RowHeight));
-    m_lblBeta->hide();
-
-    auto *temperature = label(m_boxDriveInfo, "BoxDriveTemp", QString(), bold);
-    temperature->filled = true;
-    temperature->setAlignment(Qt::AlignCenter);
-    temperature->setGeometry(px(DrivePanelWidth - AxisPanelWidth - 60), px(RowTop2), px(AxisPanelWidth), px(RowHeight));
-    m_boxDriveTemp = temperature;
-
-    auto *axis = label(m_toolbar, "BoxAxisNumber", QStringLiteral("Axis 1"), bold);
-    axis->filled = true;
-    axis->setAlignment(Qt::AlignCenter);
-    QPalette axisPalette = axis->palette();
-    axisPalette.setColor(QPalette::Window, QColor(0x25, 0x74, 0xc9));
-    axisPalette.setColor(QPalette::WindowText, Qt::white);
-    axis->setPalette(axisPalette);
-    axis->resize(px(AxisPanelWidth), px(AxisPanelHeight));
-    m_boxAxisNumber = axis;
-    placeToolbarPanels();
-}
-
-void start::placeToolbarPanels()
-{
-    if (!m_boxDriveInfo)
-        return;
-    const auto px = [this](int twips) { return TwipsToPixels(twips, this); };
-    const ToolbarPanelLefts lefts = PlaceToolbarPanels(mainWidthTwips(), DrivePanelWidth, MotorPanelWidth, AxisPanelWidth);
-    m_boxDriveInfo->move(px(lefts.drive), px(PanelTop));
-    m_boxMotor->move(px(lefts.motor), px(PanelTop));
-    // The axis panel sits on the drive panel's upper right corner.
-    m_boxAxisNumber->move(px(lefts.axis), px(PanelTop + RowTop1));
-    m_boxAxisNumber->raise();
+    connect(m_toolbar, &MainToolbar::clicked, this, [this](Tool button) {
+        switch (button) {
+        case Tool::Parameters:
+            openWindow(WindowKind::ParameterEditor);
+            break;
+        case Tool::SaveToFile:
+            SaveParametersCommand(*this);
+            break;
+        case Tool::ReadFromFile:
+            RecallParametersCommand(*this);
+            break;
+        case Tool::SaveInFlash:
+            StoreCommand();
+            break;
+        case Tool::ResetDrive:
+            RestartCommand();
+            break;
+        case Tool::Scope:
+            OpenScope();
+            break;
+        case Tool::Monitor:
+            DownloadOfPrograms();
+            break;
+        case Tool::AlarmStatus:
+            ButtonAlarmStatus_Click();
+            break;
+        case Tool::AutomaticMode:
+            openWindow(WindowKind::AutomaticCommand);
+            break;
+        case Tool::LoopSchema:
+            openWindow(WindowKind::LoopDiagram);
+            break;
+        }
+    });
+    // A right click closes what the button opens.
+    connect(m_toolbar, &MainToolbar::rightClicked, this, [this](Tool button) {
+        switch (button) {
+        case Tool::Parameters:
+            closeWindow(WindowKind::ParameterEditor);
+            break;
+        case Tool::Scope:
+            closeWindow(WindowKind::Scope);
+            break;
+        case Tool::AlarmStatus:
+            ButtonAlarmStatus_RightDown();
+            break;
+        case Tool::AutomaticMode:
+            closeWindow(WindowKind::AutomaticCommand);
+            break;
+        case Tool::LoopSchema:
+            closeWindow(WindowKind::LoopDiagram);
+            break;
+        default:
+            break;
+        }
+    });
+    connect(m_toolbar, &MainToolbar::doubleClicked, this, [this](MainToolbar::Panel panel) {
+        switch (panel) {
+        case MainToolbar::Panel::Axis:
+            openWindow(WindowKind::Axis);
+            break;
+        case MainToolbar::Panel::Motor:
+            MotorType();
+            break;
+        case MainToolbar::Panel::Drive:
+            DriveInformation();
+            break;
+        }
+    });
 }
 
 // ---------------------------------------------------------------------------
@@ -594,12 +227,12 @@ void start::RestoreWindowLayout()
     for (const WindowToOpen &item : ParseWindowLayout(text, mainWidthTwips())) {
         m_layoutRecord = item.record;
         const int group = item.record.tag.isEmpty() ? -1 : item.record.tag.toInt();
-        const WindowEntry *entry = group >= 0 ? &WindowEntryOf(WindowKind::Adjust) : WindowEntryForCode(item.code);
-        if (!entry)
+        const WindowRow *row = WindowRowForLayout(item.code, group);
+        if (!row)
             continue;
-        QWidget *window = openWindow(entry->kind, group);
-        if (entry->checkItem)
-            setMenuChecked(*entry->checkItem, true);
+        QWidget *window = openWindow(row->kind, group);
+        if (row->menuItem)
+            setMenuChecked(*row->menuItem, true);
         if (auto *child = qobject_cast<ChildWindow *>(window))
             child->applyLayoutRecord(item.record);
     }
@@ -614,96 +247,38 @@ QMdiArea *start::workspace()
     return m_workspace;
 }
 
-QWidget *start::frameOf(QWidget *window) const
-{
-    if (auto *sub = qobject_cast<QMdiSubWindow *>(window->parentWidget()))
-        return sub;
-    return window;
-}
-
-void start::bringToFront(QWidget *window)
-{
-    QWidget *frame = frameOf(window);
-    if (frame->isMinimized())
-        frame->showNormal();
-    if (auto *sub = qobject_cast<QMdiSubWindow *>(frame)) {
-        m_workspace->setActiveSubWindow(sub);
-        sub->raise();
-    } else {
-        frame->raise();
-        frame->activateWindow();
-    }
-}
-
 QWidget *start::openWindow(WindowKind kind, int group)
 {
-    if (kind != WindowKind::Adjust)
-        group = -1;
-    if (QWidget *open = findWindow(kind, group)) {
-        bringToFront(open);
-        return open;
-    }
-    const WindowEntry &entry = WindowEntryOf(kind);
-    QWidget *window = entry.create(*this, group);
-    window->setAttribute(Qt::WA_DeleteOnClose);
-    m_open[key(kind, group)] = window;
-    connect(window, &QObject::destroyed, this, [this, kind] { windowGone(kind); });
-
-    if (entry.frame == WindowFrame::Floating) {
-        // A window of its own that stays with the main window.
-        if (window->parentWidget() != this)
-            window->setParent(this, window->windowFlags() | Qt::Window);
-        window->show();
-        window->raise();
-        window->activateWindow();
-        return window;
-    }
-    Qt::WindowFlags flags = Qt::SubWindow | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
-    switch (entry.frame) {
-    case WindowFrame::Fixed:
-        flags |= Qt::CustomizeWindowHint;
-        break;
-    case WindowFrame::FixedMinimisable:
-        flags |= Qt::CustomizeWindowHint | Qt::WindowMinimizeButtonHint;
-        break;
-    case WindowFrame::Sizable:
-    case WindowFrame::Floating:
-        flags |= Qt::WindowMinMaxButtonsHint;
-        break;
-    }
-    QMdiSubWindow *sub = m_workspace->addSubWindow(window, flags);
-    sub->setWindowIcon(window->windowIcon().isNull() ? windowIcon() : window->windowIcon());
-    sub->show();
-    m_workspace->setActiveSubWindow(sub);
-    return window;
+    return m_windows->open(kind, group);
 }
 
 void start::closeWindow(WindowKind kind, int group)
 {
-    if (QWidget *window = findWindow(kind, group))
-        frameOf(window)->close();
+    m_windows->close(kind, group);
 }
 
 QWidget *start::findWindow(WindowKind kind, int group) const
 {
-    if (kind != WindowKind::Adjust)
-        group = -1;
-    return m_open.value(key(kind, group)).data();
+    return m_windows->find(kind, group);
+}
+
+std::optional<WindowKind> start::activeWindowKind() const
+{
+    return m_windows->activeKind();
 }
 
 void start::windowGone(WindowKind kind)
 {
     // Toggle windows keep their check mark in step with their open state.
-    const WindowEntry &entry = WindowEntryOf(kind);
-    if (entry.checkItem && !entry.docks)
-        setMenuChecked(*entry.checkItem, false);
+    const WindowRow &row = WindowRowOf(kind);
+    if (row.menuItem && !row.docks)
+        setMenuChecked(*row.menuItem, false);
 }
 
 void start::setMenuChecked(ShellMenu item, bool checked)
 {
     m_checks[int(item)] = checked;
-    if (QAction *action = m_checkItems.value(int(item)))
-        action->setChecked(checked);
+    m_menus->setChecked(item, checked);
 }
 
 bool start::isMenuChecked(ShellMenu item) const
@@ -711,11 +286,14 @@ bool start::isMenuChecked(ShellMenu item) const
     return m_checks.value(int(item), false);
 }
 
+AlarmLight start::alarmLight() const
+{
+    return m_toolbar->alarmLight();
+}
+
 void start::setAlarmLight(AlarmLight light)
 {
-    m_alarmLight = light;
-    const int index = light == AlarmLight::Red ? 0 : light == AlarmLight::Green ? 1 : 2;
-    m_buttonAlarmStatus->setIcon(QIcon(m_lights[index]->pixmap()));
+    m_toolbar->setAlarmLight(light);
 }
 
 void start::setDriveDisplay(const DriveDisplay &display)
@@ -735,11 +313,7 @@ int start::mainWidthTwips() const
 void start::ToggleView(ShellMenu item)
 {
     const bool wasChecked = isMenuChecked(item);
-    WindowKind kind = WindowKind::Status;
-    if (item == ShellMenu::Alarms)
-        kind = WindowKind::Alarms;
-    else if (item == ShellMenu::MotorState)
-        kind = WindowKind::MotorState;
+    const WindowKind kind = WindowRowForMenu(item).kind;
     if (wasChecked) {
         setMenuChecked(item, false);
         closeWindow(kind);
@@ -751,6 +325,23 @@ void start::ToggleView(ShellMenu item)
     openWindow(kind);
     if (item == ShellMenu::Alarms)
         ShowFeedbackAlarmDetail(*this);
+}
+
+void start::EditParameterFile()
+{
+    // The editor asks for a file as it loads: without one it is closed again.
+    const bool wasOpen = findWindow(WindowKind::ParameterFileEditor);
+    auto *editor = qobject_cast<EDITFILE *>(openWindow(WindowKind::ParameterFileEditor));
+    if (editor && !wasOpen && editor->fileTitle().isEmpty())
+        closeWindow(WindowKind::ParameterFileEditor);
+}
+
+void start::CompareDriveWithFile()
+{
+    // A new comparison window asks for its file at once.
+    auto *compare = qobject_cast<COMPFILE *>(openWindow(WindowKind::CompareFile));
+    if (compare && compare->fileName().isEmpty())
+        compare->ButtonOpen_Click();
 }
 
 void start::ButtonAlarmStatus_Click()
@@ -806,7 +397,7 @@ void start::DownloadOfPrograms()
 {
     // Open already: it holds the line, the person goes back to it.
     if (QWidget *open = findWindow(WindowKind::Download)) {
-        bringToFront(open);
+        m_windows->bringToFront(open);
         return;
     }
     if (m_link.IsTorqueEnabled())
@@ -868,26 +459,15 @@ void start::OpenHelp(const HelpManual::Topic &topic)
         QGuiApplication::clipboard()->setText(path);
 }
 
-std::optional<WindowKind> start::activeWindowKind() const
+void start::OpenWindowHelp(const HelpManual::Topic &otherwise)
 {
-    QWidget *active = nullptr;
-    if (QWidget *window = QApplication::activeWindow(); window && window != this)
-        active = window; // a floating window of ours (About box, download)
-    else if (QMdiSubWindow *sub = m_workspace->activeSubWindow())
-        active = sub->widget();
-    if (!active)
-        return std::nullopt;
-    for (auto it = m_open.cbegin(); it != m_open.cend(); ++it) {
-        if (it.value() && (it.value() == active || it.value()->isAncestorOf(active)))
-            return WindowKind(it.key() / 1000);
-    }
-    return std::nullopt;
+    const std::optional<WindowKind> kind = activeWindowKind();
+    OpenHelp(kind ? WindowRowOf(*kind).help : otherwise);
 }
 
 void start::ContextHelp()
 {
-    const std::optional<WindowKind> kind = activeWindowKind();
-    OpenHelp(kind ? HelpTopicOf(*kind) : HelpManual::Contents());
+    OpenWindowHelp(HelpManual::Contents());
 }
 
 void start::AdjustWindows()
@@ -964,7 +544,7 @@ void start::closeProgress()
 }
 
 // ---------------------------------------------------------------------------
-// Supervision and panels
+// Supervision
 
 void start::connectSupervision()
 {
@@ -979,11 +559,7 @@ void start::connectSupervision()
     hooks.refreshStatus = [this] { RefreshStatus(*this); };
     hooks.motorStateShown = [this] { return isMenuChecked(ShellMenu::MotorState); };
     hooks.refreshMotorState = [this] { RefreshMotorState(*this); };
-    hooks.showSaveF2 = [this](bool visible) {
-        m_buttonSaveF2->setVisible(visible);
-        if (visible)
-            m_buttonSaveF2->raise();
-    };
+    hooks.showSaveF2 = [this](bool visible) { m_toolbar->showSaveF2(visible); };
     // The collection runs after the tick: its loop lets events run, and the ticks that
     // come meanwhile keep watching the connection (the flag keeps them out of the scope).
     hooks.scopeMeasureFinished = [this] {
@@ -1006,20 +582,7 @@ void start::TimerOnOffLineTest_Timer()
 void start::showCaptions()
 {
     const MainCaptions &c = m_state.captions;
-    m_lblDriveType->setText(c.DriveType);
-    m_lblDriveFirmware->setText(c.Firmware);
-    m_lblBeta->setVisible(c.BetaVisible);
-    m_lblMotorType->setText(c.MotorType);
-    m_lblCaptorType->setText(c.FeedbackType);
-    m_boxAxisNumber->setText(c.AxisPanel.isEmpty() ? QStringLiteral("Axis %1").arg(m_state.session.AxisNumber)
-                                                   : c.AxisPanel);
-    m_boxDriveTemp->setText(c.TemperatureText);
-    QPalette palette = m_boxDriveTemp->palette();
-    const QColor colour(c.TemperatureColour.red, c.TemperatureColour.green, c.TemperatureColour.blue);
-    palette.setColor(QPalette::Window, colour);
-    palette.setColor(QPalette::WindowText, Qt::white);
-    m_boxDriveTemp->setPalette(palette);
-    m_boxDriveTemp->update();
+    m_toolbar->showCaptions(c, m_state.session.AxisNumber);
     m_softwareEnable->setVisible(c.SoftwareEnableVisible);
     m_calibration->setVisible(c.CalibrationMenuVisible);
 }
@@ -1055,12 +618,7 @@ void start::closeEvent(QCloseEvent *event)
     m_state.flags.MainWindowClosing = true;
     m_state.settings.WindowLayoutList.clear();
     // Each child appends its layout record as it is asked to close, in this order.
-    for (QMdiSubWindow *sub : m_workspace->subWindowList(QMdiArea::CreationOrder))
-        sub->close();
-    for (const QPointer<QWidget> &window : std::as_const(m_open)) {
-        if (window && window->isWindow())
-            window->close();
-    }
+    m_windows->closeAll();
     closeProgress();
     SaveSettings(m_state, m_person);
     m_timer->stop();
@@ -1071,7 +629,7 @@ void start::closeEvent(QCloseEvent *event)
 void start::resizeEvent(QResizeEvent *event)
 {
     QMainWindow::resizeEvent(event);
-    placeToolbarPanels();
+    m_toolbar->placePanels(mainWidthTwips());
     if (isMenuChecked(ShellMenu::ChangeAxis) && !m_state.flags.MainWindowClosing)
         dockAxisWindow(true);
 }
@@ -1086,35 +644,6 @@ bool start::eventFilter(QObject *watched, QEvent *event)
         if (m_background)
             m_background->fitToParent();
         return false;
-    }
-    if (event->type() == QEvent::MouseButtonPress && static_cast<QMouseEvent *>(event)->button() == Qt::RightButton) {
-        const QString name = watched->objectName();
-        if (name == QLatin1String("ButtonParametersUtility"))
-            closeWindow(WindowKind::ParameterEditor);
-        else if (name == QLatin1String("ButtonScope"))
-            closeWindow(WindowKind::Scope);
-        else if (name == QLatin1String("ButtonAlarmStatus"))
-            ButtonAlarmStatus_RightDown();
-        else if (name == QLatin1String("ButtonAutomaticMode"))
-            closeWindow(WindowKind::AutomaticCommand);
-        else if (name == QLatin1String("ButtonLoopSchema"))
-            closeWindow(WindowKind::LoopDiagram);
-        return false;
-    }
-    if (event->type() == QEvent::MouseButtonDblClick) {
-        auto *widget = qobject_cast<QWidget *>(watched);
-        if (widget == m_boxAxisNumber) {
-            openWindow(WindowKind::Axis);
-            return true;
-        }
-        if (widget == m_boxMotor || (widget && widget->parentWidget() == m_boxMotor)) {
-            MotorType();
-            return true;
-        }
-        if (widget == m_boxDriveInfo || (widget && widget->parentWidget() == m_boxDriveInfo)) {
-            DriveInformation();
-            return true;
-        }
     }
     return QMainWindow::eventFilter(watched, event);
 }

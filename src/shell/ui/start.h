@@ -6,7 +6,6 @@
 #include "app/MainGeometry.h"
 #include "app/Supervision.h"
 #include "shell/ui/PROGRESS.h"
-#include "shell/ui/Pictures.h"
 #include "kit/ui/Shell.h"
 #include "views/AlarmLight.h"
 #include "views/DriveDisplay.h"
@@ -20,13 +19,11 @@
 #include <memory>
 
 class BackGRD;
+class MainMenus;
+class MainToolbar;
 class QAction;
-class QFrame;
-class QLabel;
-class QMdiSubWindow;
-class QMenu;
 class QTimer;
-class QToolButton;
+class WindowHost;
 
 // The main window: menus, tool bar with the drive panels, the multi-document workspace
 // holding every child window, and the supervision timer TimerOnOffLineTest.
@@ -78,7 +75,7 @@ public:
     Supervision &supervision() { return m_supervision; }
     const MakerInfo &maker() const { return m_maker; }
     QTimer *supervisionTimer() const { return m_timer; }
-    AlarmLight alarmLight() const { return m_alarmLight; }
+    AlarmLight alarmLight() const;
     BackGRD *background() const { return m_background; }
     TwipSize initialMainSize() const { return m_initialMainSize; }
     // The record of the window being reopened while RestoringLayout is set.
@@ -104,7 +101,11 @@ public:
     void MotorType();
     void AdjustWindows();
     void Cascade();
+    // Opens or closes the window whose open state the menu item's check mark follows.
     void ToggleView(ShellMenu item);
+    // The editor asks for a file as it opens; a new comparison window too.
+    void EditParameterFile();
+    void CompareDriveWithFile();
     void ButtonAlarmStatus_Click();
     void ButtonAlarmStatus_RightDown();
     void SoftwareEnable();
@@ -112,6 +113,8 @@ public:
     void OpenAbout();
     // Opens the help at a topic (the maker's help file when it exists).
     void OpenHelp(const HelpManual::Topic &topic);
+    // The topic of the active child window, or otherwise ("&Commands": the commands).
+    void OpenWindowHelp(const HelpManual::Topic &otherwise);
     // F1: the topic of the active child window, or the contents.
     void ContextHelp();
     // Who opens a help location; the desktop's browser by default.
@@ -133,23 +136,12 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-
-    void buildMenus();
-    void buildToolbar();
-    void buildPanels();
-    void placeToolbarPanels();
-    void dockAxisWindow(bool openIfClosed);
-    void buildWindowMenu();
+    void connectToolbar();
     void connectSupervision();
-    QAction *addItem(QMenu *menu, const char *name, const QString &caption, const QKeySequence &shortcut = {});
-    QToolButton *addButton(const char *name, const QString &tip, Pictures::Tool tool, int left);
-    void applyLook();
+    void dockAxisWindow(bool openIfClosed);
     // True (and the person told) while a program download holds the line.
     bool refusedDuringDownload(const QString &text);
     void windowGone(WindowKind kind);
-    void bringToFront(QWidget *window);
-    QWidget *frameOf(QWidget *window) const;
-    static int key(WindowKind kind, int group) { return int(kind) * 1000 + qMax(group, -1) + 1; }
 
     AppState &m_state;
     DriveLink &m_link;
@@ -160,19 +152,18 @@ private:
     std::function<bool(const QUrl &)> m_openUrl;
 
     QMdiArea *m_workspace = nullptr;
+    MainToolbar *m_toolbar = nullptr;
+    MainMenus *m_menus = nullptr;
+    WindowHost *m_windows = nullptr;
     BackGRD *m_background = nullptr;
     QTimer *m_timer = nullptr;
-    QHash<int, QPointer<QWidget>> m_open;
     QPointer<PROGRESS> m_progress;
-    QPointer<QWidget> m_about;
     WindowLayoutRecord m_layoutRecord;
     TwipSize m_initialMainSize;
-    AlarmLight m_alarmLight = AlarmLight::Orange;
     bool m_closeAfterDownload = false;
+    QHash<int, bool> m_checks; // by ShellMenu
 
-    // Menu items
-    QHash<int, QAction *> m_checkItems; // by ShellMenu
-    QHash<int, bool> m_checks;
+    // Menu items the drive or the start-up show and hide.
     QAction *m_softwareEnable = nullptr;
     QAction *m_debugWindow = nullptr;
     QAction *m_calibration = nullptr;
@@ -180,22 +171,4 @@ private:
     // Set while "&Scope..." is triggered by its own shortcut, whose Ctrl is not the
     // Ctrl that asks for the eight-channel scope.
     bool m_scopeByShortcut = false;
-    QMenu *m_windowMenu = nullptr;
-
-    // Tool bar and panels
-    QWidget *m_toolbar = nullptr;
-    QToolButton *m_buttonSaveFlash = nullptr;
-    QToolButton *m_buttonSaveF2 = nullptr;
-    QToolButton *m_buttonAlarmStatus = nullptr;
-    QLabel *m_lights[3] = {}; // TL_RED, TL_GN, TL_OR
-    QVector<QPair<QToolButton *, Pictures::Tool>> m_toolButtons;
-    QFrame *m_boxMotor = nullptr;
-    QLabel *m_lblMotorType = nullptr;
-    QLabel *m_lblCaptorType = nullptr;
-    QFrame *m_boxDriveInfo = nullptr;
-    QLabel *m_lblDriveType = nullptr;
-    QLabel *m_lblDriveFirmware = nullptr;
-    QLabel *m_lblBeta = nullptr;
-    QLabel *m_boxDriveTemp = nullptr;
-    QLabel *m_boxAxisNumber = nullptr;
 };

@@ -25,8 +25,8 @@ constexpr int BoxWidth = 300;
 constexpr int BoxHeight = 225;
 }
 
-Alarms::Alarms(Shell &shell, QWidget *parent)
-    : ChildWindow(shell, {LayoutCode, false, {}, true}, parent)
+Alarms::Alarms(Shell &shell, const WindowRow &windowRow, QWidget *parent)
+    : ChildWindow(shell, windowRow, parent, TextSize::Compact)
 {
     setObjectName(QStringLiteral("Alarms"));
     setWindowTitle(QStringLiteral("Alarms"));

@@ -12,12 +12,11 @@ class Alarms : public ChildWindow
 {
     Q_OBJECT
 public:
-    static constexpr int LayoutCode = 1;
     static constexpr int WidthTwips = 3495;
     static constexpr int AllRowsHeightTwips = 4680;
     static constexpr int PanelOnlyHeightTwips = 800;
 
-    explicit Alarms(Shell &shell, QWidget *parent = nullptr);
+    explicit Alarms(Shell &shell, const WindowRow &windowRow, QWidget *parent = nullptr);
 
     QLabel *box(int bit) const { return m_boxes[bit]; }
     QLabel *firstAlarmPanel() const { return m_firstAlarm; }

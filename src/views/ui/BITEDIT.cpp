@@ -33,8 +33,8 @@ constexpr int ButtonHeight = 375;
 const BitLook NoParameterLook{BitColour::NoParameter, QString()};
 }
 
-BITEDIT::BITEDIT(Shell &shell, QWidget *parent)
-    : ChildWindow(shell, {0, false, {}, true}, parent)
+BITEDIT::BITEDIT(Shell &shell, const WindowRow &windowRow, QWidget *parent)
+    : ChildWindow(shell, windowRow, parent, TextSize::Compact)
 {
     setObjectName(QStringLiteral("BITEDIT"));
     setWindowTitle(QStringLiteral("Bit editor"));

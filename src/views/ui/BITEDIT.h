@@ -15,7 +15,7 @@ class BITEDIT : public ChildWindow
 {
     Q_OBJECT
 public:
-    explicit BITEDIT(Shell &shell, QWidget *parent = nullptr);
+    explicit BITEDIT(Shell &shell, const WindowRow &windowRow, QWidget *parent = nullptr);
 
     // Fills the window from BitEditorParameter and the requested mode.
     void Form_Activate() override;

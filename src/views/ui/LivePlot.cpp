@@ -32,8 +32,8 @@ QIcon Swatch(const QColor &colour)
 }
 } // namespace
 
-LivePlot::LivePlot(Shell &shell, QWidget *parent)
-    : ChildWindow(shell, {0, false, {}}, parent), m_poller(shell.state(), shell.link(), m_record)
+LivePlot::LivePlot(Shell &shell, const WindowRow &windowRow, QWidget *parent)
+    : ChildWindow(shell, windowRow, parent), m_poller(shell.state(), shell.link(), m_record)
 {
     setObjectName(QStringLiteral("LivePlot"));
     setWindowTitle(QStringLiteral("Live plot"));

@@ -14,7 +14,7 @@ class LivePlot : public ChildWindow
 {
     Q_OBJECT
 public:
-    explicit LivePlot(Shell &shell, QWidget *parent = nullptr);
+    explicit LivePlot(Shell &shell, const WindowRow &windowRow, QWidget *parent = nullptr);
 
     const LivePlotRecord &record() const { return m_record; }
     LivePlotPoller &poller() { return m_poller; }

@@ -117,8 +117,8 @@ constexpr int DialTop = 150;
 constexpr int DialSide = 1860;
 }
 
-Statemot::Statemot(Shell &shell, QWidget *parent)
-    : ChildWindow(shell, {LayoutCode, false, {}, true}, parent)
+Statemot::Statemot(Shell &shell, const WindowRow &windowRow, QWidget *parent)
+    : ChildWindow(shell, windowRow, parent, TextSize::Compact)
 {
     setObjectName(QStringLiteral("Statemot"));
     setWindowTitle(QStringLiteral("Motor State"));

@@ -14,9 +14,7 @@ class Statemot : public ChildWindow
 {
     Q_OBJECT
 public:
-    static constexpr int LayoutCode = 7;
-
-    explicit Statemot(Shell &shell, QWidget *parent = nullptr);
+    explicit Statemot(Shell &shell, const WindowRow &windowRow, QWidget *parent = nullptr);
 
     // Shows the three panel texts and turns the pointer to the resolver position.
     void showValues(const MotorStateTexts &texts);

@@ -19,8 +19,8 @@ constexpr int BoxWidth = 300;
 constexpr int BoxHeight = 225;
 }
 
-Status::Status(Shell &shell, QWidget *parent)
-    : ChildWindow(shell, {LayoutCode, false, {}, true}, parent)
+Status::Status(Shell &shell, const WindowRow &windowRow, QWidget *parent)
+    : ChildWindow(shell, windowRow, parent, TextSize::Compact)
 {
     setObjectName(QStringLiteral("Status"));
     setWindowTitle(QStringLiteral("Status"));

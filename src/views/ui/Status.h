@@ -11,10 +11,9 @@ class Status : public ChildWindow
 {
     Q_OBJECT
 public:
-    static constexpr int LayoutCode = 8;
     static constexpr int LeftTwips = 3495;
 
-    explicit Status(Shell &shell, QWidget *parent = nullptr);
+    explicit Status(Shell &shell, const WindowRow &windowRow, QWidget *parent = nullptr);
 
     QLabel *box(int bit) const { return m_boxes[bit]; }
 

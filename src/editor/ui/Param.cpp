@@ -20,8 +20,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
-#include <QMdiArea>
-#include <QMdiSubWindow>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPrinter>
@@ -459,41 +457,7 @@ void Param::showEvent(QShowEvent *event)
     if (m_shownOnce)
         return;
     m_shownOnce = true;
-    if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget())) {
-        connect(sub, &QMdiSubWindow::windowStateChanged, this, &Param::followActivation);
-        if (QMdiArea *area = sub->mdiArea())
-            connect(area, &QMdiArea::subWindowActivated, this, &Param::followActivation);
-    }
     fitFrame();
-    // The multi-document area may have activated the window before it was shown.
-    QTimer::singleShot(0, this, &Param::followActivation);
-}
-
-void Param::changeEvent(QEvent *event)
-{
-    ChildWindow::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange && isWindow())
-        followActivation();
-}
-
-bool Param::isActiveEditor() const
-{
-    // The active child of the multi-document area, whether or not the main window
-    // itself has the keyboard (a message box does not stop the refresh).
-    if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()))
-        return sub->mdiArea() && sub->mdiArea()->activeSubWindow() == sub;
-    return isActiveWindow();
-}
-
-void Param::followActivation()
-{
-    if (!isVisible())
-        return;
-    const bool active = isActiveEditor();
-    if (active && !m_timer->isActive())
-        Form_Activate();
-    else if (!active && m_timer->isActive())
-        Form_Deactivate();
 }
 
 // ---------------------------------------------------------------------------

@@ -48,7 +48,7 @@ public:
 
     // ---- Handlers, named after control and event
     void Form_Activate() override;
-    void Form_Deactivate();
+    void Form_Deactivate() override;
     void TimerRefresh_Timer();
     // Not in front, the rows are not refreshed; but rows left "Offline" by a drive that
     // answers again are read once, so no window goes on saying the drive is away.
@@ -72,7 +72,6 @@ protected:
     void Form_Unload() override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;
-    void changeEvent(QEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
 
 private:
@@ -98,9 +97,6 @@ private:
     void markRow(int row);
     void fitFrame();
     void goToTop();
-    // Runs the refresh only while this is the active editor window.
-    bool isActiveEditor() const;
-    void followActivation();
 
     // Numbers, names, read-only look and the group line of the visible rows.
     void ShowRowTitles();

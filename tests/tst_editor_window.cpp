@@ -18,6 +18,8 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -155,6 +157,7 @@ private slots:
     void focusedRowFollowsAWriteFromTheComparison();
     void emptyRowsOfAFilterStayBlank();
     void windowNotInFrontLeavesOfflineWhenTheDriveIsBack();
+    void refreshFollowsTheActiveChildOfTheArea();
 };
 
 void tst_param_editor::rowsShowNumbersNamesAndValues()
@@ -912,6 +915,44 @@ void tst_param_editor::windowNotInFrontLeavesOfflineWhenTheDriveIsBack()
     QVERIFY(QTest::qWaitForWindowActive(editor));
     QVERIFY(editor->refreshTimer()->isActive());
     QVERIFY(!editor->offlineWatchTimer()->isActive());
+}
+
+// Inside the multi-document area the rows are refreshed while the editor is the area's
+// active child: another child stops it, the main window losing the keyboard (a
+// message box, another program) does not.
+void tst_param_editor::refreshFollowsTheActiveChildOfTheArea()
+{
+    World w;
+    QMdiArea &area = w.shell.area();
+    area.resize(1100, 760);
+    area.show();
+    area.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&area));
+
+    auto *editor = new Param(w.shell, WindowRowOf(WindowKind::ParameterEditor));
+    QMdiSubWindow *frame = area.addSubWindow(editor);
+    frame->show();
+    QTRY_COMPARE(area.activeSubWindow(), frame);
+    QVERIFY(editor->refreshTimer()->isActive());
+    QVERIFY(!editor->offlineWatchTimer()->isActive());
+
+    QMdiSubWindow *other = area.addSubWindow(new QWidget);
+    other->show();
+    area.setActiveSubWindow(other);
+    QCOMPARE(area.activeSubWindow(), other);
+    QVERIFY(!editor->refreshTimer()->isActive());
+    QVERIFY(editor->offlineWatchTimer()->isActive());
+
+    area.setActiveSubWindow(frame);
+    QVERIFY(editor->refreshTimer()->isActive());
+    QVERIFY(!editor->offlineWatchTimer()->isActive());
+
+    QWidget elsewhere;
+    elsewhere.show();
+    elsewhere.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&elsewhere));
+    QVERIFY(!area.isActiveWindow());
+    QVERIFY(editor->refreshTimer()->isActive());
 }
 
 QTEST_MAIN(tst_param_editor)

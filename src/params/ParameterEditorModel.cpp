@@ -1,6 +1,8 @@
 #include "params/ParameterEditorModel.h"
 
+#include "link/DriveLink.h"
 #include "params/ParameterCatalogue.h"
+#include "params/StoredParameters.h"
 #include "params/ValueFormat.h"
 
 #include <algorithm>
@@ -20,6 +22,38 @@ int ParameterAt(const QVector<int> &list, int index)
 bool InWord(double value)
 {
     return value >= -32768.0 && value <= 32767.0;
+}
+
+// The parameters one refresh step reads: rows refreshGroup .. refreshGroup + 3,
+// without list positions past the end.
+QVector<int> RefreshGroupParameters(const QVector<int> &list, int position, int refreshGroup)
+{
+    QVector<int> group;
+    for (int row = refreshGroup; row < refreshGroup + EditorRules::GroupRows; ++row) {
+        const int parameter = ParameterAt(list, position + row);
+        if (parameter < 0)
+            break;
+        group.append(parameter);
+    }
+    return group;
+}
+
+// The rows are rewritten after the step that reads the last group.
+bool IsLastRefreshGroup(int refreshGroup, int rowCount)
+{
+    return refreshGroup + EditorRules::GroupRows > rowCount - 1;
+}
+
+int NextRefreshGroup(int refreshGroup, int rowCount)
+{
+    const int next = refreshGroup + EditorRules::GroupRows;
+    return next > rowCount - 1 ? 0 : next;
+}
+
+// Changes when the catalogue may have changed under the rows.
+int IdentitySum(const DriveSession &session)
+{
+    return session.FirmwareVersion + session.MotorType + session.FeedbackType;
 }
 }
 
@@ -77,32 +111,54 @@ std::optional<int> SeparatorRow(const QVector<int> &list, bool fullList, int pos
     return std::nullopt;
 }
 
-QVector<int> RefreshGroupParameters(const QVector<int> &list, int position, int refreshGroup)
+EditorRefresh::EditorRefresh(DriveLink &link, const LastReadValues &lastRead, StoredParameters &stored)
+    : m_link(link), m_lastRead(lastRead), m_stored(stored), m_identitySum(IdentitySum(link.session()))
 {
-    QVector<int> group;
-    for (int row = refreshGroup; row < refreshGroup + EditorRules::GroupRows; ++row) {
-        const int parameter = ParameterAt(list, position + row);
-        if (parameter < 0)
-            break;
-        group.append(parameter);
+}
+
+bool EditorRefresh::lineFree() const
+{
+    return !m_link.busy() && !m_link.flags().DownloadInProgress;
+}
+
+EditorRefresh::Step EditorRefresh::step(const QVector<int> &list, int position, int rowCount)
+{
+    Step step;
+    if (!lineFree())
+        return step;
+    step.parameters = RefreshGroupParameters(list, position, m_group);
+    bool read = true;
+    if (!step.parameters.isEmpty()) {
+        const DriveSession &session = m_link.session();
+        read = m_link.ReadParameterList(session.AxisNumber, step.parameters, EditorRules::GroupRows - 1);
+        if (read) {
+            m_stored.followStores(m_link.flags().StoresSent, session);
+            m_stored.noteReads(step.parameters, m_lastRead);
+        }
     }
-    return group;
+    step.outcome = read ? Outcome::Read : Outcome::Failed;
+    if (!read || IsLastRefreshGroup(m_group, rowCount)) {
+        using Kind = EditorRowValue::Kind;
+        step.rows.resize(rowCount);
+        for (int row = 0; row < rowCount; ++row) {
+            const int parameter = ParameterAt(list, position + row);
+            if (parameter >= 0)
+                step.rows[row] = read ? EditorRowValue{Kind::Value, m_lastRead[parameter]}
+                                      : EditorRowValue{Kind::Offline};
+        }
+    }
+    m_group = NextRefreshGroup(m_group, rowCount);
+    return step;
 }
 
-bool IsLastRefreshGroup(int refreshGroup, int rowCount)
+bool EditorRefresh::identityChanged() const
 {
-    return refreshGroup + EditorRules::GroupRows > rowCount - 1;
+    return IdentitySum(m_link.session()) != m_identitySum;
 }
 
-int NextRefreshGroup(int refreshGroup, int rowCount)
+void EditorRefresh::noteIdentity()
 {
-    const int next = refreshGroup + EditorRules::GroupRows;
-    return next > rowCount - 1 ? 0 : next;
-}
-
-int IdentitySum(int firmwareVersion, int motorType, int feedbackType)
-{
-    return firmwareVersion + motorType + feedbackType;
+    m_identitySum = IdentitySum(m_link.session());
 }
 
 bool IsCosineParameter(const ParameterCatalogue &catalogue, int parameter)

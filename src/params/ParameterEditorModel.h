@@ -1,11 +1,15 @@
 #pragma once
 
+#include "link/DriveSession.h"
+
 #include <QString>
 #include <QVector>
 #include <functional>
 #include <optional>
 
+class DriveLink;
 class ParameterCatalogue;
+class StoredParameters;
 
 // Rules of the parameter editor that need no window: which parameters the rows
 // show, when the group line appears, which rows a refresh tick reads, what a key
@@ -55,15 +59,53 @@ int EditorScrollMaximum(int listSize, int rowCount);
 // span two groups of 16, the row whose parameter is a multiple of 16.
 std::optional<int> SeparatorRow(const QVector<int> &list, bool fullList, int position, int rowCount);
 
-// The parameters one refresh tick reads: rows refreshGroup .. refreshGroup + 3,
-// without list positions past the end.
-QVector<int> RefreshGroupParameters(const QVector<int> &list, int position, int refreshGroup);
-// The display is rewritten after the tick that reads the last group.
-bool IsLastRefreshGroup(int refreshGroup, int rowCount);
-int NextRefreshGroup(int refreshGroup, int rowCount);
+// What a refresh leaves in a row: the raw value the drive holds, "Offline" when the
+// drive did not answer, or nothing for a row past the end of the list.
+struct EditorRowValue
+{
+    enum class Kind { Blank, Offline, Value };
+    Kind kind = Kind::Blank;
+    int raw = 0;
+    friend bool operator==(const EditorRowValue &, const EditorRowValue &) = default;
+};
 
-// Sum that changes when the catalogue may have changed under the rows.
-int IdentitySum(int firmwareVersion, int motorType, int feedbackType);
+// The editor's reading of its rows from the drive, step by step. A step reads the next
+// group of four list positions in one list read (what it reads counts as read for the
+// stored state); after the last group it reports every row with the value the drive
+// holds, after a failed read every row as offline. While another exchange or a program
+// download holds the line a step reads nothing and reports nothing.
+class EditorRefresh
+{
+public:
+    enum class Outcome { LineTaken, Read, Failed };
+    struct Step
+    {
+        Outcome outcome = Outcome::LineTaken;
+        QVector<int> parameters;      // asked of the drive
+        QVector<EditorRowValue> rows; // every row when the display is rewritten, else none
+    };
+
+    EditorRefresh(DriveLink &link, const LastReadValues &lastRead, StoredParameters &stored);
+
+    // No exchange is under way and no program download holds the line.
+    bool lineFree() const;
+    // The rows show list positions position .. position + rowCount - 1.
+    [[nodiscard]] Step step(const QVector<int> &list, int position, int rowCount);
+    // First row of the group the next step reads.
+    int group() const { return m_group; }
+    void restart() { m_group = 0; }
+
+    // The drive's identity moved since it was noted: the catalogue may name the rows otherwise.
+    bool identityChanged() const;
+    void noteIdentity();
+
+private:
+    DriveLink &m_link;
+    const LastReadValues &m_lastRead;
+    StoredParameters &m_stored;
+    int m_group = 0;
+    int m_identitySum = 0;
+};
 
 // True for parameter 11 while it carries a cosine/sine pair (asynchronous motor).
 bool IsCosineParameter(const ParameterCatalogue &catalogue, int parameter);

@@ -1,120 +1,47 @@
 #include "editor/ui/Param.h"
 
-#include "kit/ui/Looks.h"
 #include "app/AppState.h"
 #include "core/PersonService.h"
+#include "editor/ui/ParamPrintAll.h"
 #include "kit/ui/Shell.h"
 #include "link/DriveLink.h"
 #include "params/Catalogue.h"
 #include "params/ParameterCatalogue.h"
-#include "params/ParameterListPrint.h"
 #include "params/ValueFormat.h"
-#include "kit/ui/ParameterListPainter.h"
 #include "views/ui/BITEDIT.h"
 
 #include <QApplication>
-#include <QDate>
 #include <QFocusEvent>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
-#include <QMdiArea>
-#include <QMdiSubWindow>
 #include <QMouseEvent>
-#include <QPainter>
-#include <QPrinter>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QStyle>
-#include <QStyleOptionFrame>
-#include <QTime>
 #include <QTimer>
 #include <QToolButton>
-#include <QVBoxLayout>
 #include <QWheelEvent>
 
 namespace
 {
 // Form layout in 1/1440 inch.
-constexpr int TitleTop = 75;
-constexpr int TitleHeight = 240;
-constexpr int RowTop = 345;
-constexpr int RowHeight = 300;
-constexpr int RowPitch = RowHeight - 15; // each row 15 units above the bottom of the one before
-constexpr int NumberLeft = 120;
-constexpr int NumberWidth = 480;
-constexpr int NameLeft = 660;
-constexpr int NameWidth = 3300;
-constexpr int ColumnLeft[Param::Columns] = {4230, 5460, 6570};
-constexpr int ColumnWidth[Param::Columns] = {960, 840, 1680};
-constexpr int ScrollLeft = 8325;
-constexpr int ScrollWidth = 255;
 constexpr int FormWidth = 8700;
-constexpr int SpinWidth = 240;
-constexpr int SpinAbove = 75;                      // the spin box reaches this far above the row
-constexpr int SpinHeight = RowHeight + 2 * SpinAbove;
-constexpr int SpinGap = 15;
-constexpr int SeparatorAbove = 30;
-constexpr int SeparatorHeight = 30;
 constexpr int CommandGap = 30;
 constexpr int CommandHeight = 375;
 constexpr int BottomMargin = 120;
-constexpr int FitMargin = 60;
 
 constexpr int AdjustFactorParameter = 12;
 // A window not in front looks for the drive's return at the pace of the supervision.
 constexpr int OfflineWatchMs = 450;
 
-const QColor ReadOnlyBackground(255, 255, 210);
 // The filter box sits in the title row, right of the name heading's text.
 constexpr int FilterLeft = 2340;
 constexpr int FilterTop = 30;
 constexpr int FilterWidth = 1800;
 constexpr int FilterHeight = 300;
-const QString NumberStyle = QStringLiteral("QLabel { background: #e8edf3; border: 1px solid #b9c4d0; color: #1f2d3d; }");
-// A value that differs from the stored state: its number stands out.
-const QString ChangedNumberStyle =
-    QStringLiteral("QLabel { background: #ffc864; border: 1px solid #c07800; color: #1f2d3d; font-weight: bold; }");
-
-// A value box that takes at most a given number of typed characters; texts set by
-// the program may be longer.
-class ValueBox : public QLineEdit
-{
-public:
-    ValueBox(int typingLimit, QWidget *parent) : QLineEdit(parent), m_limit(typingLimit) {}
-
-protected:
-    void keyPressEvent(QKeyEvent *event) override
-    {
-        const QString typed = event->text();
-        const bool inserts = !typed.isEmpty() && typed.at(0).isPrint()
-            && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
-        if (inserts && text().size() - selectedText().size() + typed.size() > m_limit) {
-            event->accept();
-            return;
-        }
-        QLineEdit::keyPressEvent(event);
-    }
-
-private:
-    int m_limit;
-};
-
-// Restores a flag when the exchange that set it ends.
-class BusyScope
-{
-public:
-    explicit BusyScope(bool &flag) : m_flag(flag), m_old(flag) { m_flag = true; }
-    ~BusyScope() { m_flag = m_old; }
-    BusyScope(const BusyScope &) = delete;
-    BusyScope &operator=(const BusyScope &) = delete;
-
-private:
-    bool &m_flag;
-    bool m_old;
-};
 
 bool IgnoredFocusReason(const QEvent *event)
 {
@@ -122,15 +49,6 @@ bool IgnoredFocusReason(const QEvent *event)
     // change inside the form.
     const Qt::FocusReason reason = static_cast<const QFocusEvent *>(event)->reason();
     return reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason;
-}
-
-void SetTextIfChanged(QLineEdit *box, const QString &text)
-{
-    if (box->text() == text)
-        return;
-    box->setText(text);
-    if (!box->hasFocus())
-        box->setCursorPosition(0);
 }
 }
 
@@ -142,9 +60,18 @@ Param::Param(Shell &shell, const WindowRow &windowRow, QWidget *parent)
     setFont(QApplication::font());
 
     AppState &state = m_shell.state();
-    m_identitySum = IdentitySum(state.session.FirmwareVersion, state.session.MotorType, state.session.FeedbackType);
 
-    buildRows();
+    m_rows = std::make_unique<ParamRows>(state, this, this);
+    QScrollBar *scroll = m_rows->scrollBar();
+    connect(scroll, &QScrollBar::valueChanged, this, [this, scroll] {
+        if (scroll->isSliderDown())
+            VScroll1_Scroll();
+        else
+            VScroll1_Change();
+    });
+    connect(scroll, &QScrollBar::sliderReleased, this, &Param::VScroll1_Change);
+    for (int i = 0; i < 2; ++i)
+        connect(m_rows->spinButton(i), &QToolButton::clicked, this, [this, i] { ButtonSpin_Click(i); });
     buildCommands();
 
     m_filter = new QLineEdit(this);
@@ -166,121 +93,17 @@ Param::Param(Shell &shell, const WindowRow &windowRow, QWidget *parent)
     m_offlineWatch->setInterval(OfflineWatchMs);
     connect(m_offlineWatch, &QTimer::timeout, this, &Param::TimerOfflineWatch_Timer);
 
-    m_rowCount = qBound(1, state.settings.ParamEditorRows + 1, EditorRules::MaxRows);
     m_fullList = state.settings.ParamEditorFullList;
     rebuildList();
-    arrangeRows();
-    setUpScrollBar();
-    m_scroll->setValue(0);
-    m_position = 0;
-    m_previousPosition = 0;
-    ShowRowTitles();
+    arrangeRows(qBound(1, state.settings.ParamEditorRows + 1, EditorRules::MaxRows));
+    m_rows->goToTop();
     fitFrame();
 }
 
+Param::~Param() = default;
+
 // ---------------------------------------------------------------------------
 // Building the form
-
-void Param::buildRows()
-{
-    const char *titles[] = {"Nr.", "Parameter Name", "Dec", "Hexa", "Meaning"};
-    const char *titleNames[] = {"LblTitleNumber", "LblTitleName", "LblTitleDec", "LblTitleHex", "LblTitleMeaning"};
-    const int titleLeft[] = {NumberLeft, NameLeft, ColumnLeft[0], ColumnLeft[1], ColumnLeft[2]};
-    const int titleWidth[] = {NumberWidth, NameWidth, ColumnWidth[0], ColumnWidth[1], ColumnWidth[2]};
-    for (int i = 0; i < 5; ++i) {
-        QLabel *title = new QLabel(QString::fromLatin1(titles[i]), this);
-        title->setObjectName(QString::fromLatin1(titleNames[i]));
-        QFont bold = title->font();
-        bold.setBold(true);
-        title->setFont(bold);
-        // Headings stand over their values: the raw columns are right-aligned.
-        const Qt::Alignment across = i == 0 ? Qt::AlignHCenter : (i == 2 || i == 3) ? Qt::AlignRight : Qt::AlignLeft;
-        title->setAlignment(across | Qt::AlignBottom);
-        Looks::FollowStyle(title, [] { return QStringLiteral("color: %1;").arg(Looks::Css("#34495e", "#b8c7d6")); });
-        setGeometryTwips(title, titleLeft[i], TitleTop, titleWidth[i], TitleHeight);
-        m_titles[i] = title;
-    }
-
-    const char *boxNames[] = {"TxtParameterDec", "TxtParameterHex", "TxtParameterMeaning"};
-    const int limits[] = {EditorRules::DecimalLength, EditorRules::HexLength, EditorRules::MeaningLength};
-    for (int row = 0; row < EditorRules::MaxRows; ++row) {
-        Row &r = m_rows[row];
-        const int top = rowTopTwips(row);
-        r.number = new QLabel(this);
-        r.number->setObjectName(QStringLiteral("Parameter_Number_%1").arg(row));
-        r.number->setAlignment(Qt::AlignCenter);
-        r.number->setStyleSheet(NumberStyle);
-        setGeometryTwips(r.number, NumberLeft, top, NumberWidth, RowHeight);
-        r.number->installEventFilter(this);
-
-        r.name = new QLabel(this);
-        r.name->setObjectName(QStringLiteral("Parameter_Name_%1").arg(row));
-        r.name->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-        setGeometryTwips(r.name, NameLeft, top, NameWidth, RowHeight);
-        r.name->installEventFilter(this);
-
-        for (int c = 0; c < Columns; ++c) {
-            auto *box = new ValueBox(limits[c], this);
-            box->setObjectName(QStringLiteral("%1_%2").arg(QString::fromLatin1(boxNames[c])).arg(row));
-            box->setProperty("Tag", QString::number(c));
-            box->setAlignment(c == int(EditorColumn::Meaning) ? Qt::AlignLeft | Qt::AlignVCenter
-                                                              : Qt::AlignRight | Qt::AlignVCenter);
-            box->setContextMenuPolicy(Qt::NoContextMenu);
-            box->setTextMargins(2, 0, 2, 0);
-            setGeometryTwips(box, ColumnLeft[c], top, ColumnWidth[c], RowHeight);
-            box->installEventFilter(this);
-            r.boxes[c] = box;
-        }
-    }
-    m_scroll = new QScrollBar(Qt::Vertical, this);
-    m_scroll->setObjectName(QStringLiteral("VScroll1"));
-    m_scroll->setFocusPolicy(Qt::StrongFocus);
-    m_scroll->installEventFilter(this);
-    connect(m_scroll, &QScrollBar::valueChanged, this, [this] {
-        if (m_scroll->isSliderDown())
-            VScroll1_Scroll();
-        else
-            VScroll1_Change();
-    });
-    connect(m_scroll, &QScrollBar::sliderReleased, this, &Param::VScroll1_Change);
-
-    // Tab order: the scroll bar first (it has the focus when the window opens, so no
-    // row is held back from the refresh), then decimal 1 + 3r, hexadecimal 2 + 3r,
-    // meaning 3 + 3r.
-    QWidget *previous = m_scroll;
-    for (Row &r : m_rows) {
-        for (QLineEdit *box : r.boxes) {
-            setTabOrder(previous, box);
-            previous = box;
-        }
-    }
-    m_scroll->setFocus(Qt::OtherFocusReason);
-
-    m_sepLine = new QFrame(this);
-    m_sepLine->setObjectName(QStringLiteral("PictSepLine"));
-    m_sepLine->setStyleSheet(QStringLiteral("background: #2574c9; border: none;"));
-    m_sepLine->setAttribute(Qt::WA_TransparentForMouseEvents);
-    m_sepLine->hide();
-
-    m_boxSpin = new QWidget(this);
-    m_boxSpin->setObjectName(QStringLiteral("BoxSpin"));
-    auto *spinLayout = new QVBoxLayout(m_boxSpin);
-    spinLayout->setContentsMargins(0, 0, 0, 0);
-    spinLayout->setSpacing(0);
-    for (int i = 0; i < 2; ++i) {
-        auto *button = new QToolButton(m_boxSpin);
-        button->setObjectName(QStringLiteral("ButtonSpin_%1").arg(i));
-        button->setArrowType(i == 0 ? Qt::UpArrow : Qt::DownArrow);
-        button->setAutoRepeat(true);
-        button->setFocusPolicy(Qt::StrongFocus);
-        button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-        button->setToolTip(i == 0 ? QStringLiteral("Step up (Page Up)") : QStringLiteral("Step down (Page Down)"));
-        spinLayout->addWidget(button);
-        connect(button, &QToolButton::clicked, this, [this, i] { ButtonSpin_Click(i); });
-        m_spin[i] = button;
-    }
-    m_boxSpin->hide();
-}
 
 void Param::buildCommands()
 {
@@ -308,38 +131,12 @@ void Param::buildCommands()
     m_default->hide();
     connect(m_default, &QPushButton::clicked, this, &Param::Button_Default_Click);
 
-    m_boxWaitPrint = new QFrame(this);
-    m_boxWaitPrint->setObjectName(QStringLiteral("BoxWaitPrint"));
-    m_boxWaitPrint->setFrameShape(QFrame::StyledPanel);
-    Looks::FollowStyle(m_boxWaitPrint, [] {
-        return QStringLiteral("QFrame#BoxWaitPrint { background: %1; border: 2px solid #2574c9; border-radius: 6px; }")
-            .arg(Looks::Css("#ffffff", "#1f2328"));
-    });
-    auto *waitLayout = new QVBoxLayout(m_boxWaitPrint);
-    auto *waitText = new QLabel(QStringLiteral("Printing"), m_boxWaitPrint);
-    waitText->setObjectName(QStringLiteral("LblWaitPrint"));
-    waitText->setAlignment(Qt::AlignCenter);
-    QFont bold = waitText->font();
-    bold.setBold(true);
-    bold.setPointSizeF(bold.pointSizeF() * 1.4);
-    waitText->setFont(bold);
-    waitLayout->addWidget(waitText);
-    m_boxWaitPrint->hide();
-
-    // Measures texts in the window's font (cutting the meaning to fit).
-    m_textWidthTest = new QLabel(this);
-    m_textWidthTest->setObjectName(QStringLiteral("PictTextWidthTest"));
-    m_textWidthTest->hide();
-}
-
-int Param::rowTopTwips(int row) const
-{
-    return RowTop + row * RowPitch;
+    m_printing = std::make_unique<ParamPrintAll>(m_shell, this);
 }
 
 int Param::commandTopTwips() const
 {
-    return rowTopTwips(m_rowCount - 1) + RowHeight + CommandGap;
+    return m_rows->bottomTwips() + CommandGap;
 }
 
 int Param::formHeightTwips() const
@@ -357,79 +154,62 @@ QSize Param::sizeHint() const
     return {px(FormWidth), px(formHeightTwips())};
 }
 
-void Param::arrangeRows()
+void Param::arrangeRows(int rowCount)
 {
-    for (int row = 0; row < EditorRules::MaxRows; ++row) {
-        const bool shown = row < m_rowCount;
-        Row &r = m_rows[row];
-        r.number->setVisible(shown);
-        r.name->setVisible(shown);
-        for (QLineEdit *box : r.boxes)
-            box->setVisible(shown);
-    }
-    const int rowsBottom = rowTopTwips(m_rowCount - 1) + RowHeight;
-    setGeometryTwips(m_scroll, ScrollLeft, RowTop, ScrollWidth, rowsBottom - RowTop);
-
+    m_rows->setRowCount(rowCount);
     const int top = commandTopTwips();
-    setGeometryTwips(m_save, NumberLeft, top, 2700, CommandHeight);
+    setGeometryTwips(m_save, ParamRows::Left, top, 2700, CommandHeight);
     setGeometryTwips(m_bitedit, 2940, top, 1560, CommandHeight);
     setGeometryTwips(m_printAll, 4620, top, 1560, CommandHeight);
-    setGeometryTwips(m_exit, ScrollLeft + ScrollWidth - 1500, top, 1500, CommandHeight);
+    setGeometryTwips(m_exit, ParamRows::Right - 1500, top, 1500, CommandHeight);
 
-    const int waitHeight = std::min(900, rowsBottom - RowTop);
-    setGeometryTwips(m_boxWaitPrint, (FormWidth - 3000) / 2, RowTop + (rowsBottom - RowTop - waitHeight) / 2, 3000,
+    const int rowsHeight = m_rows->bottomTwips() - ParamRows::Top;
+    const int waitHeight = std::min(900, rowsHeight);
+    setGeometryTwips(m_printing->panel(), (FormWidth - 3000) / 2, ParamRows::Top + (rowsHeight - waitHeight) / 2, 3000,
                      waitHeight);
-    hideSpin();
 }
 
 void Param::rebuildList()
 {
     const AppState &state = m_shell.state();
     const QVector<int> all = BuildEditorList(m_fullList, state.lists.EditorShortList);
-    m_list = m_filter ? FilterEditorList(all, state.catalogue, m_filter->text()) : all;
+    // A filtered list has no groups of 16 to mark off.
+    const bool filtered = !m_filter->text().trimmed().isEmpty();
+    m_rows->setList(FilterEditorList(all, state.catalogue, m_filter->text()), m_fullList && !filtered);
 }
 
 void Param::TxtFilter_Change()
 {
     rebuildList();
-    setUpScrollBar();
     // The rows now show other parameters: their values wait for the next refresh.
-    for (int row = 0; row < m_rowCount; ++row)
-        setRowTexts(row, {});
-    m_refreshGroup = 0;
-    goToTop();
+    m_rows->setAllRowTexts({});
+    m_refresh.restart();
+    m_rows->goToTop();
 }
 
 void Param::wheelEvent(QWheelEvent *event)
 {
     m_wheelAngle += event->angleDelta().y();
     const int notches = m_wheelAngle / 120;
-    if (notches == 0 || m_list.isEmpty()) {
+    if (notches == 0 || m_rows->list().isEmpty()) {
         event->accept();
         return;
     }
     m_wheelAngle -= notches * 120;
+    QScrollBar *scroll = m_rows->scrollBar();
     // An edit not confirmed with Enter is given up, as with a click beside the boxes.
-    if (focusedBox())
-        m_scroll->setFocus(Qt::MouseFocusReason);
+    if (m_rows->focusedBox())
+        scroll->setFocus(Qt::MouseFocusReason);
     // One row at a time, so the values move with their parameters.
     const int lines = notches * QApplication::wheelScrollLines();
     const int step = lines > 0 ? -1 : 1;
     for (int i = 0; i < std::abs(lines); ++i) {
-        const int before = m_scroll->value();
-        m_scroll->setValue(before + step);
-        if (m_scroll->value() == before)
+        const int before = scroll->value();
+        scroll->setValue(before + step);
+        if (scroll->value() == before)
             break;
     }
     event->accept();
-}
-
-void Param::setUpScrollBar()
-{
-    m_scroll->setMinimum(0);
-    m_scroll->setMaximum(EditorScrollMaximum(int(m_list.size()), m_rowCount));
-    m_scroll->setSingleStep(1);
-    m_scroll->setPageStep(m_rowCount);
 }
 
 void Param::fitFrame()
@@ -442,75 +222,21 @@ void Param::fitFrame()
         outer->adjustSize();
 }
 
-void Param::goToTop()
-{
-    if (m_scroll->value() != 0) {
-        m_scroll->setValue(0);
-        return;
-    }
-    m_position = 0;
-    m_previousPosition = 0;
-    ShowRowTitles();
-}
-
 void Param::showEvent(QShowEvent *event)
 {
     ChildWindow::showEvent(event);
     if (m_shownOnce)
         return;
     m_shownOnce = true;
-    if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget())) {
-        connect(sub, &QMdiSubWindow::windowStateChanged, this, &Param::followActivation);
-        if (QMdiArea *area = sub->mdiArea())
-            connect(area, &QMdiArea::subWindowActivated, this, &Param::followActivation);
-    }
     fitFrame();
-    // The multi-document area may have activated the window before it was shown.
-    QTimer::singleShot(0, this, &Param::followActivation);
-}
-
-void Param::changeEvent(QEvent *event)
-{
-    ChildWindow::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange && isWindow())
-        followActivation();
-}
-
-bool Param::isActiveEditor() const
-{
-    // The active child of the multi-document area, whether or not the main window
-    // itself has the keyboard (a message box does not stop the refresh).
-    if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()))
-        return sub->mdiArea() && sub->mdiArea()->activeSubWindow() == sub;
-    return isActiveWindow();
-}
-
-void Param::followActivation()
-{
-    if (!isVisible())
-        return;
-    const bool active = isActiveEditor();
-    if (active && !m_timer->isActive())
-        Form_Activate();
-    else if (!active && m_timer->isActive())
-        Form_Deactivate();
-}
-
-// ---------------------------------------------------------------------------
-// Rows
-
-int Param::rowParameter(int row) const
-{
-    const int index = m_position + row;
-    return row >= 0 && row < m_rowCount && index >= 0 && index < m_list.size() ? m_list[index] : -1;
 }
 
 void Param::placeFilter()
 {
     // Between the texts of the name heading and of the first value heading, as wide as
     // its hint with the clear button and the frame needs, so the hint reads whole.
-    const QLabel *name = m_titles[1];
-    const QLabel *dec = m_titles[2];
+    const QLabel *name = m_rows->nameHeading();
+    const QLabel *dec = m_rows->decimalHeading();
     const int gap = px(90);
     const int left = name->x() + name->fontMetrics().horizontalAdvance(name->text()) + gap;
     const int right = dec->geometry().right() - dec->fontMetrics().horizontalAdvance(dec->text()) - gap;
@@ -522,147 +248,14 @@ void Param::placeFilter()
     m_filter->setGeometry(right - width, m_filter->y(), width, m_filter->height());
 }
 
-void Param::ShowRowTitles()
-{
-    const ParameterCatalogue &catalogue = m_shell.state().catalogue;
-    for (int row = 0; row < m_rowCount; ++row) {
-        const int n = rowParameter(row);
-        Row &r = m_rows[row];
-        r.number->setText(n < 0 ? QString() : QString::number(n));
-        r.name->setText(n >= 0 && catalogue.isDefined(n) ? QLatin1Char(' ') + catalogue.name(n) : QString());
-        const bool readOnly = n < 0 || EditorRules::IsReadOnly(n);
-        for (QLineEdit *box : r.boxes) {
-            if (box->property("readOnlyRow").toBool() == readOnly && box->property("readOnlyRow").isValid())
-                continue;
-            box->setProperty("readOnlyRow", readOnly);
-            QPalette palette = box->palette();
-            palette.setColor(QPalette::Base, readOnly ? ReadOnlyBackground : QApplication::palette().color(QPalette::Base));
-            box->setPalette(palette);
-            box->setReadOnly(readOnly);
-            box->setCursor(readOnly ? Qt::ArrowCursor : Qt::IBeamCursor);
-        }
-        markRow(row);
-    }
-    showSeparator();
-}
-
-void Param::showSeparator()
-{
-    // A filtered list has no groups of 16 to mark off.
-    const bool fullList = m_fullList && (!m_filter || m_filter->text().trimmed().isEmpty());
-    const std::optional<int> row = SeparatorRow(m_list, fullList, m_position, m_rowCount);
-    if (!row) {
-        m_sepLine->hide();
-        return;
-    }
-    setGeometryTwips(m_sepLine, NumberLeft, rowTopTwips(*row) - SeparatorAbove, ColumnLeft[2] + ColumnWidth[2] - NumberLeft,
-                     SeparatorHeight);
-    m_sepLine->show();
-    m_sepLine->raise();
-}
-
-EditorRowTexts Param::rowTexts(int row) const
-{
-    const Row &r = m_rows[row];
-    return {r.boxes[0]->text(), r.boxes[1]->text(), r.boxes[2]->text()};
-}
-
-void Param::setRowTexts(int row, const EditorRowTexts &texts, std::optional<int> raw)
-{
-    const int n = rowParameter(row);
-    m_shown[row] = raw && n >= 0 ? std::optional<ShownValue>(ShownValue{n, *raw}) : std::nullopt;
-    Row &r = m_rows[row];
-    SetTextIfChanged(r.boxes[0], texts.decimal);
-    SetTextIfChanged(r.boxes[1], texts.hexadecimal);
-    SetTextIfChanged(r.boxes[2], texts.meaning);
-    markRow(row);
-}
-
-bool Param::isRowMarkedChanged(int row) const
-{
-    return row >= 0 && row < EditorRules::MaxRows && m_rows[row].number->property("changedSinceStore").toBool();
-}
-
-void Param::markRow(int row)
-{
-    const AppState &state = m_shell.state();
-    const int n = rowParameter(row);
-    // The value read from the drive, never the text of a box (which may be typed or old).
-    const std::optional<ShownValue> &shown = m_shown[row];
-    // Status and measured values are not stored: only settings are marked.
-    const bool changed = n >= 0 && !EditorRules::IsReadOnly(n) && shown && shown->parameter == n
-        && state.stored.differs(state.session, n, shown->raw);
-    QLabel *number = m_rows[row].number;
-    if (number->property("changedSinceStore").toBool() == changed)
-        return;
-    number->setProperty("changedSinceStore", changed);
-    number->setStyleSheet(changed ? ChangedNumberStyle : NumberStyle);
-    number->setToolTip(changed ? QStringLiteral("Differs from the value last stored in the drive (%1)")
-                                     .arg(*state.stored.storedValue(state.session, n))
-                               : QString());
-}
-
-QString Param::fitMeaning(const QString &text) const
-{
-    const QLineEdit *box = m_rows[0].boxes[int(EditorColumn::Meaning)];
-    // The room the layout rule leaves, but never more than the box can show.
-    QStyleOptionFrame option;
-    option.initFrom(box);
-    option.lineWidth = box->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, box);
-    const QRect contents = box->style()->subElementRect(QStyle::SE_LineEditContents, &option, box);
-    const QMargins margins = box->textMargins();
-    const int inside = contents.width() - margins.left() - margins.right() - 4;
-    const int room = std::min(box->width() - px(FitMargin), inside);
-    const QFontMetrics metrics = m_textWidthTest->fontMetrics();
-    return FitText(text, room, [&metrics](const QString &t) { return metrics.horizontalAdvance(t); });
-}
-
-void Param::writeRowValue(int row, int raw)
-{
-    const int n = rowParameter(row);
-    if (n < 0)
-        return;
-    const ParameterCatalogue &catalogue = m_shell.state().catalogue;
-    setRowTexts(row, {DecimalText(raw), HexText(raw), fitMeaning(FormatParameterValue(catalogue, raw, n).trimmed())},
-                raw);
-}
-
-void Param::moveTextsOneStep(int step)
-{
-    // The values read move with their texts.
-    const auto moveRow = [this](int to, int from) {
-        const std::optional<ShownValue> shown = m_shown[from];
-        setRowTexts(to, rowTexts(from));
-        m_shown[to] = shown;
-        markRow(to);
-    };
-    if (step > 0) {
-        for (int row = 0; row + 1 < m_rowCount; ++row)
-            moveRow(row, row + 1);
-        setRowTexts(m_rowCount - 1, {});
-    } else {
-        for (int row = m_rowCount - 1; row > 0; --row)
-            moveRow(row, row - 1);
-        setRowTexts(0, {});
-    }
-}
-
 void Param::VScroll1_Change()
 {
-    const int position = m_scroll->value();
-    const int step = position - m_previousPosition;
-    m_position = position;
-    if (step == 1 || step == -1)
-        moveTextsOneStep(step);
-    m_previousPosition = position;
-    ShowRowTitles();
+    m_rows->followScroll();
 }
 
 void Param::VScroll1_Scroll()
 {
-    // While the thumb is dragged only the titles follow; the values wait for the release.
-    m_position = m_scroll->value();
-    ShowRowTitles();
+    m_rows->followDrag();
 }
 
 // ---------------------------------------------------------------------------
@@ -671,28 +264,25 @@ void Param::VScroll1_Scroll()
 void Param::Form_Activate()
 {
     AppState &state = m_shell.state();
-    m_refreshGroup = 0;
+    m_refresh.restart();
     m_offlineWatch->stop();
     m_timer->start();
 
     if (state.settings.ParamEditorFullList != m_fullList) {
         m_fullList = state.settings.ParamEditorFullList;
         rebuildList();
-        setUpScrollBar();
-        goToTop();
+        m_rows->goToTop();
     }
     const int rows = qBound(1, state.settings.ParamEditorRows + 1, EditorRules::MaxRows);
-    if (rows == m_rowCount) {
-        ShowRowTitles();
-        m_identitySum = IdentitySum(state.session.FirmwareVersion, state.session.MotorType, state.session.FeedbackType);
+    if (rows == m_rows->rowCount()) {
+        m_rows->showTitles();
+        m_refresh.noteIdentity();
         return;
     }
-    m_rowCount = rows;
-    arrangeRows();
-    setUpScrollBar();
+    arrangeRows(rows);
     fitFrame();
-    goToTop();
-    ShowRowTitles();
+    m_rows->goToTop();
+    m_rows->showTitles();
     TimerRefresh_Timer();
 }
 
@@ -708,19 +298,13 @@ void Param::TimerOfflineWatch_Timer()
         m_offlineWatch->stop();
         return;
     }
-    const AppState &state = m_shell.state();
-    if (!state.session.DriveOnline || m_busy || m_shell.link().busy() || state.flags.DownloadInProgress)
-        return;
-    bool offline = false;
-    for (int row = 0; row < m_rowCount && !offline; ++row)
-        offline = rowTexts(row).meaning == OfflineRowTexts().meaning;
-    if (!offline)
+    if (!m_shell.state().session.DriveOnline || m_busy || !m_refresh.lineFree() || !m_rows->showsOffline())
         return;
     // One full refresh: every group read once, the rows rewritten after the last.
-    m_refreshGroup = 0;
+    m_refresh.restart();
     for (int group = 0; group < EditorRules::MaxRows / EditorRules::GroupRows; ++group) {
         TimerRefresh_Timer();
-        if (m_refreshGroup == 0)
+        if (m_refresh.group() == 0)
             break;
     }
 }
@@ -734,79 +318,29 @@ void Param::Form_Unload()
 
 void Param::TimerRefresh_Timer()
 {
-    if (m_busy || m_shell.link().busy())
+    if (m_busy || !m_refresh.lineFree())
         return;
     AppState &state = m_shell.state();
-    if (state.flags.DownloadInProgress)
-        return;
-    const int sum = IdentitySum(state.session.FirmwareVersion, state.session.MotorType, state.session.FeedbackType);
-    if (sum != m_identitySum) {
-        m_identitySum = sum;
-        ShowRowTitles();
+    if (m_refresh.identityChanged()) {
+        m_refresh.noteIdentity();
+        m_rows->showTitles();
     }
-    if (spinHasFocus())
+    if (m_rows->spinHasFocus())
         return;
-    const std::optional<BoxPlace> focus = focusedBox();
+    const std::optional<BoxPlace> focus = m_rows->focusedBox();
     if (focus)
         state.flags.BitEditorParameter = rowParameter(focus->row);
 
-    const QVector<int> group = RefreshGroupParameters(m_list, m_position, m_refreshGroup);
-    bool read = true;
-    if (!group.isEmpty()) {
-        BusyScope busy(m_busy);
-        read = m_shell.link().ReadParameterList(state.session.AxisNumber, group, EditorRules::GroupRows - 1);
-        if (read) {
-            state.stored.followStores(state.flags.StoresSent, state.session);
-            state.stored.noteReads(group, state.lastRead);
-        }
+    EditorRefresh::Step step;
+    {
+        const QScopedValueRollback<bool> busy(m_busy, true);
+        step = m_refresh.step(m_rows->list(), m_rows->position(), m_rows->rowCount());
     }
-    if (!read) {
-        // Rows past the end of the list hold no parameter: they stay blank.
-        for (int row = 0; row < m_rowCount; ++row)
-            setRowTexts(row, rowParameter(row) < 0 ? EditorRowTexts{} : OfflineRowTexts());
-    } else if (IsLastRefreshGroup(m_refreshGroup, m_rowCount)) {
-        const ParameterCatalogue &catalogue = state.catalogue;
-        const auto fit = [this](const QString &text) { return fitMeaning(text); };
-        for (int row = 0; row < m_rowCount; ++row) {
-            const int n = rowParameter(row);
-            if (n < 0) {
-                setRowTexts(row, {});
-                continue;
-            }
-            const EditorRowTexts shown = rowTexts(row);
-            const int raw = state.lastRead[n];
-            EditorRowTexts texts = RefreshedRowTexts(shown, raw, FormatParameterValue(catalogue, raw, n), fit);
-            // The box being typed in keeps what the person typed, unless it only says the
-            // drive was away. A box not typed in shows what the drive holds now (another
-            // window may have written it), with its text still selected for typing over.
-            QLineEdit *focusedBox = focus && focus->row == row ? valueBox(row, focus->column) : nullptr;
-            if (focusedBox && !focusedBox->isModified()) {
-                const bool allSelected = focusedBox->selectedText() == focusedBox->text();
-                setRowTexts(row, texts, raw);
-                if (allSelected)
-                    focusedBox->selectAll();
-                continue;
-            }
-            if (focusedBox && shown.meaning != OfflineRowTexts().meaning) {
-                switch (focus->column) {
-                case EditorColumn::Decimal:
-                    texts.decimal = shown.decimal;
-                    break;
-                case EditorColumn::Hexadecimal:
-                    texts.hexadecimal = shown.hexadecimal;
-                    break;
-                case EditorColumn::Meaning:
-                    texts.meaning = shown.meaning;
-                    break;
-                }
-            }
-            setRowTexts(row, texts, raw);
-        }
-    }
-    m_refreshGroup = NextRefreshGroup(m_refreshGroup, m_rowCount);
+    for (int row = 0; row < step.rows.size(); ++row)
+        m_rows->showRefreshed(row, step.rows[row], focus);
 
     if (focus) {
-        placeSpin(*focus);
+        m_rows->placeSpin(*focus);
         m_bitedit->setEnabled(true);
     }
     m_bitedit->setText(state.flags.BitEditorParameter == AdjustFactorParameter ? QStringLiteral("&Adjust Factor")
@@ -816,48 +350,11 @@ void Param::TimerRefresh_Timer()
 // ---------------------------------------------------------------------------
 // Focus
 
-std::optional<Param::BoxPlace> Param::placeOf(const QObject *box) const
-{
-    if (!box)
-        return std::nullopt;
-    for (int row = 0; row < m_rowCount; ++row)
-        for (int c = 0; c < Columns; ++c)
-            if (m_rows[row].boxes[c] == box)
-                return BoxPlace{row, EditorColumn(c)};
-    return std::nullopt;
-}
-
-std::optional<Param::BoxPlace> Param::focusedBox() const
-{
-    return placeOf(QApplication::focusWidget());
-}
-
-bool Param::spinHasFocus() const
-{
-    const QWidget *focus = QApplication::focusWidget();
-    return focus && (focus == m_spin[0] || focus == m_spin[1]);
-}
-
-void Param::hideSpin()
-{
-    m_boxSpin->hide();
-    m_spinPlace.reset();
-}
-
-void Param::placeSpin(const BoxPlace &place)
-{
-    setGeometryTwips(m_boxSpin, ColumnLeft[int(place.column)] - SpinWidth - SpinGap, rowTopTwips(place.row) - SpinAbove,
-                     SpinWidth, SpinHeight);
-    m_spinPlace = place;
-    m_boxSpin->show();
-    m_boxSpin->raise();
-}
-
 void Param::TxtParameter_GotFocus(const BoxPlace &place)
 {
     const int n = rowParameter(place.row);
     if (n < 0 || EditorRules::IsReadOnly(n)) {
-        m_scroll->setFocus(Qt::OtherFocusReason);
+        m_rows->scrollBar()->setFocus(Qt::OtherFocusReason);
         return;
     }
     valueBox(place.row, place.column)->selectAll();
@@ -866,7 +363,7 @@ void Param::TxtParameter_GotFocus(const BoxPlace &place)
 void Param::TxtParameter_LostFocus(const BoxPlace &place, QWidget *newFocus)
 {
     m_bitedit->setText(QStringLiteral("&Bit edit"));
-    if (newFocus && (newFocus == m_spin[0] || newFocus == m_spin[1]))
+    if (m_rows->isSpinButton(newFocus))
         return;
     if (m_busy)
         return;
@@ -877,17 +374,16 @@ void Param::TxtParameter_LostFocus(const BoxPlace &place, QWidget *newFocus)
     if (const std::optional<int> raw = readParameter(n)) {
         const QString text = ColumnText(m_shell.state().catalogue, place.column, *raw, n);
         QLineEdit *box = valueBox(place.row, place.column);
-        SetTextIfChanged(box, place.column == EditorColumn::Meaning ? fitMeaning(text) : text);
+        SetTextIfChanged(box, place.column == EditorColumn::Meaning ? m_rows->fitMeaning(text) : text);
         box->setModified(false);
-        m_shown[place.row] = ShownValue{n, *raw};
-        markRow(place.row);
+        m_rows->noteShown(place.row, *raw);
     }
 }
 
 void Param::focusAgain(const BoxPlace &place)
 {
     // Through the scroll bar, so that the box's own focus handling runs.
-    m_scroll->setFocus(Qt::OtherFocusReason);
+    m_rows->scrollBar()->setFocus(Qt::OtherFocusReason);
     valueBox(place.row, place.column)->setFocus(Qt::OtherFocusReason);
 }
 
@@ -897,16 +393,16 @@ bool Param::eventFilter(QObject *watched, QEvent *event)
     case QEvent::FocusIn:
         if (IgnoredFocusReason(event))
             break;
-        if (const std::optional<BoxPlace> place = placeOf(watched)) {
+        if (const std::optional<BoxPlace> place = m_rows->placeOf(watched)) {
             // The focus comes before the click that brought it is delivered.
             if (static_cast<QFocusEvent *>(event)->reason() == Qt::MouseFocusReason)
                 m_clickFocused = watched;
             TxtParameter_GotFocus(*place);
-        } else if (watched == m_scroll || watched == m_save || watched == m_printAll) {
+        } else if (watched == m_rows->scrollBar() || watched == m_save || watched == m_printAll) {
             m_bitedit->setEnabled(false);
-            hideSpin();
+            m_rows->hideSpin();
         } else if (watched == m_bitedit) {
-            hideSpin();
+            m_rows->hideSpin();
         }
         break;
     case QEvent::FocusOut:
@@ -914,32 +410,30 @@ bool Param::eventFilter(QObject *watched, QEvent *event)
             m_clickFocused = nullptr;
         if (IgnoredFocusReason(event))
             break;
-        if (const std::optional<BoxPlace> place = placeOf(watched))
+        if (const std::optional<BoxPlace> place = m_rows->placeOf(watched))
             TxtParameter_LostFocus(*place, QApplication::focusWidget());
         break;
     case QEvent::KeyPress:
-        if (const std::optional<BoxPlace> place = placeOf(watched))
+        if (const std::optional<BoxPlace> place = m_rows->placeOf(watched))
             return TxtParameter_KeyDown(*place, static_cast<QKeyEvent *>(event));
         break;
     case QEvent::MouseButtonPress:
-        if (const std::optional<BoxPlace> place = placeOf(watched))
+        if (const std::optional<BoxPlace> place = m_rows->placeOf(watched))
             return TxtParameter_MouseDown(*place, static_cast<QMouseEvent *>(event));
-        for (int row = 0; row < m_rowCount; ++row) {
-            if (watched == m_rows[row].number || watched == m_rows[row].name) {
-                m_scroll->setFocus(Qt::MouseFocusReason);
-                return true;
-            }
+        if (m_rows->isRowLabel(watched)) {
+            m_rows->scrollBar()->setFocus(Qt::MouseFocusReason);
+            return true;
         }
         break;
     case QEvent::Wheel:
         // The rows scroll wherever the wheel turns over them.
-        if (placeOf(watched) || qobject_cast<QLabel *>(watched)) {
+        if (m_rows->placeOf(watched) || qobject_cast<QLabel *>(watched)) {
             wheelEvent(static_cast<QWheelEvent *>(event));
             return true;
         }
         break;
     case QEvent::MouseButtonDblClick:
-        if (const std::optional<BoxPlace> place = placeOf(watched)) {
+        if (const std::optional<BoxPlace> place = m_rows->placeOf(watched)) {
             if (static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
                 TxtParameter_DblClick(*place);
                 return true;
@@ -955,7 +449,7 @@ bool Param::eventFilter(QObject *watched, QEvent *event)
 bool Param::TxtParameter_MouseDown(const BoxPlace &place, QMouseEvent *event)
 {
     if (event->button() == Qt::RightButton) {
-        m_scroll->setFocus(Qt::MouseFocusReason);
+        m_rows->scrollBar()->setFocus(Qt::MouseFocusReason);
         return true;
     }
     if (event->button() != Qt::LeftButton)
@@ -1031,7 +525,9 @@ void Param::applyKey(EditorKey key, const BoxPlace &place)
     if (m_busy)
         return;
     using Kind = EditorKeyAction::Kind;
-    const EditorKeyAction action = DecideEditorKey(key, place.column, place.row, m_position, m_rowCount, m_list);
+    const EditorKeyAction action =
+        DecideEditorKey(key, place.column, place.row, m_rows->position(), m_rows->rowCount(), m_rows->list());
+    QScrollBar *scroll = m_rows->scrollBar();
     switch (action.kind) {
     case Kind::None:
         return;
@@ -1039,11 +535,11 @@ void Param::applyKey(EditorKey key, const BoxPlace &place)
         valueBox(action.row, place.column)->setFocus(Qt::OtherFocusReason);
         return;
     case Kind::FocusScrollBar:
-        m_scroll->setValue(action.position);
-        m_scroll->setFocus(Qt::OtherFocusReason);
+        scroll->setValue(action.position);
+        scroll->setFocus(Qt::OtherFocusReason);
         return;
     case Kind::Scroll: {
-        m_scroll->setValue(action.position);
+        scroll->setValue(action.position);
         const BoxPlace target{action.row, place.column};
         readIntoBox(target);
         focusAgain(target);
@@ -1059,23 +555,21 @@ void Param::readIntoBox(const BoxPlace &place)
         return;
     if (const std::optional<int> raw = readParameter(n)) {
         valueBox(place.row, place.column)->setText(ColumnText(m_shell.state().catalogue, place.column, *raw, n));
-        m_shown[place.row] = ShownValue{n, *raw};
-        markRow(place.row);
+        m_rows->noteShown(place.row, *raw);
     }
 }
 
 void Param::Button_Default_Click()
 {
-    if (const std::optional<BoxPlace> place = focusedBox())
+    if (const std::optional<BoxPlace> place = m_rows->focusedBox())
         enterValue(*place);
 }
 
-void Param::enterValue(const BoxPlace &at)
+void Param::enterValue(const BoxPlace &place)
 {
     if (m_busy)
         return;
-    const std::optional<BoxPlace> place = at;
-    QLineEdit *box = valueBox(place->row, place->column);
+    QLineEdit *box = valueBox(place.row, place.column);
     if (box->text().isEmpty())
         return;
     AppState &state = m_shell.state();
@@ -1085,41 +579,36 @@ void Param::enterValue(const BoxPlace &at)
         m_shell.person().showMessage(QStringLiteral("A program download is in progress: nothing is written to the "
                                                     "drive now."),
                                      QStringLiteral("Warning"), PersonService::Icon::Exclamation);
-        const std::optional<ShownValue> shown = m_shown[place->row];
-        if (shown && shown->parameter == rowParameter(place->row))
-            writeRowValue(place->row, shown->raw);
+        if (const std::optional<int> shown = m_rows->shownValue(place.row))
+            m_rows->writeRowValue(place.row, *shown);
         box->setModified(false);
         return;
     }
     if (!state.session.DriveOnline) {
-        for (int row = 0; row < m_rowCount; ++row)
-            setRowTexts(row, AllOfflineRowTexts());
+        m_rows->setAllRowTexts(AllOfflineRowTexts());
         return;
     }
-    const int n = rowParameter(place->row);
+    const int n = rowParameter(place.row);
     if (n < 0 || EditorRules::IsReadOnly(n))
         return;
     // Only what the person typed is written: a text the program put in the box may
     // be older than the drive's value.
     if (box->isModified()) {
-        if (const std::optional<int> raw = EnteredRawValue(state.catalogue, place->column, box->text(), n))
+        if (const std::optional<int> raw = EnteredRawValue(state.catalogue, place.column, box->text(), n))
             writeParameter(*raw, n);
         else
-            tellOutOfRange(place->column, box->text(), n);
+            tellOutOfRange(place.column, box->text(), n);
     }
     if (const std::optional<int> raw = readParameter(n)) {
-        writeRowValue(place->row, *raw);
+        m_rows->writeRowValue(place.row, *raw);
     } else if (!state.session.DriveOnline) {
-        for (int row = 0; row < m_rowCount; ++row)
-            setRowTexts(row, AllOfflineRowTexts());
-    } else {
+        m_rows->setAllRowTexts(AllOfflineRowTexts());
+    } else if (const std::optional<int> shown = m_rows->shownValue(place.row)) {
         // Not read back (the line is taken, or the reply was lost): the typed text is
         // not what the drive holds; the row shows the value last read.
-        const std::optional<ShownValue> shown = m_shown[place->row];
-        if (shown && shown->parameter == n)
-            writeRowValue(place->row, shown->raw);
-        else
-            setRowTexts(place->row, OfflineRowTexts());
+        m_rows->writeRowValue(place.row, *shown);
+    } else {
+        m_rows->setRowTexts(place.row, OfflineRowTexts());
     }
     box->setModified(false);
     box->selectAll();
@@ -1151,9 +640,8 @@ void Param::tellOutOfRange(EditorColumn column, const QString &text, int paramet
 
 void Param::ButtonSpin_Click(int index)
 {
-    if (!m_spinPlace || !m_boxSpin->isVisible())
-        return;
-    spinStep(*m_spinPlace, index == 0 ? 1 : -1);
+    if (const std::optional<BoxPlace> place = m_rows->spinPlace())
+        spinStep(*place, index == 0 ? 1 : -1);
 }
 
 void Param::spinStep(const BoxPlace &place, int step)
@@ -1171,7 +659,7 @@ void Param::spinStep(const BoxPlace &place, int step)
         state.catalogue, place.column, n, *before, step, [this, n](int value) { writeParameter(value, n); },
         [this, n] { return readParameter(n); });
     if (after)
-        writeRowValue(place.row, *after);
+        m_rows->writeRowValue(place.row, *after);
     QLineEdit *box = valueBox(place.row, place.column);
     box->setFocus(Qt::OtherFocusReason);
     box->selectAll();
@@ -1182,7 +670,7 @@ std::optional<int> Param::readParameter(int parameter)
     AppState &state = m_shell.state();
     if (!state.session.DriveOnline)
         return std::nullopt;
-    BusyScope busy(m_busy);
+    const QScopedValueRollback<bool> busy(m_busy, true);
     const ReadResult result = m_shell.link().ReadParameter(state.session.AxisNumber, parameter);
     if (!result.isValue())
         return std::nullopt;
@@ -1194,7 +682,7 @@ std::optional<int> Param::readParameter(int parameter)
 
 void Param::writeParameter(int value, int parameter)
 {
-    BusyScope busy(m_busy);
+    const QScopedValueRollback<bool> busy(m_busy, true);
     AppState &state = m_shell.state();
     // A parameter written before its first read after a store has no known stored value.
     state.stored.followStores(state.flags.StoresSent, state.session);
@@ -1209,7 +697,7 @@ void Param::Button_Save_Click()
 {
     if (m_busy)
         return;
-    BusyScope busy(m_busy);
+    const QScopedValueRollback<bool> busy(m_busy, true);
     m_shell.link().StoreParametersInDrive();
 }
 
@@ -1240,50 +728,7 @@ void Param::Button_Exit_Click()
     closeWindow();
 }
 
-// ---------------------------------------------------------------------------
-// Printing
-
 void Param::PrintParameterList()
 {
-    if (m_busy)
-        return;
-    AppState &state = m_shell.state();
-    PersonService &person = m_shell.person();
-    if (!state.session.DriveOnline) {
-        person.showMessage(QStringLiteral("Drive not online !\nFunction unavailable "), QStringLiteral("ERROR"),
-                           PersonService::Icon::Exclamation);
-        return;
-    }
-    m_boxWaitPrint->show();
-    m_boxWaitPrint->raise();
-    repaint();
-
-    QPrinter &printer = m_shell.printer();
-    QPainter painter;
-    if (!ParameterListPainter::BeginPrinting(painter, printer)) {
-        person.showMessage(ParameterListPainter::PrinterFaultText(printer), QStringLiteral("Warning"),
-                           PersonService::Icon::Exclamation);
-        m_boxWaitPrint->hide();
-        return;
-    }
-    const QLocale locale = QLocale::system();
-    ParameterListHeader header;
-    header.date = locale.toString(QDate::currentDate(), QLocale::ShortFormat);
-    header.time = locale.toString(QTime::currentTime(), QLocale::ShortFormat);
-    header.driveType = state.captions.DriveType;
-    header.serialNumber = state.session.SerialNumber;
-    header.firmwareVersion = state.session.FirmwareVersion;
-
-    QVector<PrintedPage> pages;
-    {
-        BusyScope busy(m_busy);
-        pages = LayOutParameterList(header, ParameterListPainter::MeasureLineHeights(), state.catalogue,
-                                    [this](int n) { return readParameter(n); });
-    }
-    ParameterListPainter::PaintPages(painter, printer, pages);
-    const bool ended = painter.end();
-    if (!ended || printer.printerState() == QPrinter::Error)
-        person.showMessage(ParameterListPainter::PrinterFaultText(printer), QStringLiteral("Warning"),
-                           PersonService::Icon::Exclamation);
-    m_boxWaitPrint->hide();
+    m_printing->print(m_busy, [this](int n) { return readParameter(n); });
 }

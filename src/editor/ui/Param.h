@@ -1,54 +1,56 @@
 #pragma once
 
-#include "params/ParameterEditorModel.h"
+#include "app/AppState.h"
+#include "editor/ui/ParamRows.h"
 #include "kit/ui/ChildWindow.h"
+#include "params/ParameterEditorModel.h"
 
 #include <QVector>
+#include <memory>
 #include <optional>
 
-class QFrame;
+class ParamPrintAll;
 class QKeyEvent;
-class QMouseEvent;
-class QLabel;
 class QLineEdit;
+class QMouseEvent;
 class QPushButton;
-class QScrollBar;
 class QTimer;
-class QToolButton;
 
 // The parameter editor "Parameters Values": up to 16 rows of parameters with their
 // number, name and value in decimal, hexadecimal and engineering units, refreshed
 // from the drive every 50 ms while the window is active. Any value column can be
 // edited (Enter writes), stepped with the spin buttons or Page Up/Down, and the arrow
 // keys move between rows and scroll. Parameters 64 and above are read-only.
+// The window wires its rows (ParamRows), the refresh (EditorRefresh) and the print
+// (ParamPrintAll) to its controls, keys and timers.
 class Param : public ChildWindow
 {
     Q_OBJECT
 public:
     static constexpr int LayoutCode = 5;
-    static constexpr int Columns = 3;
 
     explicit Param(Shell &shell, const WindowRow &windowRow, QWidget *parent = nullptr);
+    ~Param() override;
 
     QSize sizeHint() const override;
 
     // ---- State, for the main window and tests
-    int RowCount() const { return m_rowCount; }
-    int scrollPosition() const { return m_position; }
-    int refreshGroup() const { return m_refreshGroup; }
-    const QVector<int> &EditorList() const { return m_list; }
+    int RowCount() const { return m_rows->rowCount(); }
+    int scrollPosition() const { return m_rows->position(); }
+    int refreshGroup() const { return m_refresh.group(); }
+    const QVector<int> &EditorList() const { return m_rows->list(); }
     // Parameter shown in a row, -1 past the end of the list.
-    int rowParameter(int row) const;
-    QLineEdit *valueBox(int row, EditorColumn column) const { return m_rows[row].boxes[int(column)]; }
+    int rowParameter(int row) const { return m_rows->rowParameter(row); }
+    QLineEdit *valueBox(int row, EditorColumn column) const { return m_rows->valueBox(row, column); }
     QTimer *refreshTimer() const { return m_timer; }
     // Runs while the window is not in front: it brings back rows that show "Offline".
     QTimer *offlineWatchTimer() const { return m_offlineWatch; }
     // The row's value differs from the drive's last stored or recalled state.
-    bool isRowMarkedChanged(int row) const;
+    bool isRowMarkedChanged(int row) const { return m_rows->isRowMarkedChanged(row); }
 
     // ---- Handlers, named after control and event
     void Form_Activate() override;
-    void Form_Deactivate();
+    void Form_Deactivate() override;
     void TimerRefresh_Timer();
     // Not in front, the rows are not refreshed; but rows left "Offline" by a drive that
     // answers again are read once, so no window goes on saying the drive is away.
@@ -72,53 +74,18 @@ protected:
     void Form_Unload() override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;
-    void changeEvent(QEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
 
 private:
-    void placeFilter();
-    struct Row
-    {
-        QLabel *number = nullptr;
-        QLabel *name = nullptr;
-        QLineEdit *boxes[Columns] = {};
-    };
-    struct BoxPlace
-    {
-        int row = -1;
-        EditorColumn column = EditorColumn::Decimal;
-    };
+    using BoxPlace = ParamRows::BoxPlace;
 
-    void buildRows();
     void buildCommands();
-    void arrangeRows();
-    void setUpScrollBar();
+    void placeFilter();
+    // The rows shown, the command buttons below them and the print panel over them.
+    void arrangeRows(int rowCount);
     // EditorList from the list choice and the filter text.
     void rebuildList();
-    void markRow(int row);
     void fitFrame();
-    void goToTop();
-    // Runs the refresh only while this is the active editor window.
-    bool isActiveEditor() const;
-    void followActivation();
-
-    // Numbers, names, read-only look and the group line of the visible rows.
-    void ShowRowTitles();
-    void showSeparator();
-    void moveTextsOneStep(int step);
-    // The texts of a row and the raw value read from the drive that they show
-    // (nothing for a blank or offline row); the changed mark follows that value.
-    void setRowTexts(int row, const EditorRowTexts &texts, std::optional<int> raw = std::nullopt);
-    EditorRowTexts rowTexts(int row) const;
-    // All three boxes of a row from a raw value (the meaning cut to fit).
-    void writeRowValue(int row, int raw);
-    QString fitMeaning(const QString &text) const;
-
-    std::optional<BoxPlace> placeOf(const QObject *box) const;
-    std::optional<BoxPlace> focusedBox() const;
-    bool spinHasFocus() const;
-    void hideSpin();
-    void placeSpin(const BoxPlace &place);
 
     // Drive access of the window; nothing while the drive cannot be read.
     std::optional<int> readParameter(int parameter);
@@ -141,16 +108,12 @@ private:
     bool TxtParameter_MouseDown(const BoxPlace &place, QMouseEvent *event);
 
     // Layout
-    int rowTopTwips(int row) const;
     int commandTopTwips() const;
     int formHeightTwips() const;
 
-    Row m_rows[EditorRules::MaxRows];
-    QLabel *m_titles[5] = {};
-    QScrollBar *m_scroll = nullptr;
-    QWidget *m_boxSpin = nullptr;
-    QToolButton *m_spin[2] = {};
-    QFrame *m_sepLine = nullptr;
+    std::unique_ptr<ParamRows> m_rows;
+    std::unique_ptr<ParamPrintAll> m_printing;
+    EditorRefresh m_refresh{m_shell.link(), m_shell.state().lastRead, m_shell.state().stored};
     QPushButton *m_save = nullptr;
     QPushButton *m_bitedit = nullptr;
     QPushButton *m_printAll = nullptr;
@@ -158,27 +121,10 @@ private:
     QPushButton *m_default = nullptr;
     QTimer *m_timer = nullptr;
     QTimer *m_offlineWatch = nullptr;
-    QFrame *m_boxWaitPrint = nullptr;
-    QLabel *m_textWidthTest = nullptr;
     QLineEdit *m_filter = nullptr;
     int m_wheelAngle = 0; // wheel turn not yet scrolled, in eighths of a degree
 
-    QVector<int> m_list;
     bool m_fullList = true;
-    int m_rowCount = EditorRules::MaxRows;
-    int m_position = 0;
-    int m_previousPosition = 0;
-    int m_refreshGroup = 0;
-    int m_identitySum = 0;
-    std::optional<BoxPlace> m_spinPlace;
-    // The drive's raw value each row shows, as last read, with the parameter it was
-    // read from (the rows change parameters when they scroll).
-    struct ShownValue
-    {
-        int parameter = -1;
-        int raw = 0;
-    };
-    std::optional<ShownValue> m_shown[EditorRules::MaxRows];
     // The box that the pending mouse press gave the focus to: that click selects its text.
     QObject *m_clickFocused = nullptr;
     // Set while the window talks to the drive: a tick or a focus change arriving

@@ -1,9 +1,9 @@
 #include "FileBytes.h"
 #include "FileLimits.h"
+#include "ScriptedPersonService.h"
 #include "app/AppSettings.h"
 #include "app/AppState.h"
 #include "core/Profile.h"
-#include "ScriptedPersonService.h"
 
 #include <QDir>
 #include <QFile>
@@ -113,7 +113,7 @@ QString Describe(const QVector<WindowToOpen> &windows)
 }
 } // namespace
 
-class tst_Settings : public QObject
+class tst_app_settings : public QObject
 {
     Q_OBJECT
 
@@ -178,7 +178,7 @@ private slots:
     void parseWindowLayoutAlwaysEnds();
 };
 
-void tst_Settings::readText_data()
+void tst_app_settings::readText_data()
 {
     QTest::addColumn<QByteArray>("content"); // null: no file at all
     QTest::addColumn<QString>("section");
@@ -228,7 +228,7 @@ void tst_Settings::readText_data()
         << QByteArray("[A]\r\n=5\r\n  =6\r\nK=1\r\n") << u"A"_s << u"K"_s << d << 80 << u"1"_s;
 }
 
-void tst_Settings::readText()
+void tst_app_settings::readText()
 {
     QFETCH(QByteArray, content);
     QFETCH(QString, section);
@@ -244,7 +244,7 @@ void tst_Settings::readText()
     QCOMPARE(value, expected);
 }
 
-void tst_Settings::readInteger_data()
+void tst_app_settings::readInteger_data()
 {
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<int>("expected");
@@ -264,7 +264,7 @@ void tst_Settings::readInteger_data()
     QTest::newRow("missing file") << QByteArray() << 42;
 }
 
-void tst_Settings::readInteger()
+void tst_app_settings::readInteger()
 {
     QFETCH(QByteArray, content);
     QFETCH(int, expected);
@@ -275,7 +275,7 @@ void tst_Settings::readInteger()
     QCOMPARE(Profile::ReadInteger(path, u"a"_s, u"k"_s, 42), expected);
 }
 
-void tst_Settings::writeText_data()
+void tst_app_settings::writeText_data()
 {
     QTest::addColumn<QByteArray>("before"); // null: no file
     QTest::addColumn<QString>("section");
@@ -338,7 +338,7 @@ void tst_Settings::writeText_data()
         << head + "X=1" + tail << u"A"_s << u"X"_s << u"2"_s << head + "X=2" + tail;
 }
 
-void tst_Settings::writeText()
+void tst_app_settings::writeText()
 {
     QFETCH(QByteArray, before);
     QFETCH(QString, section);
@@ -353,7 +353,7 @@ void tst_Settings::writeText()
     QCOMPARE(ReadBytes(path), after);
 }
 
-void tst_Settings::writeCreatesFileOrFails()
+void tst_app_settings::writeCreatesFileOrFails()
 {
     const QString path = freshPath();
     QVERIFY(Profile::WriteText(path, u"S"_s, u"K"_s, u"v"_s));
@@ -370,7 +370,7 @@ void tst_Settings::writeCreatesFileOrFails()
     QVERIFY(QFileInfo(folder).isDir());
 }
 
-void tst_Settings::writeReplacesTheFile()
+void tst_app_settings::writeReplacesTheFile()
 {
     // A second link to the old file keeps the old bytes: the write made a new file and
     // renamed it over the name, so a reader never sees a half-written one.
@@ -395,7 +395,7 @@ void tst_Settings::writeReplacesTheFile()
 // made, so the content goes into the file itself, with the same checks. A read-only
 // file is never replaced. Permission bits must count, so a test run as root acts as an
 // ordinary user meanwhile.
-void tst_Settings::writeLeavesReadOnlyFolderAlone()
+void tst_app_settings::writeLeavesReadOnlyFolderAlone()
 {
 #ifdef Q_OS_UNIX
     QTemporaryDir dir;
@@ -445,7 +445,7 @@ void tst_Settings::writeLeavesReadOnlyFolderAlone()
 #endif
 }
 
-void tst_Settings::normaliseExtension_data()
+void tst_app_settings::normaliseExtension_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("expected");
@@ -461,14 +461,14 @@ void tst_Settings::normaliseExtension_data()
     QTest::newRow("only a dot") << u"."_s << QString();
 }
 
-void tst_Settings::normaliseExtension()
+void tst_app_settings::normaliseExtension()
 {
     QFETCH(QString, text);
     QFETCH(QString, expected);
     QCOMPARE(NormaliseParameterFileExtension(text), expected);
 }
 
-void tst_Settings::loadSettings_data()
+void tst_app_settings::loadSettings_data()
 {
     QTest::addColumn<QByteArray>("content"); // null: no file
     QTest::addColumn<QStringList>("expected");
@@ -546,7 +546,7 @@ void tst_Settings::loadSettings_data()
         << QStringList{u"monitor="_s + QString(79, u'f'), u"scope="_s};
 }
 
-void tst_Settings::loadSettings()
+void tst_app_settings::loadSettings()
 {
     QFETCH(QByteArray, content);
     QFETCH(QStringList, expected);
@@ -568,7 +568,7 @@ void tst_Settings::loadSettings()
     }
 }
 
-void tst_Settings::saveSettingsWritesKeysInOrder()
+void tst_app_settings::saveSettingsWritesKeysInOrder()
 {
     AppState state;
     state.settingsFilePath = freshPath();
@@ -615,7 +615,7 @@ void tst_Settings::saveSettingsWritesKeysInOrder()
                                    .replaceInStrings(u"name=COM1"_s, u"name=COM2"_s));
 }
 
-void tst_Settings::saveSettingsWindowLayout_data()
+void tst_app_settings::saveSettingsWindowLayout_data()
 {
     QTest::addColumn<bool>("saveWindows");
     QTest::addColumn<QString>("layoutList");
@@ -627,7 +627,7 @@ void tst_Settings::saveSettingsWindowLayout_data()
     QTest::newRow("on without windows empties it") << true << QString() << QString();
 }
 
-void tst_Settings::saveSettingsWindowLayout()
+void tst_app_settings::saveSettingsWindowLayout()
 {
     QFETCH(bool, saveWindows);
     QFETCH(QString, layoutList);
@@ -648,7 +648,7 @@ void tst_Settings::saveSettingsWindowLayout()
              saveWindows ? u"YES"_s : u"NO"_s);
 }
 
-void tst_Settings::saveSettingsFailsOnceWhenUnwritable()
+void tst_app_settings::saveSettingsFailsOnceWhenUnwritable()
 {
     AppState state;
     state.settingsFilePath = m_dir.filePath(u"missing folder/Kestrix.wui"_s);
@@ -663,7 +663,7 @@ void tst_Settings::saveSettingsFailsOnceWhenUnwritable()
     QVERIFY(!QFileInfo::exists(m_dir.filePath(u"missing folder"_s)));
 }
 
-void tst_Settings::saveSettingsStopsAtFirstFailedWrite()
+void tst_app_settings::saveSettingsStopsAtFirstFailedWrite()
 {
 #ifdef Q_OS_UNIX
     // A file-size limit makes the third write fail half-way through, as a full disk would.
@@ -706,7 +706,7 @@ void tst_Settings::saveSettingsStopsAtFirstFailedWrite()
 
 // Remembered folders come back exactly at the next start, also when a name has
 // characters Windows-1252 lacks; a file whose text fits stays in Windows-1252.
-void tst_Settings::foldersBeyondTheCodePage_data()
+void tst_app_settings::foldersBeyondTheCodePage_data()
 {
     QTest::addColumn<QString>("folder");
     QTest::addColumn<bool>("utf8");
@@ -717,7 +717,7 @@ void tst_Settings::foldersBeyondTheCodePage_data()
     QTest::newRow("ASCII") << u"/home/eng/scope"_s << false;
 }
 
-void tst_Settings::foldersBeyondTheCodePage()
+void tst_app_settings::foldersBeyondTheCodePage()
 {
     QFETCH(QString, folder);
     QFETCH(bool, utf8);
@@ -757,7 +757,7 @@ void tst_Settings::foldersBeyondTheCodePage()
 
 // A key written into a Windows-1252 file with a value the code page lacks: the whole
 // file becomes UTF-8, and its other values (with their 8-bit characters) read the same.
-void tst_Settings::utf8FileKeepsItsOtherValues()
+void tst_app_settings::utf8FileKeepsItsOtherValues()
 {
     const QString file = freshPath();
     WriteBytes(file, "; \xE9t\xE9\r\n[GENERAL]\r\nWHO=M\xFCller \x80\r\n");
@@ -774,7 +774,7 @@ void tst_Settings::utf8FileKeepsItsOtherValues()
     QCOMPARE(Profile::ReadText(file, u"GENERAL"_s, u"WHO"_s, {}, 80), u"again"_s);
 }
 
-void tst_Settings::roundTripThroughPython()
+void tst_app_settings::roundTripThroughPython()
 {
     const QString python = QStandardPaths::findExecutable(u"python3"_s);
     if (python.isEmpty())
@@ -839,7 +839,7 @@ with open(sys.argv[2], 'w', encoding='latin-1', newline='\n') as f:
     QCOMPARE(theirs.settings.ScopeFolder, state.settings.ScopeFolder);
 }
 
-void tst_Settings::badInput_data()
+void tst_app_settings::badInput_data()
 {
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<int>("traceWidth");
@@ -866,7 +866,7 @@ void tst_Settings::badInput_data()
         << QByteArray("[PREFERENCES]\r\x00\r\nSCOPE_TRACE_WIDTH=2\r\rX=\x00\r\n", 43) << 2;
 }
 
-void tst_Settings::badInput()
+void tst_app_settings::badInput()
 {
     QFETCH(QByteArray, content);
     QFETCH(int, traceWidth);
@@ -887,7 +887,7 @@ void tst_Settings::badInput()
 
 // A settings file far larger than any real one is not read (the defaults hold) and not
 // written over; a pipe or device is never read whole either.
-void tst_Settings::fileFarTooLargeIsRefused()
+void tst_app_settings::fileFarTooLargeIsRefused()
 {
     AppState state;
     state.settingsFilePath = freshPath();
@@ -918,7 +918,7 @@ void tst_Settings::fileFarTooLargeIsRefused()
 #endif
 }
 
-void tst_Settings::parseWindowLayout_data()
+void tst_app_settings::parseWindowLayout_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("mainWidth");
@@ -950,7 +950,7 @@ void tst_Settings::parseWindowLayout_data()
     QTest::newRow("huge numbers") << u"1,1e99,-1e99,1e99,5"_s << 2147483647 << u"1:2147483647,2147483647,2147483647,5,M"_s;
 }
 
-void tst_Settings::parseWindowLayout()
+void tst_app_settings::parseWindowLayout()
 {
     QFETCH(QString, text);
     QFETCH(int, mainWidth);
@@ -958,7 +958,7 @@ void tst_Settings::parseWindowLayout()
     QCOMPARE(Describe(ParseWindowLayout(text, mainWidth)), expected);
 }
 
-void tst_Settings::parseWindowLayoutAlwaysEnds()
+void tst_app_settings::parseWindowLayoutAlwaysEnds()
 {
     // Random layouts: every record consumes at least one comma, so there can never be
     // more records than commas / 4 + 1, and only codes that open a window come back.
@@ -980,5 +980,5 @@ void tst_Settings::parseWindowLayoutAlwaysEnds()
     QCOMPARE(ParseWindowLayout(QString(1000000, u','), 9000).size(), 0);
 }
 
-QTEST_GUILESS_MAIN(tst_Settings)
+QTEST_GUILESS_MAIN(tst_app_settings)
 #include "tst_app_settings.moc"

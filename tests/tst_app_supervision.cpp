@@ -1,11 +1,11 @@
 // The supervision timer's work, tick by tick, against the simulated drive on its
 // virtual clock; and the heatsink colour rule.
+#include "LoopbackTransport.h"
 #include "app/AppState.h"
 #include "app/DriveIdentity.h"
 #include "app/MainGeometry.h"
 #include "app/Supervision.h"
 #include "link/DriveLink.h"
-#include "LoopbackTransport.h"
 #include "model/DriveModel.h"
 #include "model/SimLine.h"
 

@@ -1,22 +1,22 @@
 #include "Controls.h"
+#include "LoopbackTransport.h"
+#include "ScriptedPersonService.h"
+#include "TestShell.h"
 #include "app/AppState.h"
 #include "app/DriveIdentity.h"
+#include "app/PreferenValues.h"
 #include "connection/AxisScan.h"
 #include "connection/ConfigPort.h"
 #include "connection/DrvInfoContent.h"
-#include "app/PreferenValues.h"
 #include "connection/ui/AXISCHG.h"
 #include "connection/ui/Config.h"
 #include "connection/ui/DRVINFO.h"
-#include "shell/ui/PREFEREN.h"
 #include "kit/ui/Twips.h"
 #include "link/DriveLink.h"
 #include "link/FrameCodec.h"
 #include "link/SerialTransport.h"
-#include "LoopbackTransport.h"
 #include "model/SimLine.h"
-#include "ScriptedPersonService.h"
-#include "TestShell.h"
+#include "shell/ui/PREFEREN.h"
 #include "shell/ui/WindowTable.h"
 
 #include <QCheckBox>
@@ -111,7 +111,7 @@ QString VisiblePicture(QWidget *window)
 }
 } // namespace
 
-class tst_dialogs : public QObject
+class tst_connection_dialogs : public QObject
 {
     Q_OBJECT
 
@@ -161,7 +161,7 @@ private slots:
 
 // ---- Axis window ----------------------------------------------------------
 
-void tst_dialogs::scanAsksEveryAxisOnceInOrder()
+void tst_connection_dialogs::scanAsksEveryAxisOnceInOrder()
 {
     World world({1, 4});
     world.connect();
@@ -183,7 +183,7 @@ void tst_dialogs::scanAsksEveryAxisOnceInOrder()
         QCOMPARE(result[axis], axis == 1 || axis == 4);
 }
 
-void tst_dialogs::axisScanColoursExactlyTheAnsweringAxes_data()
+void tst_connection_dialogs::axisScanColoursExactlyTheAnsweringAxes_data()
 {
     QTest::addColumn<QList<int>>("axes");
     QTest::addColumn<int>("current");
@@ -195,7 +195,7 @@ void tst_dialogs::axisScanColoursExactlyTheAnsweringAxes_data()
     QTest::newRow("no drive on the line") << QList<int>{} << 3 << false;
 }
 
-void tst_dialogs::axisScanColoursExactlyTheAnsweringAxes()
+void tst_connection_dialogs::axisScanColoursExactlyTheAnsweringAxes()
 {
     QFETCH(QList<int>, axes);
     QFETCH(int, current);
@@ -221,7 +221,7 @@ void tst_dialogs::axisScanColoursExactlyTheAnsweringAxes()
     QCOMPARE(world.state.captions.AxisPanel, u"Axis %1"_s.arg(current));
 }
 
-void tst_dialogs::axisSelection_data()
+void tst_connection_dialogs::axisSelection_data()
 {
     QTest::addColumn<bool>("online");
     QTest::addColumn<int>("axis");
@@ -233,7 +233,7 @@ void tst_dialogs::axisSelection_data()
     QTest::newRow("online, no drive there") << true << 7 << false << true;
 }
 
-void tst_dialogs::axisSelection()
+void tst_connection_dialogs::axisSelection()
 {
     QFETCH(bool, online);
     QFETCH(int, axis);
@@ -259,7 +259,7 @@ void tst_dialogs::axisSelection()
     QCOMPARE(!world.transport.written().isEmpty(), sent);
 }
 
-void tst_dialogs::axisActivationShowsConnectionState()
+void tst_connection_dialogs::axisActivationShowsConnectionState()
 {
     World world({1, 4});
     world.connect();
@@ -286,7 +286,7 @@ void tst_dialogs::axisActivationShowsConnectionState()
     QCOMPARE(IndicatorTag(axisWindow, 7), QString());
 }
 
-void tst_dialogs::axisDocksTopRightWhileMenuChecked()
+void tst_connection_dialogs::axisDocksTopRightWhileMenuChecked()
 {
     World world;
     world.connect();
@@ -315,7 +315,7 @@ void tst_dialogs::axisDocksTopRightWhileMenuChecked()
     QCOMPARE(frame->x(), TwipsToPixels(13000 - width - 120, frame));
 }
 
-void tst_dialogs::axisLayoutRecordOnMainWindowClose_data()
+void tst_connection_dialogs::axisLayoutRecordOnMainWindowClose_data()
 {
     QTest::addColumn<bool>("mainClosing");
     QTest::addColumn<bool>("saveWindows");
@@ -326,7 +326,7 @@ void tst_dialogs::axisLayoutRecordOnMainWindowClose_data()
     QTest::newRow("window closed on its own") << false << true << false;
 }
 
-void tst_dialogs::axisLayoutRecordOnMainWindowClose()
+void tst_connection_dialogs::axisLayoutRecordOnMainWindowClose()
 {
     QFETCH(bool, mainClosing);
     QFETCH(bool, saveWindows);
@@ -362,7 +362,7 @@ void tst_dialogs::axisLayoutRecordOnMainWindowClose()
 
 // ---- Serial link window ---------------------------------------------------
 
-void tst_dialogs::serialLinkLoadShowsCurrentPort_data()
+void tst_connection_dialogs::serialLinkLoadShowsCurrentPort_data()
 {
     QTest::addColumn<QString>("portName");
     QTest::addColumn<QString>("option");
@@ -374,7 +374,7 @@ void tst_dialogs::serialLinkLoadShowsCurrentPort_data()
     QTest::newRow("a device path is Other") << u"/dev/pts/7"_s << u"OptSerialPortOther"_s << u"/dev/pts/7"_s;
 }
 
-void tst_dialogs::serialLinkLoadShowsCurrentPort()
+void tst_connection_dialogs::serialLinkLoadShowsCurrentPort()
 {
     QFETCH(QString, portName);
     QFETCH(QString, option);
@@ -389,7 +389,7 @@ void tst_dialogs::serialLinkLoadShowsCurrentPort()
     QCOMPARE(Child<QLineEdit>(window, u"txtComOther"_s)->text(), text);
 }
 
-void tst_dialogs::serialLinkOtherDevicePathReopensPort()
+void tst_connection_dialogs::serialLinkOtherDevicePathReopensPort()
 {
     World world;
     world.state.session.PortNumber = 2;
@@ -425,7 +425,7 @@ void tst_dialogs::serialLinkOtherDevicePathReopensPort()
     QCOMPARE(restarted.session.PortName, device);
 }
 
-void tst_dialogs::serialLinkRefusedPortFallsBack_data()
+void tst_connection_dialogs::serialLinkRefusedPortFallsBack_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("expectedMessage");
@@ -435,7 +435,7 @@ void tst_dialogs::serialLinkRefusedPortFallsBack_data()
         << u"/dev/vantor-no-such-port"_s << u"Invalid port number: /dev/vantor-no-such-port does not exist"_s;
 }
 
-void tst_dialogs::serialLinkRefusedPortFallsBack()
+void tst_connection_dialogs::serialLinkRefusedPortFallsBack()
 {
     QFETCH(QString, text);
     QFETCH(QString, expectedMessage);
@@ -468,7 +468,7 @@ void tst_dialogs::serialLinkRefusedPortFallsBack()
     QCOMPARE(world.setting(u"DEVICE"_s), previous);
 }
 
-void tst_dialogs::serialLinkOptionWritesItsNumberAndClearsDevice()
+void tst_connection_dialogs::serialLinkOptionWritesItsNumberAndClearsDevice()
 {
     // A numbered port whose device this machine has.
     int option = 0;
@@ -498,7 +498,7 @@ void tst_dialogs::serialLinkOptionWritesItsNumberAndClearsDevice()
     QCOMPARE(world.setting(u"DEVICE"_s), QString());
 }
 
-void tst_dialogs::serialLinkPortInUse()
+void tst_connection_dialogs::serialLinkPortInUse()
 {
     World world;
     world.connect();
@@ -522,7 +522,7 @@ void tst_dialogs::serialLinkPortInUse()
     QCOMPARE(world.state.session.PortName, device);
 }
 
-void tst_dialogs::serialLinkSettingsWriteFails()
+void tst_connection_dialogs::serialLinkSettingsWriteFails()
 {
     World world;
     world.state.settingsFilePath = world.dir.filePath(u"no-such-folder/Kestrix.wui"_s);
@@ -544,7 +544,7 @@ void tst_dialogs::serialLinkSettingsWriteFails()
     QVERIFY(window.isNull() || !window->isVisible());
 }
 
-void tst_dialogs::serialLinkCancelChangesNothing()
+void tst_connection_dialogs::serialLinkCancelChangesNothing()
 {
     World world;
     world.connect();
@@ -565,7 +565,7 @@ void tst_dialogs::serialLinkCancelChangesNothing()
 
 // ---- Preferences window ---------------------------------------------------
 
-void tst_dialogs::preferencesLoadShowsMemory()
+void tst_connection_dialogs::preferencesLoadShowsMemory()
 {
     World world;
     AppSettings &settings = world.state.settings;
@@ -589,7 +589,7 @@ void tst_dialogs::preferencesLoadShowsMemory()
     QCOMPARE(Child<QLineEdit>(window, u"TxtParameterFileExtension"_s)->text(), u".ABC"_s);
 }
 
-void tst_dialogs::preferencesCloseAppliesInMemory()
+void tst_connection_dialogs::preferencesCloseAppliesInMemory()
 {
     World world;
     QVERIFY(world.state.settings.DriveOnBackground);
@@ -620,7 +620,7 @@ void tst_dialogs::preferencesCloseAppliesInMemory()
     QVERIFY(!QFile::exists(world.state.settingsFilePath));
 }
 
-void tst_dialogs::preferencesRowCount_data()
+void tst_connection_dialogs::preferencesRowCount_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("rows"); // ParamEditorRows: count - 1
@@ -634,7 +634,7 @@ void tst_dialogs::preferencesRowCount_data()
     QTest::newRow("no number keeps 12") << u"ab"_s << 11;
 }
 
-void tst_dialogs::preferencesRowCount()
+void tst_connection_dialogs::preferencesRowCount()
 {
     QFETCH(QString, text);
     QFETCH(int, rows);
@@ -647,7 +647,7 @@ void tst_dialogs::preferencesRowCount()
     QCOMPARE(world.state.settings.ParamEditorRows, rows);
 }
 
-void tst_dialogs::preferencesExtensionOnClose_data()
+void tst_connection_dialogs::preferencesExtensionOnClose_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("extension");
@@ -660,7 +660,7 @@ void tst_dialogs::preferencesExtensionOnClose_data()
     QTest::newRow("emptied keeps the extension") << QString() << u"PAR"_s;
 }
 
-void tst_dialogs::preferencesExtensionOnClose()
+void tst_connection_dialogs::preferencesExtensionOnClose()
 {
     QFETCH(QString, text);
     QFETCH(QString, extension);
@@ -675,7 +675,7 @@ void tst_dialogs::preferencesExtensionOnClose()
     QCOMPARE(world.state.settings.ParameterFileExtension, extension);
 }
 
-void tst_dialogs::preferencesExtensionOnEnter_data()
+void tst_connection_dialogs::preferencesExtensionOnEnter_data()
 {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("shown");
@@ -685,7 +685,7 @@ void tst_dialogs::preferencesExtensionOnEnter_data()
     QTest::newRow("with a dot: upper case") << u"a.bc"_s << u"A.BC"_s;
 }
 
-void tst_dialogs::preferencesExtensionOnEnter()
+void tst_connection_dialogs::preferencesExtensionOnEnter()
 {
     QFETCH(QString, typed);
     QFETCH(QString, shown);
@@ -702,7 +702,7 @@ void tst_dialogs::preferencesExtensionOnEnter()
     QCOMPARE(world.state.settings.ParameterFileExtension, u"VRX"_s);
 }
 
-void tst_dialogs::preferencesCancelChangesNothing()
+void tst_connection_dialogs::preferencesCancelChangesNothing()
 {
     World world;
     QPointer<QWidget> window = world.shell.openWindow(WindowKind::Preferences);
@@ -727,7 +727,7 @@ void tst_dialogs::preferencesCancelChangesNothing()
 
 // ---- Drive information window ---------------------------------------------
 
-void tst_dialogs::driveInfoSizeClass_data()
+void tst_connection_dialogs::driveInfoSizeClass_data()
 {
     QTest::addColumn<int>("firmware");
     QTest::addColumn<int>("nominal");
@@ -746,7 +746,7 @@ void tst_dialogs::driveInfoSizeClass_data()
         << 6120 << 25 << 400 << 30 << u"Compact PB25"_s << u"PicDriveCompact"_s;
 }
 
-void tst_dialogs::driveInfoSizeClass()
+void tst_connection_dialogs::driveInfoSizeClass()
 {
     QFETCH(int, firmware);
     QFETCH(int, nominal);
@@ -777,7 +777,7 @@ void tst_dialogs::driveInfoSizeClass()
     QCOMPARE(Child<QLabel>(window, u"BoxLineVoltage"_s)->text(), u" %1 V"_s.arg(voltage));
 }
 
-void tst_dialogs::driveInfoFirmwareLabel_data()
+void tst_connection_dialogs::driveInfoFirmwareLabel_data()
 {
     QTest::addColumn<QString>("label");
     QTest::addColumn<bool>("beta");
@@ -789,7 +789,7 @@ void tst_dialogs::driveInfoFirmwareLabel_data()
     QTest::newRow("a bare number") << u"4000"_s << false << u"4000"_s;
 }
 
-void tst_dialogs::driveInfoFirmwareLabel()
+void tst_connection_dialogs::driveInfoFirmwareLabel()
 {
     QFETCH(QString, label);
     QFETCH(bool, beta);
@@ -804,7 +804,7 @@ void tst_dialogs::driveInfoFirmwareLabel()
     QCOMPARE(Child<QLabel>(window, u"LblBeta"_s)->isVisibleTo(window), beta);
 }
 
-void tst_dialogs::driveInfoWithoutPowerModules()
+void tst_connection_dialogs::driveInfoWithoutPowerModules()
 {
     World world;
     world.connect();
@@ -819,7 +819,7 @@ void tst_dialogs::driveInfoWithoutPowerModules()
     QCOMPARE(Child<QLabel>(window, u"BoxLineVoltage"_s)->text(), u" 400 V"_s);
 }
 
-void tst_dialogs::driveInfoClosesWhenItLosesTheFocus()
+void tst_connection_dialogs::driveInfoClosesWhenItLosesTheFocus()
 {
     World world;
     world.connect();
@@ -840,7 +840,7 @@ void tst_dialogs::driveInfoClosesWhenItLosesTheFocus()
     QVERIFY(!area.subWindowList().contains(frame));
 }
 
-void tst_dialogs::driveInfoClosesOnAClickElsewhere()
+void tst_connection_dialogs::driveInfoClosesOnAClickElsewhere()
 {
     World world;
     world.connect();
@@ -861,5 +861,5 @@ void tst_dialogs::driveInfoClosesOnAClickElsewhere()
     QVERIFY(info.isNull() || !info->isVisible());
 }
 
-QTEST_MAIN(tst_dialogs)
+QTEST_MAIN(tst_connection_dialogs)
 #include "tst_connection_dialogs.moc"

@@ -93,7 +93,7 @@ const QString MissingText = u": no such port on this machine. Is the adapter plu
 const QString BusyText = u" is in use by another program. Close it, or choose another port."_s;
 } // namespace
 
-class tst_app_ports : public QObject
+class tst_connection_ports : public QObject
 {
     Q_OBJECT
 
@@ -119,7 +119,7 @@ private slots:
     void unpluggedPortSaysMissing();
 };
 
-void tst_app_ports::classify_data()
+void tst_connection_ports::classify_data()
 {
     QTest::addColumn<QSerialPort::SerialPortError>("error");
     QTest::addColumn<int>("systemError");
@@ -138,7 +138,7 @@ void tst_app_ports::classify_data()
     QTest::newRow("EIO") << QSerialPort::ResourceError << EIO << PortProblem::Other;
 }
 
-void tst_app_ports::classify()
+void tst_connection_ports::classify()
 {
     QFETCH(QSerialPort::SerialPortError, error);
     QFETCH(int, systemError);
@@ -146,7 +146,7 @@ void tst_app_ports::classify()
     QCOMPARE(ClassifyPortProblem(error, systemError), problem);
 }
 
-void tst_app_ports::messages_data()
+void tst_connection_ports::messages_data()
 {
     QTest::addColumn<PortProblem>("problem");
     QTest::addColumn<QString>("platform");
@@ -166,7 +166,7 @@ void tst_app_ports::messages_data()
                                    << QStringLiteral("/dev/ttyUSB3 cannot be opened.");
 }
 
-void tst_app_ports::messages()
+void tst_connection_ports::messages()
 {
     QFETCH(PortProblem, problem);
     QFETCH(QString, platform);
@@ -174,7 +174,7 @@ void tst_app_ports::messages()
     QCOMPARE(PortProblemText(problem, QStringLiteral("/dev/ttyUSB3"), platform), text);
 }
 
-void tst_app_ports::windowMessages_data()
+void tst_connection_ports::windowMessages_data()
 {
     QTest::addColumn<int>("error");
     QTest::addColumn<int>("systemError");
@@ -190,7 +190,7 @@ void tst_app_ports::windowMessages_data()
                            << port + u" cannot be opened: Input/output error"_s;
 }
 
-void tst_app_ports::windowMessages()
+void tst_connection_ports::windowMessages()
 {
     QFETCH(int, error);
     QFETCH(int, systemError);
@@ -200,7 +200,7 @@ void tst_app_ports::windowMessages()
     QCOMPARE(PortOpenFailureText(u"/dev/ttyUSB3"_s, failure), text);
 }
 
-void tst_app_ports::labels_data()
+void tst_connection_ports::labels_data()
 {
     QTest::addColumn<QString>("description");
     QTest::addColumn<QString>("serial");
@@ -212,7 +212,7 @@ void tst_app_ports::labels_data()
                           << u"/dev/ttyUSB0 - FT232R USB UART (serial A50285BI)"_s;
 }
 
-void tst_app_ports::labels()
+void tst_connection_ports::labels()
 {
     QFETCH(QString, description);
     QFETCH(QString, serial);
@@ -222,7 +222,7 @@ void tst_app_ports::labels()
 
 // ---- The real serial port ---------------------------------------------------
 
-void tst_app_ports::serialPortTellsWhy_data()
+void tst_connection_ports::serialPortTellsWhy_data()
 {
     QTest::addColumn<QString>("situation");
     QTest::addColumn<PortProblem>("problem");
@@ -232,7 +232,7 @@ void tst_app_ports::serialPortTellsWhy_data()
     QTest::newRow("owner only, ordinary user") << u"root only"_s << PortProblem::NoPermission;
 }
 
-void tst_app_ports::serialPortTellsWhy()
+void tst_connection_ports::serialPortTellsWhy()
 {
     QFETCH(QString, situation);
     QFETCH(PortProblem, problem);
@@ -272,7 +272,7 @@ void tst_app_ports::serialPortTellsWhy()
 
 // ---- The serial link window -------------------------------------------------
 
-void tst_app_ports::listedPortsAppearUnderOtherAndOpen()
+void tst_connection_ports::listedPortsAppearUnderOtherAndOpen()
 {
     PortsWorld world;
     QVERIFY(world.sim.start());
@@ -303,7 +303,7 @@ void tst_app_ports::listedPortsAppearUnderOtherAndOpen()
     QVERIFY(world.state.session.DriveOnline);
 }
 
-void tst_app_ports::emptyListSaysSo()
+void tst_connection_ports::emptyListSaysSo()
 {
     PortsWorld world;
     QWidget *window = world.shell.openWindow(WindowKind::SerialLink);
@@ -318,7 +318,7 @@ void tst_app_ports::emptyListSaysSo()
     list->hidePopup();
 }
 
-void tst_app_ports::portWithoutPermissionGivesDialoutHint()
+void tst_connection_ports::portWithoutPermissionGivesDialoutHint()
 {
     PortsWorld world;
     QVERIFY(world.sim.start());
@@ -349,7 +349,7 @@ void tst_app_ports::portWithoutPermissionGivesDialoutHint()
     QCOMPARE(world.state.session.PortDevice, device);
 }
 
-void tst_app_ports::portInUseKeepsMessageAndAddsReason()
+void tst_connection_ports::portInUseKeepsMessageAndAddsReason()
 {
     PortsWorld world;
     QVERIFY(world.sim.start());
@@ -370,7 +370,7 @@ void tst_app_ports::portInUseKeepsMessageAndAddsReason()
     QCOMPARE(world.state.session.PortDevice, device);
 }
 
-void tst_app_ports::unpluggedPortSaysMissing()
+void tst_connection_ports::unpluggedPortSaysMissing()
 {
     // The line was on an adapter that has been unplugged since; the one picked from
     // the list went too before "Close" was pressed.
@@ -394,5 +394,5 @@ void tst_app_ports::unpluggedPortSaysMissing()
     QVERIFY(!world.state.session.PortUsable);
 }
 
-QTEST_MAIN(tst_app_ports)
+QTEST_MAIN(tst_connection_ports)
 #include "tst_connection_ports.moc"

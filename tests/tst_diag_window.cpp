@@ -6,14 +6,14 @@
 #include "SimApplication.h"
 #include "SimWorld.h"
 #include "app/AppState.h"
-#include "shell/ui/VantorApplication.h"
-#include "shell/ui/start.h"
 #include "diag/MemoryReadout.h"
 #include "diag/ui/Debug_var.h"
 #include "files/ParameterFileChoice.h"
 #include "link/DriveLink.h"
 #include "link/FrameCodec.h"
+#include "shell/ui/VantorApplication.h"
 #include "shell/ui/WindowTable.h"
+#include "shell/ui/start.h"
 
 #include <QAction>
 #include <QDir>
@@ -71,7 +71,7 @@ QString Hex(quint32 value)
 }
 } // namespace
 
-class tst_debug_window : public QObject
+class tst_diag_window : public QObject
 {
     Q_OBJECT
 
@@ -89,7 +89,7 @@ private slots:
     void utilitiesMenuOpensWindow();
 };
 
-void tst_debug_window::wordLine_data()
+void tst_diag_window::wordLine_data()
 {
     QTest::addColumn<qint64>("index");
     QTest::addColumn<quint32>("address");
@@ -102,7 +102,7 @@ void tst_debug_window::wordLine_data()
     QTest::newRow("lowest word") << qint64(7) << quint32(0xABC) << -32768 << " 7  , ABC, $8000, -32768";
 }
 
-void tst_debug_window::wordLine()
+void tst_diag_window::wordLine()
 {
     QFETCH(qint64, index);
     QFETCH(quint32, address);
@@ -111,7 +111,7 @@ void tst_debug_window::wordLine()
     QCOMPARE(MemoryReadout::WordLine(index, address, value), line);
 }
 
-void tst_debug_window::parseAddress_data()
+void tst_diag_window::parseAddress_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<quint32>("address");
@@ -124,14 +124,14 @@ void tst_debug_window::parseAddress_data()
     QTest::newRow("blanks between digits skipped") << "1 0" << quint32(0x10);
 }
 
-void tst_debug_window::parseAddress()
+void tst_diag_window::parseAddress()
 {
     QFETCH(QString, text);
     QFETCH(quint32, address);
     QCOMPARE(MemoryReadout::ParseAddress(text), address);
 }
 
-void tst_debug_window::readsRange_data()
+void tst_diag_window::readsRange_data()
 {
     QTest::addColumn<QString>("start");
     QTest::addColumn<QString>("end");
@@ -147,7 +147,7 @@ void tst_debug_window::readsRange_data()
     QTest::newRow("drive silent: header only") << "0" << "13" << true << "Start = 0,   End = 13" << quint32(0) << 0;
 }
 
-void tst_debug_window::readsRange()
+void tst_diag_window::readsRange()
 {
     QFETCH(QString, start);
     QFETCH(QString, end);
@@ -186,7 +186,7 @@ void tst_debug_window::readsRange()
     QVERIFY(w.window->findChild<QPushButton *>(QStringLiteral("ButtonGo"))->isEnabled());
 }
 
-void tst_debug_window::stopEndsAtNextPause()
+void tst_diag_window::stopEndsAtNextPause()
 {
     World w;
     // "Stop" is clicked as soon as window events run: after address 10 (0x0A).
@@ -205,7 +205,7 @@ void tst_debug_window::stopEndsAtNextPause()
     QCOMPARE(w.lines().size(), 2 + 3);
 }
 
-void tst_debug_window::closingDuringReadOut()
+void tst_diag_window::closingDuringReadOut()
 {
     World w;
     w.setRange(u"0"_s, u"FFFF"_s);
@@ -221,7 +221,7 @@ void tst_debug_window::closingDuringReadOut()
     QCOMPARE(w.transport.written().count(addressWrite), 1);
 }
 
-void tst_debug_window::saveWritesList()
+void tst_diag_window::saveWritesList()
 {
     World w;
     w.state.settings.ParameterFileExtension = QStringLiteral("PAR");
@@ -259,7 +259,7 @@ void tst_debug_window::saveWritesList()
     QVERIFY(w.person.messages.isEmpty());
 }
 
-void tst_debug_window::saveOnFullDiskKeepsFile()
+void tst_diag_window::saveOnFullDiskKeepsFile()
 {
 #ifdef Q_OS_UNIX
     World w;
@@ -286,7 +286,7 @@ void tst_debug_window::saveOnFullDiskKeepsFile()
 #endif
 }
 
-void tst_debug_window::utilitiesMenuOpensWindow()
+void tst_diag_window::utilitiesMenuOpensWindow()
 {
     SimApplication w(UniqueInstanceName(u"debug"_s));
     QFile marker(w.dir.filePath(QStringLiteral("VRX.SA")));
@@ -310,5 +310,5 @@ void tst_debug_window::utilitiesMenuOpensWindow()
     QCOMPARE(window->listText(), u"Start = 100,   End = 100\nNo   Add.   Value\n 0  , 100, $BEEF, -16657\n"_s);
 }
 
-QTEST_MAIN(tst_debug_window)
+QTEST_MAIN(tst_diag_window)
 #include "tst_diag_window.moc"

@@ -2,8 +2,8 @@
 // the drive, and the 128-byte blocks the records fill.
 #include "download/ProgramBlocks.h"
 #include "download/ProgramDownload.h"
-#include "link/FrameCodec.h"
 #include "download/ProgramFile.h"
+#include "link/FrameCodec.h"
 
 #include <QTemporaryDir>
 #include <QTest>

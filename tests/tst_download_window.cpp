@@ -7,14 +7,14 @@
 #include "SimApplication.h"
 #include "SimWorld.h"
 #include "app/AppState.h"
-#include "shell/ui/start.h"
 #include "core/Profile.h"
-#include "setup/ui/SINCOSAD.h"
 #include "download/ui/Monitor.h"
 #include "link/FrameCodec.h"
 #include "model/DriveModel.h"
 #include "model/SimLoader.h"
+#include "setup/ui/SINCOSAD.h"
 #include "shell/ui/WindowTable.h"
+#include "shell/ui/start.h"
 
 #include <QAction>
 #include <QApplication>

@@ -4,10 +4,10 @@
 #include "Controls.h"
 #include "EditorWorld.h"
 #include "app/AppState.h"
+#include "editor/ui/Param.h"
 #include "files/ParameterTransfer.h"
 #include "params/ParameterEditorModel.h"
 #include "params/StoredParameters.h"
-#include "editor/ui/Param.h"
 #include "shell/ui/WindowTable.h"
 
 #include <QApplication>
@@ -50,7 +50,7 @@ void Wheel(QWidget *target, int angle)
 }
 } // namespace
 
-class tst_params_find : public QObject
+class tst_editor_find : public QObject
 {
     Q_OBJECT
 
@@ -63,7 +63,7 @@ private slots:
     void wheelScrollsTheRows();
 };
 
-void tst_params_find::filterRules_data()
+void tst_editor_find::filterRules_data()
 {
     QTest::addColumn<QString>("filter");
     QTest::addColumn<QVector<int>>("list");
@@ -75,7 +75,7 @@ void tst_params_find::filterRules_data()
     QTest::newRow("nothing") << u"999"_s << some << QVector<int>{};
 }
 
-void tst_params_find::filterRules()
+void tst_editor_find::filterRules()
 {
     QFETCH(QString, filter);
     QFETCH(QVector<int>, list);
@@ -100,7 +100,7 @@ void tst_params_find::filterRules()
         QVERIFY(w.state.catalogue.name(n).contains(word, Qt::CaseInsensitive) || QString::number(n).startsWith(word));
 }
 
-void tst_params_find::storedStateFollowsStoresReadsAndWrites()
+void tst_editor_find::storedStateFollowsStoresReadsAndWrites()
 {
     DriveSession drive;
     drive.AxisNumber = 1;
@@ -131,7 +131,7 @@ void tst_params_find::storedStateFollowsStoresReadsAndWrites()
     QVERIFY(!stored.differs(other, 3, 150));
 }
 
-void tst_params_find::filterBoxNarrowsTheRows()
+void tst_editor_find::filterBoxNarrowsTheRows()
 {
     EditorWorld w;
     Param *editor = w.open();
@@ -159,7 +159,7 @@ void tst_params_find::filterBoxNarrowsTheRows()
     QCOMPARE(NumberText(editor, 0), u"0"_s);
 }
 
-void tst_params_find::markFollowsTheStoredState()
+void tst_editor_find::markFollowsTheStoredState()
 {
     EditorWorld w;
     Param *editor = w.open();
@@ -201,7 +201,7 @@ void tst_params_find::markFollowsTheStoredState()
     QCOMPARE(Marked(editor), QList<int>{7});
 }
 
-void tst_params_find::wheelScrollsTheRows()
+void tst_editor_find::wheelScrollsTheRows()
 {
     EditorWorld w;
     Param *editor = w.open();
@@ -227,5 +227,5 @@ void tst_params_find::wheelScrollsTheRows()
     QCOMPARE(scroll->value(), lines);
 }
 
-QTEST_MAIN(tst_params_find)
+QTEST_MAIN(tst_editor_find)
 #include "tst_editor_find.moc"

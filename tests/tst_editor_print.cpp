@@ -3,10 +3,10 @@
 // messages when the drive is offline or the printer cannot print.
 #include "SimWorld.h"
 #include "app/AppState.h"
-#include "link/DriveLink.h"
 #include "app/DriveIdentity.h"
-#include "params/ParameterListPrint.h"
 #include "editor/ui/Param.h"
+#include "link/DriveLink.h"
+#include "params/ParameterListPrint.h"
 #include "shell/ui/WindowTable.h"
 
 #include <QPrinter>
@@ -68,7 +68,7 @@ QString LineWith(const QStringList &lines, const QString &text)
 }
 } // namespace
 
-class tst_param_print : public QObject
+class tst_editor_print : public QObject
 {
     Q_OBJECT
 private slots:
@@ -83,7 +83,7 @@ private slots:
     void printsToFileAfterNoPrinter();
 };
 
-void tst_param_print::headerLines()
+void tst_editor_print::headerLines()
 {
     QCOMPARE(PageLineText(2), u"            Page 2/2"_s);
     QCOMPARE(DateLineText(u"05/03/2024"_s, u"14:07"_s), At(u"Date:     05/03/2024"_s, 40, u"Time:     14:07"_s));
@@ -93,7 +93,7 @@ void tst_param_print::headerLines()
              At(At(At(u"Parameter name :"_s, 36, u"Decimal"_s), 49, u"Hexa"_s), 62, u"Meaning"_s));
 }
 
-void tst_param_print::parameterLine_data()
+void tst_editor_print::parameterLine_data()
 {
     QTest::addColumn<int>("parameter");
     QTest::addColumn<bool>("read");
@@ -112,7 +112,7 @@ void tst_param_print::parameterLine_data()
     QTest::newRow("read failed: name only") << 20 << false << 0 << u"Speed loop Proportional gain"_s;
 }
 
-void tst_param_print::parameterLine()
+void tst_editor_print::parameterLine()
 {
     QFETCH(int, parameter);
     QFETCH(bool, read);
@@ -128,7 +128,7 @@ void tst_param_print::parameterLine()
     QVERIFY(ParameterLineText(state.catalogue, parameter, std::nullopt) == QString::number(parameter));
 }
 
-void tst_param_print::pageBreaks_data()
+void tst_editor_print::pageBreaks_data()
 {
     QTest::addColumn<int>("lineHeight");
     QTest::addColumn<int>("pages");
@@ -137,7 +137,7 @@ void tst_param_print::pageBreaks_data()
     QTest::newRow("tight lines") << 200 << 2;
 }
 
-void tst_param_print::pageBreaks()
+void tst_editor_print::pageBreaks()
 {
     QFETCH(int, lineHeight);
     QFETCH(int, pages);
@@ -191,7 +191,7 @@ void tst_param_print::pageBreaks()
     QCOMPARE(lines, 96);
 }
 
-void tst_param_print::printedFromTheEditor()
+void tst_editor_print::printedFromTheEditor()
 {
     if (QStandardPaths::findExecutable(u"pdftotext"_s).isEmpty())
         QSKIP("pdftotext (poppler-utils) is not installed");
@@ -241,7 +241,7 @@ void tst_param_print::printedFromTheEditor()
     QVERIFY(LineWith(lines, u"Firmware abilities"_s).isEmpty());
 }
 
-void tst_param_print::offlinePrintsNothing()
+void tst_editor_print::offlinePrintsNothing()
 {
     World w;
     Param *editor = w.open();
@@ -256,7 +256,7 @@ void tst_param_print::offlinePrintsNothing()
     QVERIFY(!QFile::exists(pdf));
 }
 
-void tst_param_print::printerFault()
+void tst_editor_print::printerFault()
 {
     World w;
     Param *editor = w.open();
@@ -274,7 +274,7 @@ void tst_param_print::printerFault()
 
 // No printer installed and none chosen: the print is refused with the fault; the
 // printer set-up's "Print to File (PDF)" then works, for this print and the next.
-void tst_param_print::printsToFileAfterNoPrinter()
+void tst_editor_print::printsToFileAfterNoPrinter()
 {
     World w;
     Param *editor = w.open();
@@ -299,5 +299,5 @@ void tst_param_print::printsToFileAfterNoPrinter()
     }
 }
 
-QTEST_MAIN(tst_param_print)
+QTEST_MAIN(tst_editor_print)
 #include "tst_editor_print.moc"

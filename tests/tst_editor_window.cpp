@@ -5,14 +5,14 @@
 #include "EditorWorld.h"
 #include "app/AppState.h"
 #include "app/Supervision.h"
-#include "kit/ui/Twips.h"
+#include "editor/ui/Param.h"
 #include "files/ParameterTransfer.h"
 #include "files/ui/COMPFILE.h"
+#include "kit/ui/Twips.h"
 #include "link/DriveLink.h"
 #include "params/ParameterEditorModel.h"
-#include "editor/ui/Param.h"
-#include "views/ui/BITEDIT.h"
 #include "shell/ui/WindowTable.h"
+#include "views/ui/BITEDIT.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -127,7 +127,7 @@ QString FocusName()
 
 Q_DECLARE_METATYPE(EditorColumn)
 
-class tst_param_editor : public QObject
+class tst_editor_window : public QObject
 {
     Q_OBJECT
 private slots:
@@ -160,7 +160,7 @@ private slots:
     void refreshFollowsTheActiveChildOfTheArea();
 };
 
-void tst_param_editor::rowsShowNumbersNamesAndValues()
+void tst_editor_window::rowsShowNumbersNamesAndValues()
 {
     World w;
     w.set(20, 800);
@@ -187,7 +187,7 @@ void tst_param_editor::rowsShowNumbersNamesAndValues()
     QCOMPARE(FocusName(), u"VScroll1"_s); // no row is held back from the refresh
 }
 
-void tst_param_editor::longMeaningIsCutToFit()
+void tst_editor_window::longMeaningIsCutToFit()
 {
     World w;
     w.set(20, -32768);
@@ -209,7 +209,7 @@ void tst_param_editor::longMeaningIsCutToFit()
     QVERIFY(full.startsWith(meaning->text()));
 }
 
-void tst_param_editor::separatorLine_data()
+void tst_editor_window::separatorLine_data()
 {
     QTest::addColumn<int>("rows");
     QTest::addColumn<int>("position");
@@ -225,7 +225,7 @@ void tst_param_editor::separatorLine_data()
     QTest::newRow("short list: never") << 16 << 10 << false << -1;
 }
 
-void tst_param_editor::separatorLine()
+void tst_editor_window::separatorLine()
 {
     QFETCH(int, rows);
     QFETCH(int, position);
@@ -248,7 +248,7 @@ void tst_param_editor::separatorLine()
     QVERIFY(line->geometry().bottom() < rowTop);
 }
 
-void tst_param_editor::refreshByGroups_data()
+void tst_editor_window::refreshByGroups_data()
 {
     QTest::addColumn<int>("rows");
     QTest::addColumn<int>("ticksPerCycle");
@@ -260,7 +260,7 @@ void tst_param_editor::refreshByGroups_data()
     QTest::newRow("16 rows") << 16 << 4;
 }
 
-void tst_param_editor::refreshByGroups()
+void tst_editor_window::refreshByGroups()
 {
     QFETCH(int, rows);
     QFETCH(int, ticksPerCycle);
@@ -288,7 +288,7 @@ void tst_param_editor::refreshByGroups()
     QCOMPARE(w.readsOf(4 * ticksPerCycle), 0);
 }
 
-void tst_param_editor::enterWritesTheColumn_data()
+void tst_editor_window::enterWritesTheColumn_data()
 {
     QTest::addColumn<int>("parameter");
     QTest::addColumn<EditorColumn>("column");
@@ -315,7 +315,7 @@ void tst_param_editor::enterWritesTheColumn_data()
                                                           << u"12"_s;
 }
 
-void tst_param_editor::enterWritesTheColumn()
+void tst_editor_window::enterWritesTheColumn()
 {
     QFETCH(int, parameter);
     QFETCH(EditorColumn, column);
@@ -345,7 +345,7 @@ void tst_param_editor::enterWritesTheColumn()
         QVERIFY2(told[0].contains(u"parameter 20 takes"_s), qPrintable(told[0]));
 }
 
-void tst_param_editor::cosineOfAsynchronousMotor()
+void tst_editor_window::cosineOfAsynchronousMotor()
 {
     SimConfig config;
     config.motorType = 1;
@@ -380,7 +380,7 @@ void tst_param_editor::cosineOfAsynchronousMotor()
     QCOMPARE(w.value(11), 17004);
 }
 
-void tst_param_editor::spinSteps_data()
+void tst_editor_window::spinSteps_data()
 {
     QTest::addColumn<int>("parameter");
     QTest::addColumn<EditorColumn>("column");
@@ -411,7 +411,7 @@ void tst_param_editor::spinSteps_data()
                                                     << u"4 Pairs"_s;
 }
 
-void tst_param_editor::spinSteps()
+void tst_editor_window::spinSteps()
 {
     QFETCH(int, parameter);
     QFETCH(EditorColumn, column);
@@ -450,7 +450,7 @@ void tst_param_editor::spinSteps()
     QCOMPARE(box->selectedText(), box->text());
 }
 
-void tst_param_editor::readOnlyRows()
+void tst_editor_window::readOnlyRows()
 {
     World w;
     Param *editor = w.open();
@@ -472,7 +472,7 @@ void tst_param_editor::readOnlyRows()
     QVERIFY(Box(editor, "TxtParameterDec", 4)->palette().color(QPalette::Base) != ReadOnlyYellow);
 }
 
-void tst_param_editor::offlineWhileDriveIsSilent()
+void tst_editor_window::offlineWhileDriveIsSilent()
 {
     World w;
     w.set(2, 1);
@@ -506,7 +506,7 @@ void tst_param_editor::offlineWhileDriveIsSilent()
     QCOMPARE(Box(editor, "TxtParameterHex", 5)->text(), HexText(w.value(5)));
 }
 
-void tst_param_editor::keys_data()
+void tst_editor_window::keys_data()
 {
     QTest::addColumn<int>("position");
     QTest::addColumn<int>("row");
@@ -537,7 +537,7 @@ void tst_param_editor::keys_data()
     QTest::newRow("ctrl+end, meaning") << 0 << 4 << meaning << int(Qt::Key_End) << true << bar << 192;
 }
 
-void tst_param_editor::keys()
+void tst_editor_window::keys()
 {
     QFETCH(int, position);
     QFETCH(int, row);
@@ -571,7 +571,7 @@ void tst_param_editor::keys()
     }
 }
 
-void tst_param_editor::oneStepScrollMovesValues()
+void tst_editor_window::oneStepScrollMovesValues()
 {
     World w;
     for (int n = 1; n < 20; ++n)
@@ -601,7 +601,7 @@ void tst_param_editor::oneStepScrollMovesValues()
     QCOMPARE(Box(editor, "TxtParameterHex", 0)->text(), HexText(101));
 }
 
-void tst_param_editor::preferencesTakeEffectOnActivation()
+void tst_editor_window::preferencesTakeEffectOnActivation()
 {
     World w;
     Param *editor = w.open();
@@ -627,7 +627,7 @@ void tst_param_editor::preferencesTakeEffectOnActivation()
     QCOMPARE(editor->rowParameter(3), 12);
 }
 
-void tst_param_editor::bitEditAndAdjustFactor()
+void tst_editor_window::bitEditAndAdjustFactor()
 {
     World w;
     Param *editor = w.open();
@@ -666,7 +666,7 @@ void tst_param_editor::bitEditAndAdjustFactor()
     QTRY_VERIFY(!bitsAlive);
 }
 
-void tst_param_editor::saveStoresInDrive()
+void tst_editor_window::saveStoresInDrive()
 {
     World w;
     w.set(20, 800);
@@ -681,7 +681,7 @@ void tst_param_editor::saveStoresInDrive()
     QVERIFY(!w.state.flags.UnsavedChanges);
 }
 
-void tst_param_editor::layoutRecordOnMainClose()
+void tst_editor_window::layoutRecordOnMainClose()
 {
     World w;
     Param *editor = w.open();
@@ -701,7 +701,7 @@ void tst_param_editor::layoutRecordOnMainClose()
 // A write from the editor with its real reminder box up for a second, while a real
 // 450 ms supervision timer (reading on every tick) runs: nothing reaches the line between the write and its acknowledge, and the
 // drive is not identified again.
-void tst_param_editor::saveReminderHoldsTheLine()
+void tst_editor_window::saveReminderHoldsTheLine()
 {
     BasicShellWorld<ModalPerson> w;
     w.person.written = [&w] { return w.transport.written(); };
@@ -749,7 +749,7 @@ void tst_param_editor::saveReminderHoldsTheLine()
 }
 
 
-void tst_param_editor::focusSelectsTheWholeText_data()
+void tst_editor_window::focusSelectsTheWholeText_data()
 {
     QTest::addColumn<QString>("way");
     QTest::newRow("mouse click") << u"click"_s;
@@ -758,7 +758,7 @@ void tst_param_editor::focusSelectsTheWholeText_data()
 }
 
 // However the focus comes, typing replaces the value: "4" over "300" writes 4.
-void tst_param_editor::focusSelectsTheWholeText()
+void tst_editor_window::focusSelectsTheWholeText()
 {
     QFETCH(QString, way);
     World w;
@@ -798,7 +798,7 @@ void tst_param_editor::focusSelectsTheWholeText()
 
 // The comparison writes the parameter of the focused row: the row shows the drive's
 // new value at the next refresh, unmarked, and Enter writes nothing typed by nobody.
-void tst_param_editor::focusedRowFollowsAWriteFromTheComparison()
+void tst_editor_window::focusedRowFollowsAWriteFromTheComparison()
 {
     World w;
     w.set(20, 300);
@@ -847,7 +847,7 @@ void tst_param_editor::focusedRowFollowsAWriteFromTheComparison()
 }
 
 // A filter leaves rows without a parameter: they stay blank when the drive goes and comes back.
-void tst_param_editor::emptyRowsOfAFilterStayBlank()
+void tst_editor_window::emptyRowsOfAFilterStayBlank()
 {
     World w;
     Param *editor = w.open();
@@ -873,7 +873,7 @@ void tst_param_editor::emptyRowsOfAFilterStayBlank()
 
 // Behind another window the rows are not refreshed, but "Offline" does not stay
 // once the drive answers again.
-void tst_param_editor::windowNotInFrontLeavesOfflineWhenTheDriveIsBack()
+void tst_editor_window::windowNotInFrontLeavesOfflineWhenTheDriveIsBack()
 {
     World w;
     w.set(20, 321);
@@ -920,7 +920,7 @@ void tst_param_editor::windowNotInFrontLeavesOfflineWhenTheDriveIsBack()
 // Inside the multi-document area the rows are refreshed while the editor is the area's
 // active child: another child stops it, the main window losing the keyboard (a
 // message box, another program) does not.
-void tst_param_editor::refreshFollowsTheActiveChildOfTheArea()
+void tst_editor_window::refreshFollowsTheActiveChildOfTheArea()
 {
     World w;
     QMdiArea &area = w.shell.area();
@@ -955,5 +955,5 @@ void tst_param_editor::refreshFollowsTheActiveChildOfTheArea()
     QVERIFY(editor->refreshTimer()->isActive());
 }
 
-QTEST_MAIN(tst_param_editor)
+QTEST_MAIN(tst_editor_window)
 #include "tst_editor_window.moc"

@@ -5,13 +5,13 @@
 #include "SimApplication.h"
 #include "SimWorld.h"
 #include "app/AppState.h"
-#include "shell/ui/PROGRESS.h"
-#include "shell/ui/VantorApplication.h"
-#include "shell/ui/start.h"
 #include "files/ParameterFileChoice.h"
 #include "files/ui/ParameterFileCommands.h"
 #include "link/DriveLink.h"
 #include "link/FrameCodec.h"
+#include "shell/ui/PROGRESS.h"
+#include "shell/ui/VantorApplication.h"
+#include "shell/ui/start.h"
 
 #include <QAction>
 #include <QDir>
@@ -75,7 +75,7 @@ struct World : BasicShellWorld<NotesPerson>
 Q_DECLARE_METATYPE(Command)
 Q_DECLARE_METATYPE(PersonService::Answer)
 
-class tst_file_commands : public QObject
+class tst_files_commands : public QObject
 {
     Q_OBJECT
 
@@ -96,7 +96,7 @@ private slots:
     void mainWindowRunsTheCommands();
 };
 
-void tst_file_commands::saveThenRecallThroughCommands()
+void tst_files_commands::saveThenRecallThroughCommands()
 {
     World w;
     w.drive().setParameter(20, 1234);
@@ -151,7 +151,7 @@ void tst_file_commands::saveThenRecallThroughCommands()
     QVERIFY(!w.state.flags.UnsavedChanges);
 }
 
-void tst_file_commands::dialogRequests_data()
+void tst_files_commands::dialogRequests_data()
 {
     QTest::addColumn<Command>("command");
     QTest::addColumn<QString>("title");
@@ -161,7 +161,7 @@ void tst_file_commands::dialogRequests_data()
     QTest::newRow("recall") << Command::Recall << "Recall parameters from a file" << false << true;
 }
 
-void tst_file_commands::dialogRequests()
+void tst_files_commands::dialogRequests()
 {
     QFETCH(Command, command);
     QFETCH(QString, title);
@@ -185,7 +185,7 @@ void tst_file_commands::dialogRequests()
     QCOMPARE(request.mustExist, mustExist);
 }
 
-void tst_file_commands::nothingChosenLeavesEverything_data()
+void tst_files_commands::nothingChosenLeavesEverything_data()
 {
     QTest::addColumn<Command>("command");
     QTest::addColumn<QString>("answer"); // empty: the dialog is cancelled
@@ -197,7 +197,7 @@ void tst_file_commands::nothingChosenLeavesEverything_data()
     QTest::newRow("recall, no full name") << Command::Recall << u"SET.VRX"_s << QStringList();
 }
 
-void tst_file_commands::nothingChosenLeavesEverything()
+void tst_files_commands::nothingChosenLeavesEverything()
 {
     QFETCH(Command, command);
     QFETCH(QString, answer);
@@ -227,7 +227,7 @@ void tst_file_commands::nothingChosenLeavesEverything()
     QCOMPARE(ParameterFileChoice::LastParamFileName(w.state), QStringLiteral("OLD.VRX"));
 }
 
-void tst_file_commands::notesBox_data()
+void tst_files_commands::notesBox_data()
 {
     QTest::addColumn<QByteArray>("existing"); // empty: no file yet
     QTest::addColumn<QString>("typed");        // null: the box is cancelled
@@ -246,7 +246,7 @@ void tst_file_commands::notesBox_data()
         << QByteArray("hello\r\nworld\r\nNOTES: not mine\r\n") << u"x"_s << QString() << QByteArray(";Notes:    x");
 }
 
-void tst_file_commands::notesBox()
+void tst_files_commands::notesBox()
 {
     QFETCH(QByteArray, existing);
     QFETCH(QString, typed);
@@ -269,14 +269,14 @@ void tst_file_commands::notesBox()
     QVERIFY(lines.size() > 96);
 }
 
-void tst_file_commands::missingKeyQuestion_data()
+void tst_files_commands::missingKeyQuestion_data()
 {
     QTest::addColumn<Answer>("answer");
     QTest::newRow("yes: parameter 10 skipped in both passes") << Answer::Yes;
     QTest::newRow("no: stopped, nothing stored") << Answer::No;
 }
 
-void tst_file_commands::missingKeyQuestion()
+void tst_files_commands::missingKeyQuestion()
 {
     QFETCH(Answer, answer);
     World w;
@@ -314,7 +314,7 @@ void tst_file_commands::missingKeyQuestion()
     QCOMPARE(w.state.flags.ParametersStored, yes);
 }
 
-void tst_file_commands::refusedBeforeAnyDialog_data()
+void tst_files_commands::refusedBeforeAnyDialog_data()
 {
     QTest::addColumn<Command>("command");
     QTest::addColumn<bool>("offline");
@@ -324,7 +324,7 @@ void tst_file_commands::refusedBeforeAnyDialog_data()
     QTest::newRow("recall, torque enabled") << Command::Recall << false << "Function ABORTED";
 }
 
-void tst_file_commands::refusedBeforeAnyDialog()
+void tst_files_commands::refusedBeforeAnyDialog()
 {
     QFETCH(Command, command);
     QFETCH(bool, offline);
@@ -347,7 +347,7 @@ void tst_file_commands::refusedBeforeAnyDialog()
     QVERIFY(w.files().isEmpty());
 }
 
-void tst_file_commands::driveSilentKeepsOldFile()
+void tst_files_commands::driveSilentKeepsOldFile()
 {
     World w;
     const QString path = w.path(QStringLiteral("KEEP.VRX"));
@@ -369,7 +369,7 @@ void tst_file_commands::driveSilentKeepsOldFile()
     QCOMPARE(ParameterFileChoice::LastParamFileName(w.state), QStringLiteral("KEEP.VRX"));
 }
 
-void tst_file_commands::mainWindowRunsTheCommands_data()
+void tst_files_commands::mainWindowRunsTheCommands_data()
 {
     QTest::addColumn<Command>("command");
     QTest::addColumn<bool>("toolBar");
@@ -384,7 +384,7 @@ void tst_file_commands::mainWindowRunsTheCommands_data()
 
 // The real main window: its menu items and buttons run the commands, and its
 // progress window counts each step once (the list read's own steps included).
-void tst_file_commands::mainWindowRunsTheCommands()
+void tst_files_commands::mainWindowRunsTheCommands()
 {
     QFETCH(Command, command);
     QFETCH(bool, toolBar);
@@ -422,5 +422,5 @@ void tst_file_commands::mainWindowRunsTheCommands()
         QVERIFY(w.person.messages.isEmpty());
 }
 
-QTEST_MAIN(tst_file_commands)
+QTEST_MAIN(tst_files_commands)
 #include "tst_files_commands.moc"

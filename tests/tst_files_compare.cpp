@@ -6,13 +6,13 @@
 #include "SentRequests.h"
 #include "SimApplication.h"
 #include "SimWorld.h"
-#include "shell/ui/start.h"
-#include "shell/ui/WindowTable.h"
+#include "core/Profile.h"
 #include "files/ParameterComparison.h"
 #include "files/ParameterTransfer.h"
 #include "files/ui/COMPFILE.h"
 #include "files/ui/EDITFILE.h"
-#include "core/Profile.h"
+#include "shell/ui/WindowTable.h"
+#include "shell/ui/start.h"
 
 #include <QAction>
 #include <QCheckBox>

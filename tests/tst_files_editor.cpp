@@ -6,14 +6,14 @@
 #include "SimApplication.h"
 #include "SimWorld.h"
 #include "app/AppState.h"
-#include "shell/ui/VantorApplication.h"
-#include "shell/ui/start.h"
 #include "files/EditorText.h"
 #include "files/ParameterFileChoice.h"
 #include "files/ParameterTransfer.h"
 #include "files/ui/EDITFILE.h"
 #include "link/DriveLink.h"
+#include "shell/ui/VantorApplication.h"
 #include "shell/ui/WindowTable.h"
+#include "shell/ui/start.h"
 
 #include <QAction>
 #include <QDir>
@@ -97,7 +97,7 @@ QStringList PdfPages(const QString &pdf)
 Q_DECLARE_METATYPE(PersonService::Answer)
 Q_DECLARE_METATYPE(PersonService::Buttons)
 
-class tst_editfile : public QObject
+class tst_files_editor : public QObject
 {
     Q_OBJECT
 
@@ -128,7 +128,7 @@ private slots:
     void fileMenuKeepsEditorOnlyWithFile();
 };
 
-void tst_editfile::fileText_data()
+void tst_files_editor::fileText_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("text");
@@ -143,7 +143,7 @@ void tst_editfile::fileText_data()
     QTest::newRow("empty file") << QByteArray() << QString() << QByteArray("\r\n");
 }
 
-void tst_editfile::fileText()
+void tst_files_editor::fileText()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(QString, text);
@@ -152,7 +152,7 @@ void tst_editfile::fileText()
     QCOMPARE(EditorText::ToFileBytes(text), saved);
 }
 
-void tst_editfile::printedLines_data()
+void tst_files_editor::printedLines_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QStringList>("lines");
@@ -169,14 +169,14 @@ void tst_editfile::printedLines_data()
                                          << QStringList{u"first line"_s, QString(), u"third line"_s};
 }
 
-void tst_editfile::printedLines()
+void tst_files_editor::printedLines()
 {
     QFETCH(QString, text);
     QFETCH(QStringList, lines);
     QCOMPARE(EditorText::PrintedLines(text), lines);
 }
 
-void tst_editfile::pageLayout_data()
+void tst_files_editor::pageLayout_data()
 {
     // 226 units a line, 60 between lines: 50 lines on each page.
     QTest::addColumn<int>("index");
@@ -190,7 +190,7 @@ void tst_editfile::pageLayout_data()
     QTest::newRow("first of page 3") << 100 << 3 << 900;
 }
 
-void tst_editfile::pageLayout()
+void tst_files_editor::pageLayout()
 {
     QFETCH(int, index);
     QFETCH(int, page);
@@ -205,7 +205,7 @@ void tst_editfile::pageLayout()
     QCOMPARE(placed[index].text, QString::number(index));
 }
 
-void tst_editfile::openShowsFileAndRemembersChoice()
+void tst_files_editor::openShowsFileAndRemembersChoice()
 {
     World w;
     w.state.settings.ParameterFileExtension = QStringLiteral("PAR"); // the editor keeps VRX
@@ -236,7 +236,7 @@ void tst_editfile::openShowsFileAndRemembersChoice()
     QVERIFY(w.person.messages.isEmpty());
 }
 
-void tst_editfile::savedFileUnchangedIsSameFile()
+void tst_files_editor::savedFileUnchangedIsSameFile()
 {
     World w;
     const QString path = w.path(QStringLiteral("DRIVE.VRX"));
@@ -254,7 +254,7 @@ void tst_editfile::savedFileUnchangedIsSameFile()
     QVERIFY(w.person.messages.isEmpty());
 }
 
-void tst_editfile::modifiedFlagFollowsText()
+void tst_files_editor::modifiedFlagFollowsText()
 {
     World w;
     const QString path = w.path(QStringLiteral("A.VRX"));
@@ -273,7 +273,7 @@ void tst_editfile::modifiedFlagFollowsText()
     QCOMPARE(ReadBytes(path), QByteArray("Param.1=5\r\n"));
 }
 
-void tst_editfile::closeQuestions_data()
+void tst_files_editor::closeQuestions_data()
 {
     QTest::addColumn<int>("how"); // 0 "&Close", 1 the frame's close box, 2 with the main window
     QTest::addColumn<Answer>("answer");
@@ -289,7 +289,7 @@ void tst_editfile::closeQuestions_data()
     QTest::newRow("main window closing, No") << 2 << Answer::No << Buttons::YesNo << false << true;
 }
 
-void tst_editfile::closeQuestions()
+void tst_files_editor::closeQuestions()
 {
     QFETCH(int, how);
     QFETCH(Answer, answer);
@@ -321,7 +321,7 @@ void tst_editfile::closeQuestions()
     QCOMPARE(w.state.flags.FeedbackInfoMode, !closed);
 }
 
-void tst_editfile::openAsksAboutModifiedText()
+void tst_files_editor::openAsksAboutModifiedText()
 {
     World w;
     const QString first = w.path(QStringLiteral("FIRST.VRX"));
@@ -348,7 +348,7 @@ void tst_editfile::openAsksAboutModifiedText()
     QCOMPARE(Box(editor)->toPlainText(), QStringLiteral("two"));
 }
 
-void tst_editfile::saveWithoutFileIsSaveAs_data()
+void tst_files_editor::saveWithoutFileIsSaveAs_data()
 {
     QTest::addColumn<bool>("report");
     QTest::addColumn<QString>("title");
@@ -360,7 +360,7 @@ void tst_editfile::saveWithoutFileIsSaveAs_data()
         << true << "Save FB infos in a file" << "FB info files(*.FBI)|*.FBI|All files(*.*)|*.*" << "FBI";
 }
 
-void tst_editfile::saveWithoutFileIsSaveAs()
+void tst_files_editor::saveWithoutFileIsSaveAs()
 {
     QFETCH(bool, report);
     QFETCH(QString, title);
@@ -398,7 +398,7 @@ void tst_editfile::saveWithoutFileIsSaveAs()
     QCOMPARE(ParameterFileChoice::LastParamFileName(w.state), QStringLiteral("OUT.") + extension);
 }
 
-void tst_editfile::failedWrite_data()
+void tst_files_editor::failedWrite_data()
 {
     QTest::addColumn<bool>("direct");
     QTest::addColumn<int>("messages");
@@ -406,7 +406,7 @@ void tst_editfile::failedWrite_data()
     QTest::newRow("Save &As: ends silently") << false << 0;
 }
 
-void tst_editfile::failedWrite()
+void tst_files_editor::failedWrite()
 {
     QFETCH(bool, direct);
     QFETCH(int, messages);
@@ -436,7 +436,7 @@ void tst_editfile::failedWrite()
 
 // A disk that fills up during the save: the old file stays byte for byte, no
 // temporary is left beside it, and the failure is shown.
-void tst_editfile::fullDiskKeepsFile()
+void tst_files_editor::fullDiskKeepsFile()
 {
 #ifdef Q_OS_UNIX
     World w;
@@ -468,7 +468,7 @@ void tst_editfile::fullDiskKeepsFile()
 #endif
 }
 
-void tst_editfile::printsPages()
+void tst_files_editor::printsPages()
 {
     if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
         QSKIP("pdftotext (poppler-utils) is not installed");
@@ -514,7 +514,7 @@ void tst_editfile::printsPages()
     QVERIFY(pages[0].count(u"Param."_s) >= 45 && pages[0].count(u"Param."_s) <= 55);
 }
 
-void tst_editfile::printerFault()
+void tst_files_editor::printerFault()
 {
     World w;
     const QString path = w.path(QStringLiteral("SET.VRX"));
@@ -534,7 +534,7 @@ void tst_editfile::printerFault()
 
 // No printer installed and none chosen: refused with the fault; the printer set-up's
 // "Print to File (PDF)" then works.
-void tst_editfile::printsToFileAfterNoPrinter()
+void tst_files_editor::printsToFileAfterNoPrinter()
 {
     World w;
     const QString path = w.path(QStringLiteral("SET.VRX"));
@@ -560,7 +560,7 @@ void tst_editfile::printsToFileAfterNoPrinter()
 }
 
 // The real main window: "Edi&t a parameter file" keeps the editor only when a file was chosen.
-void tst_editfile::fileMenuKeepsEditorOnlyWithFile()
+void tst_files_editor::fileMenuKeepsEditorOnlyWithFile()
 {
     SimApplication w(UniqueInstanceName(u"editfile"_s));
     QVERIFY(w.launch());
@@ -592,5 +592,5 @@ void tst_editfile::fileMenuKeepsEditorOnlyWithFile()
     QCOMPARE(w.person.fileRequests.size(), 2);
 }
 
-QTEST_MAIN(tst_editfile)
+QTEST_MAIN(tst_files_editor)
 #include "tst_files_editor.moc"

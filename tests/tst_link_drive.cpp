@@ -5,8 +5,8 @@
 #include "SimWorld.h"
 #include "app/AppState.h"
 #include "app/DriveIdentity.h"
-#include "link/DriveLink.h"
 #include "link/DosPath.h"
+#include "link/DriveLink.h"
 #include "link/FrameCodec.h"
 #include "link/PortSettings.h"
 

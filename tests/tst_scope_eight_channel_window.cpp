@@ -7,13 +7,13 @@
 #include "SimApplication.h"
 #include "SimWorld.h"
 #include "kit/ui/Twips.h"
-#include "shell/ui/start.h"
 #include "scope/EightChannelReading.h"
 #include "scope/RecordFile.h"
 #include "scope/ui/Scope8ca.h"
 #include "scope/ui/Viewer.h"
-#include "views/ui/BITEDIT.h"
 #include "shell/ui/WindowTable.h"
+#include "shell/ui/start.h"
+#include "views/ui/BITEDIT.h"
 
 #include <QAction>
 #include <QApplication>

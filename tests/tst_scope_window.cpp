@@ -3,14 +3,12 @@
 // zero strip, a single shot against the simulated drive drawn in the window, the
 // close rules and the window record.
 #include "FirmwareCatalogue.h"
-#include "SimApplication.h"
 #include "ScopeMeasureWorld.h"
+#include "SimApplication.h"
 #include "SimWorld.h"
 #include "app/AppState.h"
 #include "app/Supervision.h"
 #include "kit/ui/Twips.h"
-#include "shell/ui/VantorApplication.h"
-#include "shell/ui/start.h"
 #include "link/DriveLink.h"
 #include "params/Catalogue.h"
 #include "params/ValueFormat.h"
@@ -21,7 +19,9 @@
 #include "scope/ScopeSettings.h"
 #include "scope/ui/Oscillo.h"
 #include "scope/ui/ScopeWidgets.h"
+#include "shell/ui/VantorApplication.h"
 #include "shell/ui/WindowTable.h"
+#include "shell/ui/start.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -11,8 +11,8 @@
 #include "params/ValueFormat.h"
 #include "setup/LoopSetup.h"
 #include "setup/ui/ADJUST.h"
-#include "views/ui/BITEDIT.h"
 #include "shell/ui/WindowTable.h"
+#include "views/ui/BITEDIT.h"
 
 #include <QDir>
 #include <QLabel>

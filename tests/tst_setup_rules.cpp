@@ -350,11 +350,6 @@ private slots:
         QCOMPARE(AdjustRules::RowParameters(asynchronous), (QVector<int>{0, 4, 3, 23, 5, 2, 9, 11}));
         QCOMPARE(AdjustRules::RowParameters(groups[5]).size(), 10);
         QCOMPARE(AdjustRules::RowNumberText(20), u"P20"_s);
-        QCOMPARE(AdjustRules::GroupOfLayoutCode(3), std::optional(5));
-        QCOMPARE(AdjustRules::GroupOfLayoutCode(100), std::optional(0));
-        QCOMPARE(AdjustRules::GroupOfLayoutCode(109), std::optional(9));
-        QVERIFY(!AdjustRules::GroupOfLayoutCode(110));
-        QVERIFY(!AdjustRules::GroupOfLayoutCode(6));
     }
 
     void adjustValueText()

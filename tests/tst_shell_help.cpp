@@ -73,7 +73,7 @@ const WindowKind AllKinds[] = {
 };
 } // namespace
 
-class tst_app_help : public QObject
+class tst_shell_help : public QObject
 {
     Q_OBJECT
 
@@ -90,7 +90,7 @@ private slots:
     void noBrowserTellsWhereTheManualIs();
 };
 
-void tst_app_help::everyWindowHasATopic()
+void tst_shell_help::everyWindowHasATopic()
 {
     QSet<QString> seen;
     for (WindowKind kind : AllKinds) {
@@ -104,7 +104,7 @@ void tst_app_help::everyWindowHasATopic()
     QCOMPARE(seen.size(), int(std::size(AllKinds)));
 }
 
-void tst_app_help::manualPagesLinkEachOther()
+void tst_shell_help::manualPagesLinkEachOther()
 {
     // Every link between pages goes to a page and anchor that exist.
     const QStringList pages = QDir(SourceManual).entryList({u"*.html"_s});
@@ -123,7 +123,7 @@ void tst_app_help::manualPagesLinkEachOther()
     }
 }
 
-void tst_app_help::findsManual()
+void tst_shell_help::findsManual()
 {
     QTemporaryDir root;
     // Build tree: beside the program.
@@ -138,7 +138,7 @@ void tst_app_help::findsManual()
     QVERIFY(HelpManual::FindFolder(root.filePath(u"usr"_s)).isEmpty());
 }
 
-void tst_app_help::menuItems_data()
+void tst_shell_help::menuItems_data()
 {
     QTest::addColumn<QString>("item");
     QTest::addColumn<QString>("page");
@@ -149,7 +149,7 @@ void tst_app_help::menuItems_data()
     QTest::newRow("Using help") << "MenuHelp_Using" << "index.html" << "using-help";
 }
 
-void tst_app_help::menuItems()
+void tst_shell_help::menuItems()
 {
     QFETCH(QString, item);
     QFETCH(QString, page);
@@ -169,7 +169,7 @@ void tst_app_help::menuItems()
     QVERIFY(HasAnchor(url.toLocalFile(), anchor));
 }
 
-void tst_app_help::functionKeyOpensWindowTopic_data()
+void tst_shell_help::functionKeyOpensWindowTopic_data()
 {
     QTest::addColumn<int>("kind");
     QTest::addColumn<QString>("expected");
@@ -180,7 +180,7 @@ void tst_app_help::functionKeyOpensWindowTopic_data()
     QTest::newRow("serial link") << int(WindowKind::SerialLink) << "connecting.html#serial-link";
 }
 
-void tst_app_help::functionKeyOpensWindowTopic()
+void tst_shell_help::functionKeyOpensWindowTopic()
 {
     QFETCH(int, kind);
     QFETCH(QString, expected);
@@ -203,7 +203,7 @@ void tst_app_help::functionKeyOpensWindowTopic()
     QCOMPARE(w.opened[1], w.opened[0]);
 }
 
-void tst_app_help::compiledHelpFileWins()
+void tst_shell_help::compiledHelpFileWins()
 {
     HelpApp w;
     QFile chm(w.dir.filePath(u"fh-kestrix.chm"_s));
@@ -218,7 +218,7 @@ void tst_app_help::compiledHelpFileWins()
         QCOMPARE(url, QUrl::fromLocalFile(w.dir.filePath(u"fh-kestrix.chm"_s)));
 }
 
-void tst_app_help::nothingWithoutManual()
+void tst_shell_help::nothingWithoutManual()
 {
     HelpApp w(false);
     QVERIFY(w.launch());
@@ -227,7 +227,7 @@ void tst_app_help::nothingWithoutManual()
     QVERIFY(w.opened.isEmpty());
 }
 
-void tst_app_help::noBrowserTellsWhereTheManualIs()
+void tst_shell_help::noBrowserTellsWhereTheManualIs()
 {
     HelpApp w;
     w.browserPresent = false;
@@ -247,5 +247,5 @@ void tst_app_help::noBrowserTellsWhereTheManualIs()
     QCOMPARE(QGuiApplication::clipboard()->text(), page);
 }
 
-QTEST_MAIN(tst_app_help)
+QTEST_MAIN(tst_shell_help)
 #include "tst_shell_help.moc"

@@ -56,7 +56,7 @@ const QStringList InstalledFiles{
 };
 } // namespace
 
-class tst_app_install : public QObject
+class tst_shell_install : public QObject
 {
     Q_OBJECT
 
@@ -73,7 +73,7 @@ private:
     QTemporaryDir m_config;
 };
 
-void tst_app_install::initTestCase()
+void tst_shell_install::initTestCase()
 {
     // The user's configuration folder of this test, open to the ordinary user too.
     QVERIFY(m_config.isValid());
@@ -82,7 +82,7 @@ void tst_app_install::initTestCase()
     QCOMPARE(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation), m_config.path());
 }
 
-void tst_app_install::settingsPlace_data()
+void tst_shell_install::settingsPlace_data()
 {
     QTest::addColumn<bool>("folderWritable");
     QTest::addColumn<bool>("fileThere");
@@ -93,7 +93,7 @@ void tst_app_install::settingsPlace_data()
     QTest::newRow("installed, file beside that may be written") << false << true << true;
 }
 
-void tst_app_install::settingsPlace()
+void tst_shell_install::settingsPlace()
 {
     QFETCH(bool, folderWritable);
     QFETCH(bool, fileThere);
@@ -115,7 +115,7 @@ void tst_app_install::settingsPlace()
     QVERIFY(QFileInfo(QFileInfo(path).path()).isDir());
 }
 
-void tst_app_install::readOnlyFolderKeepsSettingsInConfiguration()
+void tst_shell_install::readOnlyFolderKeepsSettingsInConfiguration()
 {
     QTemporaryDir app;
     QVERIFY(QFile::setPermissions(app.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadOther |
@@ -146,7 +146,7 @@ void tst_app_install::readOnlyFolderKeepsSettingsInConfiguration()
     QVERIFY(QDir(app.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
 }
 
-void tst_app_install::installedProgramRunsAndEnds()
+void tst_shell_install::installedProgramRunsAndEnds()
 {
     QTemporaryDir root;
     const QString prefix = root.filePath(u"usr"_s);
@@ -213,7 +213,7 @@ void tst_app_install::installedProgramRunsAndEnds()
     QCOMPARE(program.exitCode(), 0);
 }
 
-void tst_app_install::debianPackage()
+void tst_shell_install::debianPackage()
 {
     if (QStandardPaths::findExecutable(u"dpkg-deb"_s).isEmpty())
         QSKIP("dpkg-deb is not installed");
@@ -236,7 +236,7 @@ void tst_app_install::debianPackage()
     QCOMPARE(name.trimmed(), QByteArray("vantor-user"));
 }
 
-void tst_app_install::desktopFilesValidate()
+void tst_shell_install::desktopFilesValidate()
 {
     const QString packaging = QStringLiteral(VANTOR_SOURCE_DIR "/packaging/");
     const QString desktopValidate = QStandardPaths::findExecutable(u"desktop-file-validate"_s);
@@ -249,5 +249,5 @@ void tst_app_install::desktopFilesValidate()
         QVERIFY(Run(appstream, {u"validate"_s, u"--no-net"_s, packaging + u"org.vantor.VantorUser.metainfo.xml"_s}));
 }
 
-QTEST_GUILESS_MAIN(tst_app_install)
+QTEST_GUILESS_MAIN(tst_shell_install)
 #include "tst_shell_install.moc"

@@ -1,18 +1,18 @@
 // The whole application shell started against the simulated drive (in-process, on a
 // virtual clock): start-up order and messages, drive panels, supervision through the
 // main window, saved layout, exit sequence, single instance, bad input.
+#include "LoopbackTransport.h"
 #include "app/AppState.h"
 #include "app/Maker.h"
+#include "kit/ui/Twips.h"
+#include "link/DriveLink.h"
+#include "model/SimLine.h"
 #include "shell/ui/AboutBox.h"
 #include "shell/ui/BackGRD.h"
 #include "shell/ui/PROGRESS.h"
 #include "shell/ui/QtPersonService.h"
-#include "shell/ui/start.h"
-#include "kit/ui/Twips.h"
 #include "shell/ui/VantorApplication.h"
-#include "link/DriveLink.h"
-#include "LoopbackTransport.h"
-#include "model/SimLine.h"
+#include "shell/ui/start.h"
 #include "views/ui/Alarms.h"
 #include "views/ui/Status.h"
 

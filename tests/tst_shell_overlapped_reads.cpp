@@ -3,8 +3,8 @@
 #include "Controls.h"
 #include "SimWorld.h"
 #include "app/AppSettings.h"
-#include "shell/ui/PREFEREN.h"
 #include "core/Profile.h"
+#include "shell/ui/PREFEREN.h"
 #include "shell/ui/WindowTable.h"
 
 #include <QAbstractButton>

@@ -2,8 +2,8 @@
 // caller's clock; faults; the loopback transport on its virtual clock.
 #include "ControlCommandTable.h"
 #include "HandFrame.h"
-#include "model/DriveModel.h"
 #include "LoopbackTransport.h"
+#include "model/DriveModel.h"
 #include "model/SimControl.h"
 #include "model/SimLine.h"
 

@@ -4,15 +4,15 @@
 #include "SimApplication.h"
 #include "SimWorld.h"
 #include "app/AppState.h"
-#include "shell/ui/start.h"
 #include "link/DriveLink.h"
 #include "link/FrameCodec.h"
 #include "params/ParameterCatalogue.h"
 #include "params/ValueFormat.h"
+#include "shell/ui/WindowTable.h"
+#include "shell/ui/start.h"
 #include "views/LivePlotModel.h"
 #include "views/ui/LivePlot.h"
 #include "views/ui/LivePlotView.h"
-#include "shell/ui/WindowTable.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -86,7 +86,7 @@ struct WindowWorld : ShellWorld
 };
 } // namespace
 
-class tst_live_plot : public QObject
+class tst_views_live_plot : public QObject
 {
     Q_OBJECT
 
@@ -114,7 +114,7 @@ private slots:
     void utilitiesMenuOpensWindow();
 };
 
-void tst_live_plot::ringKeepsNewestRows()
+void tst_views_live_plot::ringKeepsNewestRows()
 {
     LivePlotRecord record(3);
     record.start({{50, u"Digital command"_s, u"RPM"_s}});
@@ -131,7 +131,7 @@ void tst_live_plot::ringKeepsNewestRows()
     QCOMPARE(record.dropped(), qint64(0));
 }
 
-void tst_live_plot::statistics_data()
+void tst_views_live_plot::statistics_data()
 {
     QTest::addColumn<QList<double>>("values");
     QTest::addColumn<qint64>("fromUs");
@@ -148,7 +148,7 @@ void tst_live_plot::statistics_data()
     QTest::newRow("nothing in view") << QList<double>{1, 2} << qint64(9000) << 0 << 0.0 << 0.0 << 0.0 << 0.0;
 }
 
-void tst_live_plot::statistics()
+void tst_views_live_plot::statistics()
 {
     QFETCH(QList<double>, values);
     QFETCH(qint64, fromUs);
@@ -169,7 +169,7 @@ void tst_live_plot::statistics()
     QCOMPARE(record.statistics(4, fromUs).count, 0);
 }
 
-void tst_live_plot::sampleRate()
+void tst_views_live_plot::sampleRate()
 {
     LivePlotRecord record;
     record.start({{68, {}, {}}});
@@ -179,7 +179,7 @@ void tst_live_plot::sampleRate()
     QCOMPARE(record.sampleRate(), 40.0);
 }
 
-void tst_live_plot::csvText()
+void tst_views_live_plot::csvText()
 {
     LivePlotRecord record;
     record.start({{68, u"Instant speed"_s, u"RPM"_s}, {66, u"Heat, sink"_s, u"°C"_s}, {7, {}, {}}});
@@ -193,7 +193,7 @@ void tst_live_plot::csvText()
     QCOMPARE(record.csvText(), expected);
 }
 
-void tst_live_plot::csvWritesValuesAsMeant_data()
+void tst_views_live_plot::csvWritesValuesAsMeant_data()
 {
     QTest::addColumn<double>("value");
     QTest::addColumn<QString>("text");
@@ -205,7 +205,7 @@ void tst_live_plot::csvWritesValuesAsMeant_data()
     QTest::newRow("double fraction") << 12345.678901 << u"12345.678901"_s;
 }
 
-void tst_live_plot::csvWritesValuesAsMeant()
+void tst_views_live_plot::csvWritesValuesAsMeant()
 {
     QFETCH(double, value);
     QFETCH(QString, text);
@@ -215,7 +215,7 @@ void tst_live_plot::csvWritesValuesAsMeant()
     QCOMPARE(record.csvText(), (u"Time (s),1 P\r\n0.000,"_s + text + u"\r\n"_s).toUtf8());
 }
 
-void tst_live_plot::valueAxisLabelsDiffer_data()
+void tst_views_live_plot::valueAxisLabelsDiffer_data()
 {
     QTest::addColumn<double>("minimum");
     QTest::addColumn<double>("maximum");
@@ -233,7 +233,7 @@ void tst_live_plot::valueAxisLabelsDiffer_data()
     }
 }
 
-void tst_live_plot::valueAxisLabelsDiffer()
+void tst_views_live_plot::valueAxisLabelsDiffer()
 {
     QFETCH(double, minimum);
     QFETCH(double, maximum);
@@ -249,7 +249,7 @@ void tst_live_plot::valueAxisLabelsDiffer()
     QVERIFY2(distinct.size() == axis.labels.size(), qPrintable(axis.labels.join(u" | ")));
 }
 
-void tst_live_plot::pollerReadsChosenParameters()
+void tst_views_live_plot::pollerReadsChosenParameters()
 {
     PollWorld w;
     w.set(50, 1234);
@@ -274,7 +274,7 @@ void tst_live_plot::pollerReadsChosenParameters()
     QCOMPARE(w.poller.nextIntervalMs(), LivePlotPoller::ReadIntervalMs);
 }
 
-void tst_live_plot::pollerLeavesOutRepeatsAndUndefined()
+void tst_views_live_plot::pollerLeavesOutRepeatsAndUndefined()
 {
     PollWorld w;
     QVERIFY(w.poller.start({68, 68, -1, 300, 50, 29, 66, 52}));
@@ -288,7 +288,7 @@ void tst_live_plot::pollerLeavesOutRepeatsAndUndefined()
     QCOMPARE(w.poller.pollOnce(), LivePlotPoller::Turn::Stopped);
 }
 
-void tst_live_plot::pollerSkipsBusyLink()
+void tst_views_live_plot::pollerSkipsBusyLink()
 {
     PollWorld w;
     QVERIFY(w.poller.start({29}));
@@ -312,7 +312,7 @@ void tst_live_plot::pollerSkipsBusyLink()
     QCOMPARE(w.record.row(0).value[0], ParameterDisplayValue(w.state.catalogue, 5, 29));
 }
 
-void tst_live_plot::pollerWaitsWhileOffline()
+void tst_views_live_plot::pollerWaitsWhileOffline()
 {
     PollWorld w(false);
     QVERIFY(!w.state.session.DriveOnline);
@@ -338,7 +338,7 @@ void tst_live_plot::pollerWaitsWhileOffline()
     QCOMPARE(w.record.size(), 0);
 }
 
-void tst_live_plot::pauseStopsTraffic()
+void tst_views_live_plot::pauseStopsTraffic()
 {
     PollWorld w;
     QVERIFY(w.poller.start({50}));
@@ -355,7 +355,7 @@ void tst_live_plot::pauseStopsTraffic()
     QCOMPARE(w.record.row(0).value[0], ParameterDisplayValue(w.state.catalogue, w.drive().parameter(50), 50));
 }
 
-void tst_live_plot::windowRecordsPausesAndExports()
+void tst_views_live_plot::windowRecordsPausesAndExports()
 {
     WindowWorld w;
     QVERIFY(w.window);
@@ -404,7 +404,7 @@ void tst_live_plot::windowRecordsPausesAndExports()
     QCOMPARE(int(w.transport.written().count(QByteArray(1, Frame::STX) + "1R")), requests);
 }
 
-void tst_live_plot::exportFailureSays()
+void tst_views_live_plot::exportFailureSays()
 {
     WindowWorld w;
     w.click("ButtonStart");
@@ -417,7 +417,7 @@ void tst_live_plot::exportFailureSays()
     QVERIFY(w.person.messages[0].text.contains(u"plot.csv"_s));
 }
 
-void tst_live_plot::startWithoutChannelSays()
+void tst_views_live_plot::startWithoutChannelSays()
 {
     WindowWorld w;
     w.choose(0, -1);
@@ -430,7 +430,7 @@ void tst_live_plot::startWithoutChannelSays()
     QVERIFY(!w.button("ButtonExport")->isEnabled());
 }
 
-void tst_live_plot::paletteGivesLegibleTraces()
+void tst_views_live_plot::paletteGivesLegibleTraces()
 {
     // Every trace colour stands apart from the plot's ground in both palettes.
     QPalette light;
@@ -444,7 +444,7 @@ void tst_live_plot::paletteGivesLegibleTraces()
     }
 }
 
-void tst_live_plot::utilitiesMenuOpensWindow()
+void tst_views_live_plot::utilitiesMenuOpensWindow()
 {
     SimApplication w(UniqueInstanceName(u"liveplot"_s));
     QVERIFY(w.launch());
@@ -461,5 +461,5 @@ void tst_live_plot::utilitiesMenuOpensWindow()
     QCOMPARE(w.mainWindow().findWindow(WindowKind::LivePlot), window);
 }
 
-QTEST_MAIN(tst_live_plot)
+QTEST_MAIN(tst_views_live_plot)
 #include "tst_views_live_plot.moc"

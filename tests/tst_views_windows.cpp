@@ -7,11 +7,11 @@
 #include "kit/ui/Twips.h"
 #include "link/DriveLink.h"
 #include "params/Catalogue.h"
+#include "shell/ui/WindowTable.h"
 #include "views/ui/Alarms.h"
 #include "views/ui/BITEDIT.h"
 #include "views/ui/Statemot.h"
 #include "views/ui/Status.h"
-#include "shell/ui/WindowTable.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -8,13 +8,13 @@
 #include "WriteSafetyMatrix.h"
 #include "auto/ui/FMacro.h"
 #include "download/ui/Monitor.h"
+#include "editor/ui/Param.h"
 #include "files/ui/COMPFILE.h"
 #include "files/ui/ParameterFileCommands.h"
-#include "editor/ui/Param.h"
 #include "setup/ui/ADJUST.h"
 #include "setup/ui/SCHEMA.h"
-#include "views/ui/BITEDIT.h"
 #include "shell/ui/WindowTable.h"
+#include "views/ui/BITEDIT.h"
 
 #include <QFile>
 #include <QLabel>

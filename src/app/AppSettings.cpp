@@ -180,10 +180,20 @@ bool SaveSettings(AppState &state, PersonService &person)
 // ---------------------------------------------------------------------------
 // Window layout
 
+std::optional<int> AdjustGroupOfLayoutCode(int code)
+{
+    constexpr int GroupCount = int(std::tuple_size_v<decltype(FixedLists::AdjustGroupTable)>);
+    constexpr int OldLoopLayoutCode = 3;
+    constexpr int LoopGroup = 5;
+    if (code == OldLoopLayoutCode)
+        return LoopGroup;
+    if (code >= AdjustLayoutCodeBase && code < AdjustLayoutCodeBase + GroupCount)
+        return code - AdjustLayoutCodeBase;
+    return std::nullopt;
+}
+
 QVector<WindowToOpen> ParseWindowLayout(const QString &text, int mainWindowWidth)
 {
-    constexpr int AdjustGroupCount = int(std::tuple_size_v<decltype(FixedLists::AdjustGroupTable)>);
-
     QVector<WindowToOpen> windows;
     QStringView rest = TrimBlanks(text);
     if (rest.isEmpty())
@@ -211,18 +221,10 @@ QVector<WindowToOpen> ParseWindowLayout(const QString &text, int mainWindowWidth
         else
             record.state = WindowState::Minimised;
 
-        int group = -1;
-        if (window.code == 3)
-            group = 5;
-        else if (window.code >= 100)
-            group = window.code - 100;
-        if (group >= 0) {
-            if (group >= AdjustGroupCount)
-                continue;
-            record.tag = QString::number(group);
-        } else if (window.code < 1 || window.code > 10) {
+        if (const std::optional<int> group = AdjustGroupOfLayoutCode(window.code))
+            record.tag = QString::number(*group);
+        else if (window.code < 1 || window.code > 10)
             continue;
-        }
         windows.append(window);
     } while (rest.contains(u','));
     return windows;

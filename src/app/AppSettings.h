@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QVector>
+#include <optional>
 
 class PersonService;
 struct AppState;
@@ -55,6 +56,12 @@ struct WindowToOpen
     int code = 0;
     WindowLayoutRecord record;
 };
+
+// Layout codes of the adjust windows: 100 + group. Older layouts name the loop
+// adjust window (group 5) by 3.
+constexpr int AdjustLayoutCodeBase = 100;
+// The adjust group a layout record's code names, or nothing.
+std::optional<int> AdjustGroupOfLayoutCode(int code);
 
 // Parses a WINDOWS_TO_OPEN text into the records to reopen, in order.
 // mainWindowWidth decides which wide records are maximised.

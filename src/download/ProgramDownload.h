@@ -1,8 +1,8 @@
 #pragma once
 
+#include "core/PersonService.h"
 #include "download/ProgramBlocks.h"
 #include "download/ProgramFile.h"
-#include "core/PersonService.h"
 
 #include <QString>
 #include <functional>

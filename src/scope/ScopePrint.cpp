@@ -1,8 +1,8 @@
 #include "scope/ScopePrint.h"
 
+#include "app/AppState.h"
 #include "core/FileReplace.h"
 #include "params/ValueFormat.h"
-#include "app/AppState.h"
 #include "scope/ScopeSettings.h"
 
 #include <QHash>

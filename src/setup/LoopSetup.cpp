@@ -10,15 +10,6 @@
 
 namespace AdjustRules
 {
-std::optional<int> GroupOfLayoutCode(int code)
-{
-    if (code == OldLoopLayoutCode)
-        return LoopGroup;
-    if (code >= LayoutCodeBase && code < LayoutCodeBase + GroupCount)
-        return code - LayoutCodeBase;
-    return std::nullopt;
-}
-
 QVector<int> RowParameters(const AdjustGroup &group)
 {
     const int count = std::clamp(group.count, 0, int(group.parameters.size()));

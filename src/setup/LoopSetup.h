@@ -18,12 +18,6 @@ constexpr int RefreshMs = 300;
 constexpr int RowPitch = 360;     // 1/1440 inch between rows
 constexpr int ValueLength = 10;   // characters a person may type
 constexpr int ShownLength = 9;    // characters of the display text shown
-constexpr int LayoutCodeBase = 100;
-constexpr int OldLoopLayoutCode = 3; // older layouts: the loop adjust window, group 5
-constexpr int LoopGroup = 5;
-
-// The group a layout record's code names, or nothing.
-std::optional<int> GroupOfLayoutCode(int code);
 // The parameters the rows show now (the group's count first of its list).
 QVector<int> RowParameters(const AdjustGroup &group);
 // "P20"

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "link/DriveLink.h"
-#include "views/AlarmLight.h"
 #include "link/DriveSession.h"
+#include "views/AlarmLight.h"
 
 #include <QObject>
 #include <QString>

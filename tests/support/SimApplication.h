@@ -1,10 +1,10 @@
 #pragma once
 
+#include "LoopbackTransport.h"
 #include "ScriptedPersonService.h"
+#include "model/SimLine.h"
 #include "shell/ui/VantorApplication.h"
 #include "shell/ui/start.h"
-#include "LoopbackTransport.h"
-#include "model/SimLine.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>

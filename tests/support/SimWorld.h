@@ -1,12 +1,12 @@
 #pragma once
 
+#include "LoopbackTransport.h"
 #include "ScriptedPersonService.h"
 #include "TestShell.h"
 #include "app/AppState.h"
 #include "app/DriveIdentity.h"
 #include "link/DriveLink.h"
 #include "link/FrameCodec.h"
-#include "LoopbackTransport.h"
 #include "model/SimLine.h"
 
 #include <QDir>

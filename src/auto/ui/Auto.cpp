@@ -1,9 +1,9 @@
 #include "auto/ui/Auto.h"
 
-#include "kit/ui/Looks.h"
 #include "app/AppState.h"
 #include "core/PersonService.h"
 #include "core/Profile.h"
+#include "kit/ui/Looks.h"
 #include "link/DriveLink.h"
 #include "link/QuietWrite.h"
 #include "params/ValueFormat.h"

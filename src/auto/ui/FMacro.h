@@ -1,7 +1,7 @@
 #pragma once
 
-#include "kit/ui/ChildWindow.h"
 #include "auto/MacroDefinition.h"
+#include "kit/ui/ChildWindow.h"
 
 #include <optional>
 

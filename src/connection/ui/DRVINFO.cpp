@@ -1,9 +1,9 @@
 #include "connection/ui/DRVINFO.h"
 
-#include "kit/ui/Looks.h"
 #include "app/AppState.h"
 #include "connection/DrvInfoContent.h"
 #include "connection/ui/DRVINFOHousing.h"
+#include "kit/ui/Looks.h"
 #include "kit/ui/Shell.h"
 #include "kit/ui/Twips.h"
 #include "link/DriveLink.h"

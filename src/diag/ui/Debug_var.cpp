@@ -1,15 +1,15 @@
 #include "diag/ui/Debug_var.h"
 
-#include "kit/ui/Looks.h"
 #include "app/AppState.h"
-#include "core/PersonService.h"
-#include "kit/ui/ButtonRow.h"
-#include "kit/ui/Shell.h"
-#include "kit/ui/Twips.h"
 #include "core/FileReplace.h"
+#include "core/PersonService.h"
 #include "diag/MemoryReadout.h"
 #include "files/EditorText.h"
 #include "files/ParameterFileChoice.h"
+#include "kit/ui/ButtonRow.h"
+#include "kit/ui/Looks.h"
+#include "kit/ui/Shell.h"
+#include "kit/ui/Twips.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>

@@ -1,8 +1,8 @@
 #include "download/ui/Monitor.h"
 
 #include "app/AppState.h"
-#include "kit/ui/Twips.h"
 #include "core/PersonService.h"
+#include "kit/ui/Twips.h"
 #include "link/DriveLink.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "kit/ui/ChildWindow.h"
 #include "download/ProgramDownload.h"
+#include "kit/ui/ChildWindow.h"
 #include "link/DriveLink.h"
 
 #include <memory>

@@ -2,11 +2,11 @@
 #include "core/Profile.h"
 
 #include "app/AppState.h"
-#include "kit/ui/ButtonRow.h"
-#include "kit/ui/Shell.h"
 #include "core/PersonService.h"
 #include "files/ParameterFileChoice.h"
 #include "files/ParameterTransfer.h"
+#include "kit/ui/ButtonRow.h"
+#include "kit/ui/Shell.h"
 
 #include <QCheckBox>
 #include <QDir>

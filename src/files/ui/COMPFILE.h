@@ -1,7 +1,7 @@
 #pragma once
 
-#include "kit/ui/ChildWindow.h"
 #include "files/ParameterComparison.h"
+#include "kit/ui/ChildWindow.h"
 
 class QCheckBox;
 class QLabel;

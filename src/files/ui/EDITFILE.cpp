@@ -2,13 +2,13 @@
 #include "core/Profile.h"
 
 #include "app/AppState.h"
-#include "kit/ui/ButtonRow.h"
-#include "kit/ui/Shell.h"
-#include "kit/ui/Twips.h"
 #include "core/FileReplace.h"
 #include "files/EditorText.h"
 #include "files/ParameterFileChoice.h"
+#include "kit/ui/ButtonRow.h"
 #include "kit/ui/ParameterListPainter.h"
+#include "kit/ui/Shell.h"
+#include "kit/ui/Twips.h"
 
 #include <QCloseEvent>
 #include <QDir>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "kit/ui/ChildWindow.h"
 #include "core/PersonService.h"
+#include "kit/ui/ChildWindow.h"
 
 class QLabel;
 class QPlainTextEdit;

@@ -2,9 +2,9 @@
 
 #include "app/AppState.h"
 #include "core/PersonService.h"
-#include "kit/ui/Shell.h"
 #include "files/ParameterFileChoice.h"
 #include "files/ParameterTransfer.h"
+#include "kit/ui/Shell.h"
 
 #include <QFileInfo>
 

@@ -164,10 +164,8 @@ void ChildWindow::activated()
 
 bool ChildWindow::event(QEvent *event)
 {
-    if (m_row.fixedBorder()) {
-        const bool minimisable = m_row.frame == WindowFrame::FixedMinimisable;
-        FitFrame(this, event, minimisable ? Qt::WindowMinimizeButtonHint : Qt::WindowFlags());
-    }
+    if (m_row.fixedBorder())
+        FitFrame(this, event, SubWindowFlags(m_row.frame));
     switch (event->type()) {
     case QEvent::Show:
         m_closing = false;

@@ -8,8 +8,8 @@
 #include <QWidget>
 
 // Inside the multi-document area the frame around the form carries the form's
-// fixed border and title buttons. A minimised frame may shrink to its title bar.
-void FitFrame(QWidget *form, QEvent *event, Qt::WindowFlags buttons)
+// fixed border and the frame flags it is given. A minimised frame may shrink to its title bar.
+void FitFrame(QWidget *form, QEvent *event, Qt::WindowFlags frameFlags)
 {
     auto *frame = qobject_cast<QMdiSubWindow *>(form->parentWidget());
     if (!frame)
@@ -24,8 +24,7 @@ void FitFrame(QWidget *form, QEvent *event, Qt::WindowFlags buttons)
         }
     };
     if (event->type() == QEvent::ParentChange) {
-        frame->setWindowFlags(Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-                              | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint | buttons);
+        frame->setWindowFlags(frameFlags);
         QObject::connect(frame, &QMdiSubWindow::windowStateChanged, form,
                          [fit](Qt::WindowStates, Qt::WindowStates now) { fit(now); });
     } else if (event->type() == QEvent::Show) {

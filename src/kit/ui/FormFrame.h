@@ -8,8 +8,9 @@ class QString;
 class QWidget;
 
 // Inside the multi-document area the frame around the form carries the form's
-// fixed border and title buttons. A minimised frame may shrink to its title bar.
-void FitFrame(QWidget *form, QEvent *event, Qt::WindowFlags buttons);
+// fixed border and the frame flags it is given (SubWindowFlags of its frame). A
+// minimised frame may shrink to its title bar.
+void FitFrame(QWidget *form, QEvent *event, Qt::WindowFlags frameFlags);
 
 // Inside the multi-document area the frame around the form is what closes.
 void CloseForm(QWidget *form);

@@ -1,11 +1,11 @@
 #include "scope/ui/PRINTSCO.h"
 
 #include "app/AppState.h"
+#include "core/FileReplace.h"
 #include "core/PersonService.h"
+#include "kit/ui/ParameterListPainter.h"
 #include "kit/ui/Shell.h"
 #include "kit/ui/Twips.h"
-#include "core/FileReplace.h"
-#include "kit/ui/ParameterListPainter.h"
 #include "scope/ScopeExport.h"
 #include "scope/TraceFile.h"
 

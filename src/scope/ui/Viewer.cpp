@@ -1,8 +1,8 @@
 #include "scope/ui/Viewer.h"
 
 #include "app/AppState.h"
-#include "kit/ui/Shell.h"
 #include "core/PersonService.h"
+#include "kit/ui/Shell.h"
 #include "scope/TraceFile.h"
 
 #include <QClipboard>

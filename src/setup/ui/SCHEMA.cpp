@@ -1,8 +1,8 @@
 #include "setup/ui/SCHEMA.h"
 
 #include "app/AppState.h"
-#include "kit/ui/Looks.h"
 #include "core/PersonService.h"
+#include "kit/ui/Looks.h"
 #include "link/DriveLink.h"
 
 #include <QCheckBox>

@@ -1,8 +1,8 @@
 #include "shell/ui/AboutBox.h"
 
+#include "kit/ui/Twips.h"
 #include "shell/ui/LOGON.h"
 #include "shell/ui/Pictures.h"
-#include "kit/ui/Twips.h"
 
 #include <QEvent>
 #include <QFrame>

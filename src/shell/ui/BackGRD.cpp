@@ -1,8 +1,8 @@
 #include "shell/ui/BackGRD.h"
 
-#include "shell/ui/Pictures.h"
 #include "kit/ui/Looks.h"
 #include "kit/ui/Twips.h"
+#include "shell/ui/Pictures.h"
 
 #include <QLabel>
 #include <QPainter>

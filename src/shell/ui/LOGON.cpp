@@ -1,8 +1,8 @@
 #include "shell/ui/LOGON.h"
 
 #include "kit/ui/Looks.h"
-#include "shell/ui/Pictures.h"
 #include "kit/ui/Twips.h"
+#include "shell/ui/Pictures.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,8 +1,8 @@
 #include "shell/ui/PROGRESS.h"
 
-#include "kit/ui/Looks.h"
 #include "app/AppState.h"
 #include "app/MainGeometry.h"
+#include "kit/ui/Looks.h"
 #include "kit/ui/Twips.h"
 
 #include <QLabel>

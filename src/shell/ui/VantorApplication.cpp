@@ -1,12 +1,12 @@
 #include "shell/ui/VantorApplication.h"
 
 #include "app/AppState.h"
+#include "app/DriveIdentity.h"
+#include "link/DriveLink.h"
+#include "link/SerialTransport.h"
 #include "shell/ui/LOGON.h"
 #include "shell/ui/QtPersonService.h"
 #include "shell/ui/start.h"
-#include "link/DriveLink.h"
-#include "link/SerialTransport.h"
-#include "app/DriveIdentity.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>

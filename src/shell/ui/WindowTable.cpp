@@ -1,19 +1,16 @@
 #include "shell/ui/WindowTable.h"
 
 #include "app/AppState.h"
-#include "shell/ui/AboutBox.h"
+#include "auto/ui/Auto.h"
+#include "auto/ui/FMacro.h"
 #include "connection/ui/AXISCHG.h"
 #include "connection/ui/Config.h"
 #include "connection/ui/DRVINFO.h"
-#include "shell/ui/PREFEREN.h"
-#include "shell/ui/start.h"
-#include "auto/ui/Auto.h"
-#include "auto/ui/FMacro.h"
 #include "diag/ui/Debug_var.h"
 #include "download/ui/Monitor.h"
+#include "editor/ui/Param.h"
 #include "files/ui/COMPFILE.h"
 #include "files/ui/EDITFILE.h"
-#include "editor/ui/Param.h"
 #include "scope/ui/Oscillo.h"
 #include "scope/ui/Scope8ca.h"
 #include "setup/ui/ADJUST.h"
@@ -22,6 +19,9 @@
 #include "setup/ui/SCHEMA.h"
 #include "setup/ui/SINCOSAD.h"
 #include "setup/ui/SetupForm.h"
+#include "shell/ui/AboutBox.h"
+#include "shell/ui/PREFEREN.h"
+#include "shell/ui/start.h"
 #include "views/ui/Alarms.h"
 #include "views/ui/BITEDIT.h"
 #include "views/ui/LivePlot.h"
@@ -73,6 +73,7 @@ const std::array<WindowEntry, 26> &Table()
     constexpr std::nullopt_t No = std::nullopt;
     // The parameter editor still names its own layout code.
     constexpr int Editor = Param::LayoutCode;
+    constexpr int AdjustBase = AdjustLayoutCodeBase; // the window adds its group
     static const std::array<WindowEntry, 26> table{{
         // kind, layout code, frame, help topic, menu item, docks, grouped; builder
         {{K::Alarms,              1,      F::Sizable,          Help("status.html", "alarms"),                M::Alarms,     false, false}, Build<Alarms>},
@@ -90,7 +91,7 @@ const std::array<WindowEntry, 26> &Table()
         {{K::EightChannelScope,   0,      F::Sizable,          Help("scopes.html", "eight-channel"),         No,            false, false}, BuildEightChannelScope},
         {{K::MotorSetup,          0,      F::FixedMinimisable, Help("setup.html", "motor-type"),             No,            false, false}, Build<MOTOR>},
         {{K::LoopDiagram,         6,      F::Sizable,          Help("setup.html", "loop-diagram"),           No,            false, false}, Build<SCHEMA>},
-        {{K::Adjust,              100,    F::Sizable,          Help("setup.html", "adjust"),                 No,            false, true}, BuildAdjust},
+        {{K::Adjust,              AdjustBase, F::Sizable,          Help("setup.html", "adjust"),                 No,            false, true}, BuildAdjust},
         {{K::AutomaticCommand,    2,      F::FixedMinimisable, Help("automatic.html", "automatic-command"),  No,            false, false}, Build<Auto>},
         {{K::Macro,               10,     F::FixedMinimisable, Help("automatic.html", "macro"),              M::Macro,      false, false}, Build<FMacro>},
         {{K::Download,            0,      F::Floating,         Help("automatic.html", "download"),           No,            false, false}, Build<Monitor>},

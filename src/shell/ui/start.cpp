@@ -15,14 +15,14 @@
 #include "shell/ui/BackGRD.h"
 #include "shell/ui/MainMenus.h"
 #include "shell/ui/MainToolbar.h"
-#include "shell/ui/Pictures.h"
 #include "shell/ui/PROGRESS.h"
+#include "shell/ui/Pictures.h"
 #include "shell/ui/WindowHost.h"
 #include "shell/ui/WindowTable.h"
+#include "views/StatusWords.h"
 #include "views/ui/Alarms.h"
 #include "views/ui/Statemot.h"
 #include "views/ui/Status.h"
-#include "views/StatusWords.h"
 
 #include <QAction>
 #include <QApplication>

@@ -2,11 +2,11 @@
 
 #include "app/AppSettings.h"
 #include "app/HelpManual.h"
-#include "app/Maker.h"
 #include "app/MainGeometry.h"
+#include "app/Maker.h"
 #include "app/Supervision.h"
-#include "shell/ui/PROGRESS.h"
 #include "kit/ui/Shell.h"
+#include "shell/ui/PROGRESS.h"
 #include "views/AlarmLight.h"
 #include "views/DriveDisplay.h"
 

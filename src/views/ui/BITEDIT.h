@@ -1,7 +1,7 @@
 #pragma once
 
-#include "views/BitEditorModel.h"
 #include "kit/ui/ChildWindow.h"
+#include "views/BitEditorModel.h"
 #include "views/ui/BitBoxes.h"
 
 class QLabel;

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "views/MotorStateModel.h"
 #include "kit/ui/ChildWindow.h"
+#include "views/MotorStateModel.h"
 #include "views/ui/BitBoxes.h"
 
 #include <QPointF>

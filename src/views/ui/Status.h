@@ -1,7 +1,7 @@
 #pragma once
 
-#include "views/StatusWords.h"
 #include "kit/ui/ChildWindow.h"
+#include "views/StatusWords.h"
 #include "views/ui/BitBoxes.h"
 
 class QLabel;

@@ -248,6 +248,10 @@ void TestSimCommand::controlCommands_data()
     QTest::newRow("analog too high") << QStringList{"analog 1 12"} << "ERR bad voltage 12";
     QTest::newRow("analog usage") << QStringList{"analog 1"} << "ERR usage: analog AXIS VOLTS|off";
     QTest::newRow("history absent axis") << QStringList{"history 3"} << "ERR no axis 3 on the line";
+    QTest::newRow("load") << QStringList{"load 1 -2.5"} << "OK load 1 -2.5";
+    QTest::newRow("load taken away") << QStringList{"load 1 3", "load 1 0"} << "OK load 1 0";
+    QTest::newRow("load usage") << QStringList{"load 1"} << "ERR usage: load AXIS NM";
+    QTest::newRow("load beyond any motor") << QStringList{"load 1 500"} << "ERR bad torque 500";
 }
 
 void TestSimCommand::controlCommands()
@@ -262,6 +266,8 @@ void TestSimCommand::controlCommands()
     QCOMPARE(last, reply);
     if (reply == QLatin1String("OK analog 1 2.5"))
         QCOMPARE(line.axis(1)->commandInput().analogVoltage(), std::optional<double>(2.5));
+    if (reply.startsWith(QLatin1String("OK load 1 ")))
+        QCOMPARE(line.axis(1)->motor().loadTorque(), reply.section(u' ', 3).toDouble());
 
     // The history as the control channel prints it: time in µs and value.
     line.axis(1)->writeParameter(50, 1297, 2500);

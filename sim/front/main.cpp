@@ -36,7 +36,7 @@ int main(int argc, char *argv[])
         "Simulated Vantor drive on a pseudo-terminal. Prints \"PTY <device>\" and answers the drive "
         "protocol there. Commands on standard input, one a line: drop N, corrupt N, garbage N, "
         "delay MS, silent on|off, vanish MS, noack [N], corrupt-block B, loader-silent on|off, endat-checksum on|off, calibration-fail on|off, clear, enable AXIS on|off, "
-        "set AXIS PARAM VALUE, get AXIS PARAM, analog AXIS VOLTS|off, history AXIS, peek AXIS ADDRESS COUNT, "
+        "set AXIS PARAM VALUE, get AXIS PARAM, analog AXIS VOLTS|off, load AXIS NM, history AXIS, peek AXIS ADDRESS COUNT, "
         "loader AXIS, help, quit. "
         "Ends on \"quit\", SIGTERM or SIGINT; the end of standard input ends it only with --quit-on-eof."));
     parser.addHelpOption();

@@ -5,9 +5,13 @@
 #include <QRegularExpression>
 #include <QStringList>
 #include <algorithm>
+#include <cmath>
 #include <optional>
 
 namespace {
+
+// A load beyond any the motor could hold is a typing error.
+constexpr double MaxLoadTorque = 100.0;
 
 ControlResult error(const QString &text)
 {
@@ -24,7 +28,7 @@ bool toNumber(const QString &text, int minimum, int maximum, int *value)
     return true;
 }
 
-// The commands of the command input, the write history and the program memory.
+// The commands of the command input, the load, the write history and the program memory.
 std::optional<ControlResult> runLoaderCommand(SimLine &line, const QString &verb, const QStringList &words,
                                               qint64 nowUs)
 {
@@ -37,6 +41,7 @@ std::optional<ControlResult> runLoaderCommand(SimLine &line, const QString &verb
     static const Usage usages[] = {
         {"analog", 3, "usage: analog AXIS VOLTS|off"},
         {"history", 2, "usage: history AXIS"},
+        {"load", 3, "usage: load AXIS NM"},
         {"peek", 4, "usage: peek AXIS ADDRESS COUNT"},
         {"loader", 2, "usage: loader AXIS"},
         {"writes", 2, "usage: writes AXIS"},
@@ -66,6 +71,14 @@ std::optional<ControlResult> runLoaderCommand(SimLine &line, const QString &verb
             return error(QStringLiteral("bad voltage %1").arg(words[2]));
         drive.applyAnalogVoltage(volts);
         return ControlResult{true, false, QStringLiteral("OK analog %1 %2").arg(axisNumber).arg(volts)};
+    }
+    if (verb == QLatin1String("load")) {
+        bool ok = false;
+        const double newtonMetres = words[2].toDouble(&ok);
+        if (!ok || std::fabs(newtonMetres) > MaxLoadTorque)
+            return error(QStringLiteral("bad torque %1").arg(words[2]));
+        drive.motor().setLoadTorque(newtonMetres);
+        return ControlResult{true, false, QStringLiteral("OK load %1 %2").arg(axisNumber).arg(newtonMetres)};
     }
     if (verb == QLatin1String("history")) {
         QString text = QStringLiteral("HISTORY %1").arg(axisNumber);
@@ -117,7 +130,7 @@ ControlResult runControlCommand(SimLine &line, const QString &command, qint64 no
         return {true, false, QStringLiteral("OK commands: drop N, corrupt N, garbage N, delay MS, silent on|off, "
                                             "vanish MS, lose-write N, lose-ack N, noack [N], corrupt-block B, loader-silent on|off, "
                                             "endat-checksum on|off, calibration-fail on|off, clear, enable AXIS on|off, "
-                                            "set AXIS PARAM VALUE, get AXIS PARAM, analog AXIS VOLTS|off, history AXIS, "
+                                            "set AXIS PARAM VALUE, get AXIS PARAM, analog AXIS VOLTS|off, load AXIS NM, history AXIS, "
                                             "peek AXIS ADDRESS COUNT, loader AXIS, writes AXIS, quit")};
 
     if (verb == QLatin1String("clear") && words.size() == 1) {

@@ -18,6 +18,7 @@ class SimLine;
 //   set AXIS PARAM VALUE      set a parameter directly (no effect of a write)
 //   get AXIS PARAM            answered "VALUE AXIS PARAM V"
 //   analog AXIS VOLTS|off     voltage at the analog command input (off: nothing wired)
+//   load AXIS NM              a constant load torque on the motor shaft (0: none)
 //   history AXIS              answered "HISTORY AXIS T:V ..." (writes of 50, T in µs)
 //   peek AXIS ADDRESS COUNT   answered "PROGRAM AXIS ADDRESS HEX" (program memory, COUNT <= 256)
 //   loader AXIS               answered "LOADER AXIS on|off FRAMES N"

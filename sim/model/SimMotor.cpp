@@ -25,14 +25,18 @@ void SimMotor::reset()
     command_ = 0;
     reference_ = 0;
     speedRpm_ = 0;
+    measuredRpm_ = 0;
+    lastMeasuredRpm_ = 0;
     integral_ = 0;
     current_ = 0;
+    currentIntegral_ = 0;
     positionFraction_ = 0;
 }
 
 bool SimMotor::resting() const
 {
-    return command_ == 0 && reference_ == 0 && speedRpm_ == 0 && integral_ == 0 && current_ == 0;
+    return command_ == 0 && loadTorque_ == 0 && reference_ == 0 && speedRpm_ == 0 && measuredRpm_ == 0
+        && lastMeasuredRpm_ == 0 && integral_ == 0 && current_ == 0 && currentIntegral_ == 0;
 }
 
 double SimMotor::currentScale() const
@@ -48,13 +52,15 @@ double SimMotor::commandScale(const ParameterTable &table) const
     return fast ? 0.4625 : 0.23125;
 }
 
-// The motor's maximum current (3, A rms at the drive's maximum for 32767) as a
-// peak value, reduced by the external current limit 10.
+// The smallest of the motor's maximum current (3), the drive's and the
+// external current limit (10), all A rms with 32767 for the drive's maximum,
+// as a peak value.
 double SimMotor::currentLimit(const ParameterTable &table) const
 {
-    const double motorRms = std::fabs(double(table[3])) * config_.maxCurrent / 32767.0;
-    const double external = std::clamp(double(table[10]) / 32767.0, 0.0, 1.0);
-    return motorRms * 1.414 * external;
+    const double drive = std::max(config_.maxCurrent, 0);
+    const double motor = std::fabs(double(table[3])) * drive / 32767.0;
+    const double external = std::max(double(table[10]), 0.0) * drive / 32767.0;
+    return std::min({motor, drive, external}) * 1.414;
 }
 
 void SimMotor::step(ParameterTable &table)
@@ -78,34 +84,61 @@ void SimMotor::step(ParameterTable &table)
         integral_ = 0;
         currentCommand = std::clamp(reference_, -limit, limit);
     } else {
-        const double error = reference_ - speedRpm_;
-        const double kp = table[20] * ProportionalUnit;
-        const double ki = table[21] * IntegralUnit;
-        const double proportional = kp * error;
-        // Integrate only while the command is not pushed further into its limit.
-        const double nextIntegral = integral_ + ki * error * StepSeconds;
-        const double unclamped = proportional + nextIntegral;
-        if (std::fabs(unclamped) <= limit || std::fabs(nextIntegral) < std::fabs(integral_))
-            integral_ = nextIntegral;
-        currentCommand = std::clamp(proportional + integral_, -limit, limit);
+        currentCommand = speedLoop(table, limit);
     }
-
-    current_ += (currentCommand - current_) * (StepSeconds / CurrentLagSeconds);
+    currentLoop(table, currentCommand);
 
     const double dry = DryFriction * std::clamp(speedRpm_ / DryFrictionSpeed, -1.0, 1.0);
-    const double acceleration = AccelerationPerAmpere * current_ - ViscousLoad * speedRpm_ - dry;
+    const double load = loadTorque_ / TorquePerAmpere * AccelerationPerAmpere;
+    const double acceleration = AccelerationPerAmpere * current_ - ViscousLoad * speedRpm_ - dry - load;
     speedRpm_ += acceleration * StepSeconds;
 
-    if (command_ == 0 && reference_ == 0 && std::fabs(speedRpm_) < RestSpeedRpm
-        && std::fabs(current_) < RestCurrentA && std::fabs(currentCommand) < RestCurrentA) {
+    // The measurement lags the rotor: exact first-order filter over one step.
+    static const double filterGain = 1.0 - std::exp(-StepSeconds / SpeedFilterSeconds);
+    lastMeasuredRpm_ = measuredRpm_;
+    measuredRpm_ += (speedRpm_ - measuredRpm_) * filterGain;
+
+    if (command_ == 0 && reference_ == 0 && loadTorque_ == 0 && std::fabs(speedRpm_) < RestSpeedRpm
+        && std::fabs(measuredRpm_) < RestSpeedRpm && std::fabs(current_) < RestCurrentA
+        && std::fabs(currentCommand) < RestCurrentA) {
         speedRpm_ = 0;
+        measuredRpm_ = 0;
+        lastMeasuredRpm_ = 0;
         current_ = 0;
+        currentIntegral_ = 0;
         integral_ = 0;
         currentCommand = 0;
     }
 
     advancePosition(table);
     writeOutputs(table, currentCommand);
+}
+
+// PID on the measured speed; returns the current command, A.
+double SimMotor::speedLoop(const ParameterTable &table, double limit)
+{
+    const double error = reference_ - measuredRpm_;
+    const double proportional = table[20] * ProportionalUnit * error;
+    const double derivative = -table[22] * DerivativeUnit * (measuredRpm_ - lastMeasuredRpm_) / StepSeconds;
+    // Integrate only while the command is not pushed further into its limit.
+    const double nextIntegral = integral_ + table[21] * IntegralUnit * error * StepSeconds;
+    if (std::fabs(proportional + nextIntegral + derivative) <= limit || std::fabs(nextIntegral) < std::fabs(integral_))
+        integral_ = nextIntegral;
+    return std::clamp(proportional + integral_ + derivative, -limit, limit);
+}
+
+// PI current controller on the winding, L di/dt = Kp (i* - i) + Ki z - R i
+// with z the integral of i* - i, solved implicitly over one step so that no
+// gain makes the simulation itself unstable. A negative gain counts as 0.
+void SimMotor::currentLoop(const ParameterTable &table, double currentCommand)
+{
+    const double kp = std::max(double(table[6]), 0.0) * CurrentProportionalUnit;
+    const double ki = std::max(double(table[7]), 0.0) * CurrentIntegralUnit;
+    const double inductance = WindingInductance / StepSeconds;
+    const double next = (inductance * current_ + (kp + ki * StepSeconds) * currentCommand + ki * currentIntegral_)
+                      / (inductance + kp + ki * StepSeconds + WindingResistance);
+    currentIntegral_ += (currentCommand - next) * StepSeconds;
+    current_ = next;
 }
 
 void SimMotor::advancePosition(ParameterTable &table)
@@ -124,7 +157,7 @@ void SimMotor::advancePosition(ParameterTable &table)
 void SimMotor::writeOutputs(ParameterTable &table, double currentCommand)
 {
     const double scale = currentScale();
-    table[68] = clampRaw(speedRpm_ / SpeedScale);
+    table[68] = clampRaw(measuredRpm_ / SpeedScale);
     table[99] = clampRaw(reference_ / commandScale(table));
     table[182] = clampRaw(currentCommand / scale);
     table[67] = clampRaw(current_ / scale);

@@ -5,19 +5,30 @@
 #include <QtGlobal>
 #include <array>
 
-// The simulated motor behind the drive: a speed loop (PI on the speed error,
-// gains 20 and 21) that turns the digital command 50, ramped by the command
-// slope 29, into a current command; a current loop that follows it with a
-// short lag; a rigid rotor with a viscous and a smooth dry friction load.
-// In current control (26 = 1) the ramped command 50 is the current command.
+// The simulated motor behind the drive, a closed speed loop whose response
+// follows the drive's gains:
+//   - the command 50, ramped by the command slope 29, is the speed set-point
+//     (in current control, 26 = 1, the current set-point);
+//   - a speed PID (20, 21, 22) on the measured speed gives the current
+//     command, limited by the smallest of the motor's (3), the drive's and
+//     the external (10) maximum current; the integral stops growing while the
+//     command is held at that limit, the derivative acts on the measured speed
+//     so a command step gives no kick;
+//   - a current loop, a PI (6, 7) on the motor winding; its factory gains put
+//     its zero on the winding's pole, so the current follows its command as a
+//     first-order lag of L / Kp;
+//   - a rigid rotor with a viscous and a smooth dry friction and an optional
+//     load torque (setLoadTorque);
+//   - the speed measurement, a first-order filter: what 68 shows and the
+//     speed loop sees.
 //
 // It runs in fixed steps of StepSeconds on the drive's clock and reads and
 // writes the parameter table it is given:
-//   inputs   20, 21 speed loop gains; 26 control mode; 29 command slope;
-//            3 maximum motor current, 10 external current limit; 23 and 96
-//            for the command's scale
-//   outputs  68 speed, 99 ramped command, 182 current command, 67 current,
-//            185..187 phase currents, 69 position (one turn = 65536),
+//   inputs   6, 7 current loop gains; 20, 21, 22 speed loop gains; 26 control
+//            mode; 29 command slope; 3 maximum motor current, 10 external
+//            current limit; 23 and 96 for the command's scale
+//   outputs  68 measured speed, 99 ramped command, 182 current command, 67
+//            current, 185..187 phase currents, 69 position (one turn = 65536),
 //            52 revolutions, 180/181 resolver sine and cosine
 // The command is the value last written to 50 over the line (setCommand), so
 // a value planted in the table directly moves nothing. Position and
@@ -32,18 +43,29 @@ public:
     static constexpr int StepsPerSecond = 7500;
     static constexpr double StepSeconds = 1.0 / StepsPerSecond;
 
-    // Acceleration per ampere of current, RPM/s.
+    // Rotor: acceleration per ampere of current, RPM/s, and the torque of one
+    // ampere, N·m (an inertia of 0.5 / (2000 × 2π / 60) ≈ 0.0024 kg·m²).
     static constexpr double AccelerationPerAmpere = 2000.0;
+    static constexpr double TorquePerAmpere = 0.5;
     // Viscous load: RPM/s of deceleration per RPM.
     static constexpr double ViscousLoad = 1.3;
     // Dry friction: RPM/s at full slip, reached from 20 RPM on.
     static constexpr double DryFriction = 800.0;
     static constexpr double DryFrictionSpeed = 20.0;
-    // Speed loop gains per unit of 20 (A per RPM) and of 21 (A per RPM·s).
-    static constexpr double ProportionalUnit = 1.25e-4;
+    // Speed loop gains per unit of 20 (A per RPM), of 21 (A per RPM·s) and
+    // of 22 (A per RPM/s).
+    static constexpr double ProportionalUnit = 2.5e-4;
     static constexpr double IntegralUnit = 5.0 / 60.0;
-    // Current loop time constant.
-    static constexpr double CurrentLagSeconds = 0.0004;
+    static constexpr double DerivativeUnit = 1.0e-6;
+    // Time constant of the speed measurement.
+    static constexpr double SpeedFilterSeconds = 0.0005;
+    // Motor winding, ohm and henry.
+    static constexpr double WindingResistance = 1.0;
+    static constexpr double WindingInductance = 0.004;
+    // Current loop gains per unit of 6 (V per A) and of 7 (V per A·s): the
+    // factory 1200 and 300 give 10 V/A and 2500 V/(A·s), a lag of 0.4 ms.
+    static constexpr double CurrentProportionalUnit = 1.0 / 120.0;
+    static constexpr double CurrentIntegralUnit = 25.0 / 3.0;
     // Resolver amplitude (2 Vp at 0.0001526 Vp a unit).
     static constexpr int ResolverAmplitude = 13106;
 
@@ -52,6 +74,11 @@ public:
     // The value written to 50 over the line.
     void setCommand(qint16 raw) { command_ = raw; }
     qint16 command() const { return command_; }
+
+    // A constant torque on the shaft, N·m; positive brakes forward turning.
+    // It belongs to the machine, not the drive: a restart keeps it.
+    void setLoadTorque(double newtonMetres) { loadTorque_ = newtonMetres; }
+    double loadTorque() const { return loadTorque_; }
 
     // Back to standstill with no command (power-on).
     void reset();
@@ -63,6 +90,7 @@ public:
     void step(ParameterTable &table);
 
     double speedRpm() const { return speedRpm_; }
+    double measuredRpm() const { return measuredRpm_; }
     double currentAmperes() const { return current_; }
     double referenceRpm() const { return reference_; }
 
@@ -73,17 +101,24 @@ public:
     static constexpr double SpeedScale = 0.925;
     // RPM (or, in current control, A) of one unit of the command 50.
     double commandScale(const ParameterTable &table) const;
+    // The peak current the loop may command now, A.
+    double currentLimit(const ParameterTable &table) const;
 
 private:
-    double currentLimit(const ParameterTable &table) const;
+    double speedLoop(const ParameterTable &table, double limit);
+    void currentLoop(const ParameterTable &table, double currentCommand);
     void writeOutputs(ParameterTable &table, double currentCommand);
     void advancePosition(ParameterTable &table);
 
     SimConfig config_;
     qint16 command_ = 0;
-    double reference_ = 0; // ramped command, RPM (A in current control)
-    double speedRpm_ = 0;
-    double integral_ = 0;  // A
-    double current_ = 0;   // A
+    double loadTorque_ = 0;       // N·m
+    double reference_ = 0;        // ramped command, RPM (A in current control)
+    double speedRpm_ = 0;         // the rotor's speed
+    double measuredRpm_ = 0;      // the filtered speed the loop sees
+    double lastMeasuredRpm_ = 0;  // the one before, for the derivative
+    double integral_ = 0;         // A
+    double current_ = 0;          // A
+    double currentIntegral_ = 0;  // A·s, the current loop's integral of its error
     double positionFraction_ = 0; // counts not yet added to 69
 };

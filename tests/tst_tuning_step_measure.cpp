@@ -273,6 +273,15 @@ void TstTuningStepMeasure::measure_data()
         QTest::newRow("band 5 %") << Sampled(half, s) << Expected(half, s, halfPeak, halfOvershoot);
     }
     {
+        // The fourth swing of zeta 0.3 (overshoot to the fourth power) peaks just
+        // inside the band: noise alone must not make it the last exit.
+        const Unit unit = SecondOrder(0.3, wn);
+        Shape s = noisy;
+        s.bandPercent = 100 * std::pow(TextbookOvershoot(0.3) / 100, 4) + 0.02;
+        QTest::newRow("swing grazing the band, noise")
+            << Sampled(unit, s, 13) << Expected(unit, s, TextbookPeakMs(0.3, wn), TextbookOvershoot(0.3));
+    }
+    {
         // Undamped: the figures stand against the command; it never settles.
         const Unit unit = SecondOrder(0, wn);
         QTest::newRow("undamped")

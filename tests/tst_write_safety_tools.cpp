@@ -2,7 +2,7 @@
 // against every way a write can go wrong on the line (see WriteSafetyMatrix.h): motor
 // setup's "&OK", the Hiperface position clear, the setup tool's Go and Store, the
 // calibration's START, the sine/cosine tool's factor, the automatic command's run and
-// stop, the download window's transfer and vantorctl's download.
+// stop, the download window's transfer, vantorctl's download and its step and sweep.
 #include "Controls.h"
 #include "ProgramImage.h"
 #include "WriteSafetyMatrix.h"
@@ -400,11 +400,52 @@ Writer CliDownloadWriter()
     return w;
 }
 
+// --- vantorctl step, and its gain sweep.
+const QStringList CliStep{u"step"_s, u"--loop"_s, u"speed"_s, u"--from"_s, u"10"_s, u"--to"_s, u"50"_s, u"--timebase"_s, u"3"_s};
+
+Writer CliStepWriter(bool sweep)
+{
+    Writer w;
+    w.name = sweep ? u"vantorctl step sweep"_s : u"vantorctl step"_s;
+    w.commandLine = true;
+    w.cells = {Cell::Healthy, Cell::RequestLost, Cell::AckLost, Cell::Silent, Cell::Vanish, Cell::BadInput};
+    const QStringList sweepArguments{u"--sweep"_s, u"20=900,1000"_s};
+    w.prepare = [](Rig &r) {
+        r.aimed = r.value(20);
+        return r.sim.setParameter(1, 27, 0);
+    };
+    w.act = [=](Rig &r) {
+        QVERIFY(r.fault());
+        r.ctl(sweep ? CliStep + sweepArguments : CliStep);
+    };
+    w.actBad = [=](Rig &r) {
+        QStringList beyond = CliStep;
+        beyond[6] = u"3100"_s; // above the maximum speed 23
+        QCOMPARE(r.ctl(sweep ? beyond + sweepArguments : beyond), 2);
+    };
+    if (sweep) {
+        // A value of the sweep reached the drive, and the original gain is back.
+        w.driveTook = [](Rig &r) {
+            return r.lineWrites().contains(u"20:900"_s) && r.value(20) == r.aimed && r.value(50) == 0;
+        };
+        w.driveState = [](Rig &r) { return u"20=%1 (original %2), 50=%3"_s.arg(r.value(20)).arg(r.aimed).arg(r.value(50)); };
+    } else {
+        // The command reached the drive and ends at 0.
+        w.driveTook = [](Rig &r) {
+            const QStringList commands = r.lineWrites().filter(u"50:"_s);
+            return commands.size() > commands.count(u"50:0"_s) && r.value(50) == 0;
+        };
+        w.driveState = [](Rig &r) { return u"50=%1; %2"_s.arg(r.value(50)).arg(r.sim.command(u"history 1"_s)); };
+    }
+    w.claimsDone = [](Rig &r) { return !r.ctlExits.isEmpty() && r.ctlExits.last() == 0; };
+    return w;
+}
+
 QList<Writer> Writers()
 {
     return {MotorWriter(),       PositionClearWriter(), SetupGoWriter(),  SetupStoreWriter(),
             CalibrationWriter(), SineCosineWriter(),    AutoWriter(false), AutoWriter(true),
-            DownloadWriter(),    CliDownloadWriter()};
+            DownloadWriter(),    CliDownloadWriter(),   CliStepWriter(false), CliStepWriter(true)};
 }
 } // namespace
 

@@ -4,6 +4,7 @@
 #include "cli/DriveCommands.h"
 #include "cli/ParameterCommands.h"
 #include "cli/ScopeCommands.h"
+#include "cli/StepCommand.h"
 
 namespace VantorCtl
 {
@@ -73,6 +74,32 @@ const QList<Command> &Commands()
                         "  16484 and a record is started through 41; another options word is refused.\n"
                         "  --timeout  seconds to wait for the record to finish (default 60)\n"
                         "  --any      store a record made with other recorder options all the same\n")},
+        {QStringLiteral("step"), Step,
+         {QStringLiteral("loop"), QStringLiteral("from"), QStringLiteral("to"), QStringLiteral("timebase"), QStringLiteral("band"),
+          QStringLiteral("sweep")},
+         {QStringLiteral("yes")},
+         QStringLiteral("  step --loop speed|current --from A --to B [--timebase MS] [--sweep P=V1,V2,...]\n"
+                        "                                record a step of a loop and measure it\n"),
+         QStringLiteral("vantorctl [OPTIONS] step --loop speed|current --from A --to B [--timebase MS] [--band PCT]\n"
+                        "                        [--sweep P=V1,V2,...] [--yes]\n"
+                        "  Writes the level A to the command (50), waits until the speed (68) or, in\n"
+                        "  current control, the current (67) settles, starts the recorder with its\n"
+                        "  trigger on the step, writes the level B and reads the record (command and\n"
+                        "  response). The command then goes back to A and to 0, read back as 0, also\n"
+                        "  after a failure. Prints rise time (10-90 %), peak time, overshoot, settling\n"
+                        "  time and steady-state error with the gains read before the step (20/21/22,\n"
+                        "  or 6/7/8 in current control); --json adds the levels and the samples.\n"
+                        "  Levels are in RPM (speed) or A (current) and must lie within the maximum\n"
+                        "  speed (23) or the smaller maximum current (3, 86): otherwise nothing is\n"
+                        "  written (exit status 2). Nothing is stored in the drive.\n"
+                        "  --loop      speed or current; the drive's loop option (26) must agree\n"
+                        "  --timebase  milliseconds a division of the record (10 divisions, default 2)\n"
+                        "  --band      settling band, +- percent of the step (default 2)\n"
+                        "  --sweep     P=V1,V2,...: writes each value into the gain P (one of the\n"
+                        "              loop's gains), records a step with each, prints a row a value\n"
+                        "              and writes the original value back, also after a failure\n"
+                        "  --yes       sets a drive that is not in digital command mode (27) in it;\n"
+                        "              otherwise the step is refused\n")},
         {QStringLiteral("download"), Download, {}, {QStringLiteral("compare-only"), QStringLiteral("yes")},
          QStringLiteral("  download FILE.hex [--compare-only]\n"
                         "                                transfer a program into the drive, or compare it\n"),

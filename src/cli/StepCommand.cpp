@@ -1,0 +1,349 @@
+#include "cli/StepCommand.h"
+
+#include "cli/ConsoleOutput.h"
+#include "cli/Session.h"
+#include "cli/VantorCtl.h"
+#include "link/QuietWrite.h"
+#include "scope/ScopeAcquisition.h"
+#include "scope/ScopeData.h"
+#include "scope/ScopeDisplay.h"
+#include "scope/ScopeExport.h"
+#include "scope/ScopeProtocol.h"
+#include "scope/ScopeSettings.h"
+#include "tuning/StepRun.h"
+
+#include <QElapsedTimer>
+#include <QJsonArray>
+
+#include <array>
+#include <cmath>
+#include <optional>
+#include <utility>
+
+namespace VantorCtl
+{
+namespace
+{
+// The two-channel scope as the step's recorder: the command on channel 1 with the
+// trigger on it, the response on channel 2, each channel's scale shift chosen so the
+// largest value fills most of the 8-bit sample.
+class ScopeStepRecorder : public StepRecorder
+{
+public:
+    ScopeStepRecorder(Session &s, double timeoutSeconds)
+        : m_session(s), m_settings(s.state()), m_acquisition(s.state(), s.link(), m_settings, m_traces, m_info),
+          m_timeoutSeconds(timeoutSeconds)
+    {
+        QObject::connect(&m_acquisition, &ScopeAcquisition::tracesCollected, [this] { m_collected = true; });
+        QObject::connect(&m_acquisition, &ScopeAcquisition::collectionFailed,
+                         [this](const QString &reason) { m_collectionFailure = reason; });
+        m_acquisition.setEventPump([this] {
+            if (!m_timedOut && m_waited.isValid() && m_waited.elapsed() > qint64(m_timeoutSeconds * 1000)) {
+                m_timedOut = true;
+                m_acquisition.requestAbort();
+            }
+        });
+    }
+
+    bool arm(const Setup &setup, QString &failure) override
+    {
+        using namespace ScopeRecorder;
+        const ParameterCatalogue &catalogue = m_session.state().catalogue;
+        const auto shiftFor = [&](int parameter) {
+            const double scale = std::abs(catalogue.scale(parameter).value);
+            const double largestRaw = scale > 0 ? setup.largestValue / scale : 0;
+            if (largestRaw <= 0)
+                return 0;
+            // A sample is the high byte of the word shifted: keep the largest below 120 of its 127.
+            return qBound(MinShift, int(std::floor(std::log2(120.0 * 256.0 / largestRaw))), MaxShift);
+        };
+        m_shifts = {shiftFor(setup.commandParameter), shiftFor(setup.responseParameter)};
+        m_settings.setChannelText(1, QString::number(setup.commandParameter));
+        m_settings.channelTextEnter(1);
+        m_settings.setChannelText(2, QString::number(setup.responseParameter));
+        m_settings.channelTextEnter(2);
+        m_settings.setScaleShift(1, m_shifts[0]);
+        m_settings.setScaleShift(2, m_shifts[1]);
+        m_settings.setTimeBaseText(QString::number(setup.msPerDivision) + QStringLiteral(" ms/div"));
+        // Channel 1's sample of the level: 32 sample steps a division, 0 at 4 divisions.
+        const double scale = catalogue.scale(setup.commandParameter).value;
+        const double sample = scale != 0 ? setup.triggerLevel / scale * std::pow(2.0, m_shifts[0]) / 256.0 : 0;
+        const double divisions = qBound(0.0, (sample + 128.0) / StepsPerDivision, 8.0);
+        m_settings.setTriggerOn(true);
+        m_settings.setTriggerChannel(1);
+        m_settings.setPositiveEdge(setup.risingEdge);
+        m_settings.setTriggerLevelText(QString::number(divisions, 'f', 3) + QStringLiteral(" div"));
+        m_settings.setTriggerPositionText(QString::number(setup.triggerDivision) + QStringLiteral(" div"));
+        m_msPerDivision = setup.msPerDivision;
+        m_collected = false;
+        m_timedOut = false;
+        m_collectionFailure.clear();
+        // A record still waited for from an earlier try is abandoned first.
+        if (m_acquisition.singleShotCaption() == ScopeAcquisition::AbortCaption)
+            m_acquisition.ButtonSingleShoot_Click(false);
+        m_acquisition.ButtonSingleShoot_Click(false);
+        if (!m_session.state().session.DriveOnline) {
+            failure = QStringLiteral("the drive stopped answering while the recorder was set up");
+            return false;
+        }
+        return true;
+    }
+
+    bool collect(Samples &samples, QString &failure) override
+    {
+        m_waited.start();
+        m_acquisition.StartMeasure_suite();
+        if (!m_collected) {
+            if (m_timedOut)
+                m_session.link().WriteParameter(m_session.axis(), 0, ScopeRecorder::PeriodParameter);
+            failure = m_timedOut ? QStringLiteral("no record within %1 s (the step did not trigger the recorder)").arg(m_timeoutSeconds)
+                      : !m_collectionFailure.isEmpty() ? m_collectionFailure
+                                                       : QStringLiteral("the record could not be read");
+            return false;
+        }
+        const ScopeExport::Table table = ScopeExport::TwoChannelTable(PictureFromSettings(m_settings, m_traces, m_info));
+        samples.samplePeriodMs = double(m_msPerDivision) / ScopeRecorder::SamplesPerDivision;
+        samples.command = table.columns.value(1).values;
+        samples.response = table.columns.value(2).values;
+        return true;
+    }
+
+private:
+    Session &m_session;
+    ScopeSettings m_settings;
+    TraceStore m_traces;
+    MeasurementInfo m_info;
+    ScopeAcquisition m_acquisition;
+    double m_timeoutSeconds;
+    std::array<int, 2> m_shifts{};
+    int m_msPerDivision = 1;
+    bool m_collected = false;
+    bool m_timedOut = false;
+    QString m_collectionFailure;
+    QElapsedTimer m_waited;
+};
+
+QJsonObject FigureJson(const StepFigure &figure)
+{
+    if (figure.available)
+        return {{QStringLiteral("value"), figure.value}};
+    return {{QStringLiteral("value"), QJsonValue()}, {QStringLiteral("reason"), figure.reason}};
+}
+
+QJsonObject FiguresJson(const StepFigures &f)
+{
+    return {{QStringLiteral("stepTimeMs"), FigureJson(f.stepTime)},
+            {QStringLiteral("riseTimeMs"), FigureJson(f.riseTime)},
+            {QStringLiteral("peakTimeMs"), FigureJson(f.peakTime)},
+            {QStringLiteral("overshootPercent"), FigureJson(f.overshoot)},
+            {QStringLiteral("settlingTimeMs"), FigureJson(f.settlingTime)},
+            {QStringLiteral("steadyStateError"), FigureJson(f.steadyStateError)},
+            {QStringLiteral("steadyStateErrorPercent"), FigureJson(f.steadyStateErrorPercent)},
+            {QStringLiteral("currentLimited"), f.currentLimited}};
+}
+
+QJsonObject GainsJson(const StepTry &t)
+{
+    QJsonObject gains;
+    for (const auto &[parameter, value] : t.gains)
+        gains.insert(QString::number(parameter), value);
+    return gains;
+}
+
+QJsonObject TryJson(const StepTry &t, bool withSamples)
+{
+    QJsonObject object{{QStringLiteral("loop"), t.request.loop == StepLoop::Speed ? QStringLiteral("speed") : QStringLiteral("current")},
+                       {QStringLiteral("from"), t.record.levelBefore},
+                       {QStringLiteral("to"), t.record.levelAfter},
+                       {QStringLiteral("rawFrom"), t.rawFrom},
+                       {QStringLiteral("rawTo"), t.rawTo},
+                       {QStringLiteral("msPerDivision"), t.request.msPerDivision},
+                       {QStringLiteral("msPerSample"), t.record.samplePeriodMs},
+                       {QStringLiteral("bandPercent"), t.request.bandPercent},
+                       {QStringLiteral("gains"), GainsJson(t)},
+                       {QStringLiteral("figures"), FiguresJson(t.figures)}};
+    if (withSamples) {
+        QJsonArray samples;
+        for (int i = 0; i < t.record.response.size(); ++i)
+            samples.append(QJsonObject{{QStringLiteral("timeMs"), i * t.record.samplePeriodMs},
+                                       {QStringLiteral("command"), t.record.command.value(i)},
+                                       {QStringLiteral("response"), t.record.response[i]}});
+        object.insert(QStringLiteral("samples"), samples);
+    }
+    return object;
+}
+
+QString FigureText(const StepFigure &figure, int decimals)
+{
+    return figure.available ? QString::number(figure.value, 'f', decimals) : QStringLiteral("- (%1)").arg(figure.reason);
+}
+
+QString GainsText(const StepTry &t)
+{
+    QStringList parts;
+    for (const auto &[parameter, value] : t.gains)
+        parts << QStringLiteral("%1=%2").arg(parameter).arg(value);
+    return parts.join(u' ');
+}
+
+QString FiguresText(const StepTry &t)
+{
+    const StepFigures &f = t.figures;
+    QString text = QStringLiteral("step %1 -> %2, gains %3, %4 ms/div\n")
+                       .arg(t.record.levelBefore).arg(t.record.levelAfter).arg(GainsText(t)).arg(t.request.msPerDivision);
+    text += QStringLiteral("  rise time (10-90 %)  %1 ms\n").arg(FigureText(f.riseTime, 3));
+    text += QStringLiteral("  peak time            %1 ms\n").arg(FigureText(f.peakTime, 3));
+    text += QStringLiteral("  overshoot            %1 %\n").arg(FigureText(f.overshoot, 1));
+    text += QStringLiteral("  settling time (%1 %)  %2 ms\n").arg(t.request.bandPercent).arg(FigureText(f.settlingTime, 3));
+    text += QStringLiteral("  steady-state error   %1\n").arg(FigureText(f.steadyStateError, 3));
+    if (f.currentLimited)
+        text += QStringLiteral("  %1\n").arg(f.currentLimitedText);
+    return text;
+}
+} // namespace
+
+int Step(Session &s, const CommandLine &line)
+{
+    if (!line.positional.isEmpty())
+        throw UsageError{QStringLiteral("step: unexpected \"%1\"").arg(line.positional[0])};
+    for (const char *required : {"loop", "from", "to"})
+        if (!line.has(QString::fromLatin1(required)))
+            throw UsageError{QStringLiteral("step: --%1 is required").arg(QString::fromLatin1(required))};
+    StepRequest request;
+    const QString loop = line.value(QStringLiteral("loop"));
+    if (loop == QLatin1String("speed"))
+        request.loop = StepLoop::Speed;
+    else if (loop == QLatin1String("current"))
+        request.loop = StepLoop::Current;
+    else
+        throw UsageError{QStringLiteral("--loop: expected speed or current, got \"%1\"").arg(loop)};
+    request.from = ParseReal(line.value(QStringLiteral("from")), QStringLiteral("--from"));
+    request.to = ParseReal(line.value(QStringLiteral("to")), QStringLiteral("--to"));
+    if (!std::isfinite(request.from) || !std::isfinite(request.to))
+        throw UsageError{QStringLiteral("--from, --to: expected numbers")};
+    if (request.from == request.to)
+        throw UsageError{QStringLiteral("step: --from and --to are the same level")};
+    if (line.has(QStringLiteral("timebase")))
+        request.msPerDivision = ParseInteger(line.value(QStringLiteral("timebase")), 1, 30000, QStringLiteral("--timebase"));
+    if (line.has(QStringLiteral("band"))) {
+        request.bandPercent = ParseReal(line.value(QStringLiteral("band")), QStringLiteral("--band"));
+        if (!(request.bandPercent > 0 && request.bandPercent <= 50))
+            throw UsageError{QStringLiteral("--band: expected a share above 0 and at most 50 %")};
+    }
+    std::optional<std::pair<int, QVector<int>>> sweep;
+    if (line.has(QStringLiteral("sweep"))) {
+        const QString text = line.value(QStringLiteral("sweep"));
+        const int equals = text.indexOf(u'=');
+        if (equals <= 0)
+            throw UsageError{QStringLiteral("--sweep: expected PARAMETER=VALUE,VALUE,..., e.g. 20=80,100,120")};
+        const int parameter = ParseInteger(text.left(equals), 0, 207, QStringLiteral("--sweep parameter"));
+        if (!StepRun::GainParameters(request.loop).contains(parameter))
+            throw UsageError{QStringLiteral("--sweep: parameter %1 is not a gain of the %2 loop (%3)")
+                                 .arg(parameter).arg(loop)
+                                 .arg(request.loop == StepLoop::Speed ? QStringLiteral("20, 21, 22") : QStringLiteral("6, 7, 8"))};
+        QVector<int> values;
+        for (const QString &value : text.mid(equals + 1).split(u','))
+            values.append(ParseInteger(value.trimmed(), 0, 32767, QStringLiteral("--sweep value")));
+        sweep = std::make_pair(parameter, values);
+    }
+    const double recordSeconds = request.msPerDivision * 10 / 1000.0;
+    const double timeoutSeconds = 2 * recordSeconds + 5;
+
+    if (const int status = s.connect())
+        return status;
+    AppState &state = s.state();
+
+    // Digital command mode, asked as the automatic command asks; --yes sets it.
+    const ReadResult mode = s.link().ReadParameter(s.axis(), StepRun::ModeParameter);
+    if (!mode.isValue())
+        return s.failure(QStringLiteral("the command mode (parameter 27) could not be read"));
+    if (mode.toInt() != 0) {
+        if (!line.has(QStringLiteral("yes")))
+            return s.failure(QStringLiteral("Drive is not in digital command mode (parameter 27 is %1): the step needs "
+                                            "it, nothing written (--yes sets the drive in digital mode)")
+                                 .arg(mode.toInt()));
+        bool set = false;
+        {
+            QuietWriteScope quiet(state.flags);
+            set = s.link().WriteParameter(s.axis(), 0, StepRun::ModeParameter);
+        }
+        if (!set)
+            return s.failure(QStringLiteral("the drive did not acknowledge digital command mode (parameter 27 = 0)"));
+        s.person().note(QStringLiteral("the drive is now in digital command mode (parameter 27 was %1)").arg(mode.toInt()));
+    }
+
+    ScopeStepRecorder recorder(s, timeoutSeconds);
+    StepRun run(state, s.link(), recorder);
+
+    if (!sweep) {
+        const StepTry t = run.run(request);
+        if (t.outcome == StepTry::Outcome::Refused) {
+            if (t.levelRefused) {
+                s.person().note(QStringLiteral("step refused, nothing written: %1").arg(t.failure));
+                return BadUsage;
+            }
+            return s.failure(QStringLiteral("step refused, nothing written: %1").arg(t.failure));
+        }
+        if (t.outcome == StepTry::Outcome::Failed) {
+            QString text = QStringLiteral("step failed: %1").arg(t.failure);
+            if (!t.commandStopped && !t.stopFailure.isEmpty() && t.stopFailure != t.failure)
+                text += QStringLiteral("; ") + t.stopFailure;
+            return s.failure(text);
+        }
+        if (s.json())
+            PrintJson(TryJson(t, true));
+        else
+            Print(FiguresText(t));
+        return Success;
+    }
+
+    const SweepResult result = run.sweep(request, sweep->first, sweep->second);
+    if (s.json()) {
+        QJsonArray rows;
+        for (const SweepRow &row : result.rows) {
+            QJsonObject object = row.step.outcome == StepTry::Outcome::Measured ? TryJson(row.step, false) : QJsonObject{};
+            object.insert(QStringLiteral("value"), row.value);
+            object.insert(QStringLiteral("written"), row.written);
+            if (row.step.outcome != StepTry::Outcome::Measured && !row.step.failure.isEmpty())
+                object.insert(QStringLiteral("failure"), row.step.failure);
+            rows.append(object);
+        }
+        PrintJson({{QStringLiteral("parameter"), result.parameter},
+                   {QStringLiteral("original"), result.original},
+                   {QStringLiteral("restored"), result.restored},
+                   {QStringLiteral("completed"), result.completed},
+                   {QStringLiteral("rows"), rows}});
+    } else {
+        if (!result.rows.isEmpty())
+            Print(QStringLiteral("%1  rise ms  peak ms  overshoot %  settling ms\n").arg(result.parameter, 5));
+        for (const SweepRow &row : result.rows) {
+            if (row.step.outcome != StepTry::Outcome::Measured) {
+                Print(QStringLiteral("%1  %2\n").arg(row.value, 5).arg(row.written ? row.step.failure : QStringLiteral("not written")));
+                continue;
+            }
+            const StepFigures &f = row.step.figures;
+            const auto cell = [](const StepFigure &figure, int decimals, int width) {
+                return (figure.available ? QString::number(figure.value, 'f', decimals) : QStringLiteral("-")).rightJustified(width);
+            };
+            Print(QStringLiteral("%1  %2  %3  %4  %5%6\n")
+                      .arg(row.value, 5)
+                      .arg(cell(f.riseTime, 3, 7), cell(f.peakTime, 3, 7), cell(f.overshoot, 1, 11), cell(f.settlingTime, 3, 11),
+                           f.currentLimited ? QStringLiteral("  current limited") : QString()));
+        }
+        if (result.restored && result.originalRead)
+            Print(QStringLiteral("parameter %1 back at %2\n").arg(result.parameter).arg(result.original));
+    }
+    if (!result.restored)
+        s.person().note(result.restoreFailure);
+    if (result.refused) {
+        const QString text = QStringLiteral("sweep refused, nothing written: %1").arg(result.failure);
+        if (!result.levelRefused)
+            return s.failure(text);
+        s.person().note(text);
+        return BadUsage;
+    }
+    if (!result.completed || !result.restored)
+        return s.failure(result.failure.isEmpty() ? QString() : QStringLiteral("sweep stopped: %1").arg(result.failure));
+    return Success;
+}
+}

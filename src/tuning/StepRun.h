@@ -1,0 +1,142 @@
+#pragma once
+
+#include "tuning/StepMeasure.h"
+
+#include <QString>
+#include <QVector>
+#include <utility>
+
+struct AppState;
+class DriveLink;
+
+// The loop a step is made in: the speed loop (command 50 against the speed 68) or
+// the current loop (50 against the current 67).
+enum class StepLoop { Speed, Current };
+
+// What a step try asks of the drive's recorder. The recorder lives above the
+// tuning, so whoever runs the try hands one in.
+class StepRecorder
+{
+public:
+    virtual ~StepRecorder() = default;
+
+    struct Setup
+    {
+        int commandParameter = 50;   // channel 1, the trigger channel
+        int responseParameter = 68;  // channel 2
+        double triggerLevel = 0;     // on the command, in its units
+        bool risingEdge = true;
+        int msPerDivision = 2;
+        double triggerDivision = 1;  // divisions of the record before the trigger
+        double largestValue = 1;     // in units: the recorder's scale is chosen to hold it
+    };
+    // The two channels sampled together, oldest first, in their units.
+    struct Samples
+    {
+        double samplePeriodMs = 0;
+        QVector<double> command;
+        QVector<double> response;
+    };
+
+    // Writes the set-up and starts a record that waits for the trigger. False: not started.
+    virtual bool arm(const Setup &setup, QString &failure) = 0;
+    // Waits for the record and reads it. False: no record (the reason in failure).
+    virtual bool collect(Samples &samples, QString &failure) = 0;
+};
+
+struct StepRequest
+{
+    StepLoop loop = StepLoop::Speed;
+    double from = 0;         // level before the step, in the units of 50 (RPM or A)
+    double to = 0;           // level after it
+    int msPerDivision = 2;   // the recorder's time base (10 divisions a record)
+    double bandPercent = 2;  // settling band
+    int settleTimeoutMs = 3000; // waiting for the first level to settle
+};
+
+// One try: the levels, the gains it was made with, the record and its figures.
+struct StepTry
+{
+    enum class Outcome { Measured, Refused, Failed };
+    Outcome outcome = Outcome::Failed;
+    QString failure;                 // why refused or failed
+    bool levelRefused = false;       // refused for a level beyond the drive's limits
+    StepRequest request;
+    QVector<std::pair<int, int>> gains; // parameter, raw word, read before the step
+    int rawFrom = 0;
+    int rawTo = 0;
+    StepRecord record;
+    StepFigures figures;
+    // The command ends at the first level and then 0, read back as 0.
+    bool commandStopped = false;
+    QString stopFailure;             // what of the stop did not happen
+};
+
+// One row of a gain sweep.
+struct SweepRow
+{
+    int value = 0;
+    bool written = false;
+    StepTry step;
+};
+
+struct SweepResult
+{
+    int parameter = 0;
+    int original = 0;
+    bool originalRead = false;
+    QVector<SweepRow> rows;
+    bool refused = false;     // the checks before the first write refused it: nothing written
+    bool levelRefused = false;
+    bool completed = false;   // every value written and measured
+    QString failure;          // why it stopped early or did not start
+    bool restored = false;    // the original value is in the drive again (read back)
+    QString restoreFailure;   // said until the original is back
+};
+
+// Records steps of the drive's loop through its recorder and measures them; sweeps
+// one gain over a list of values. Nothing is stored in the drive's memory.
+class StepRun
+{
+public:
+    static constexpr int CommandParameter = 50;
+    static constexpr int ModeParameter = 27;
+    static constexpr int LoopParameter = 26;
+    static constexpr int SpeedParameter = 68;
+    static constexpr int CurrentParameter = 67;
+    static constexpr int MaxSpeedParameter = 23;
+    static constexpr int MaxCurrentParameter = 3;
+    static constexpr int MotorCurrentParameter = 86;
+    static constexpr int StopAttempts = 3;
+
+    static inline const QString NotDigitalText =
+        QStringLiteral("the drive is not in digital command mode (parameter 27 is %1, not 0)");
+
+    StepRun(AppState &state, DriveLink &link, StepRecorder &recorder);
+
+    // The gains of a loop: 20, 21, 22 for the speed loop, 6, 7, 8 for the current loop.
+    static QVector<int> GainParameters(StepLoop loop);
+
+    // One step try. Refused, writing nothing, when the drive is offline, not in digital
+    // command mode, in the other loop, or a level is beyond the drive's limits.
+    StepTry run(const StepRequest &request);
+
+    // Writes each value into one gain, records and measures a step with it, and always
+    // writes the original value back.
+    SweepResult sweep(const StepRequest &request, int parameter, const QVector<int> &values);
+
+private:
+    // The checks before anything is written; empty when the try may go on.
+    QString refusal(const StepRequest &request, StepTry &result);
+    bool write(int parameter, int value);
+    // Waits until the measured quantity stays near the level.
+    bool settle(const StepRequest &request, double level);
+    // The first level, then 0 read back as 0.
+    void stop(StepTry &result);
+    double unitsOf(int parameter, int raw) const;
+    int axis() const;
+
+    AppState &m_state;
+    DriveLink &m_link;
+    StepRecorder &m_recorder;
+};

@@ -1,0 +1,239 @@
+// Step tries end to end: vantorctl on the simulator's pseudo-terminal records steps
+// of the simulated speed loop through the drive's recorder, measures them, sweeps a
+// gain and always puts the original gain and a stopped command back.
+#include "PtyWorld.h"
+#include "core/Profile.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace
+{
+enum Exit { Success = 0, OperationFailed = 1, BadUsage = 2, DriveOffline = 3 };
+
+struct Result
+{
+    int code = -1;
+    QString out;
+    QString err;
+    QJsonObject json() const { return QJsonDocument::fromJson(out.toUtf8()).object(); }
+};
+
+// The simulator in digital command mode, and vantorctl pointed at it.
+struct StepWorld
+{
+    SimProcess sim;
+    QTemporaryDir folder;
+    QString settings = folder.filePath(QStringLiteral("Kestrix.wui"));
+
+    bool start(bool digital = true)
+    {
+        return sim.start()
+               && Profile::WriteText(settings, QStringLiteral("SERIAL LINK"), QStringLiteral("DEVICE"), sim.devicePath())
+               && (!digital || sim.setParameter(1, 27, 0));
+    }
+    QStringList arguments(const QStringList &arguments) const
+    {
+        return QStringList{QStringLiteral("--settings"), settings} + arguments;
+    }
+    Result finish(QProcess &p, int timeoutMs = 90000) const
+    {
+        Result r;
+        if (!p.waitForFinished(timeoutMs) || p.exitStatus() != QProcess::NormalExit)
+            return r;
+        r.code = p.exitCode();
+        r.out = QString::fromLocal8Bit(p.readAllStandardOutput());
+        r.err = QString::fromLocal8Bit(p.readAllStandardError());
+        return r;
+    }
+    Result run(const QStringList &args) const
+    {
+        QProcess p;
+        p.start(QStringLiteral(VANTOR_CTL_EXECUTABLE), arguments(args));
+        return finish(p);
+    }
+    // The writes that reached the drive over the line, "P:V" each.
+    QStringList writes()
+    {
+        const QStringList words = sim.command(QStringLiteral("writes 1")).split(u' ', Qt::SkipEmptyParts);
+        return words.mid(3);
+    }
+};
+
+// A step of the speed loop well inside the current limit, on a short time base.
+const QStringList SpeedStep = {QStringLiteral("step"), QStringLiteral("--loop"), QStringLiteral("speed"),
+                               QStringLiteral("--from"), QStringLiteral("10"), QStringLiteral("--to"),
+                               QStringLiteral("50"), QStringLiteral("--timebase"), QStringLiteral("3")};
+
+double Figure(const QJsonObject &t, const char *name)
+{
+    return t.value(QStringLiteral("figures")).toObject().value(QString::fromLatin1(name)).toObject().value(QStringLiteral("value")).toDouble(qQNaN());
+}
+} // namespace
+
+class TuningStep : public QObject
+{
+    Q_OBJECT
+private slots:
+    void stepIsRecordedMeasuredAndStopped();
+    void gainChangesTheResponse_data();
+    void gainChangesTheResponse();
+    void sweepPutsTheGainBackWhenTheLineFails_data();
+    void sweepPutsTheGainBackWhenTheLineFails();
+    void levelsBeyondTheLimitsWriteNothing_data();
+    void levelsBeyondTheLimitsWriteNothing();
+    void analogModeIsRefusedUnlessYes();
+};
+
+void TuningStep::stepIsRecordedMeasuredAndStopped()
+{
+    StepWorld w;
+    QVERIFY(w.start());
+    const Result r = w.run(QStringList{QStringLiteral("--json")} + SpeedStep);
+    QVERIFY2(r.code == Success, qPrintable(r.err));
+    const QJsonObject t = r.json();
+    const QJsonArray samples = t.value(QStringLiteral("samples")).toArray();
+    QCOMPARE(samples.size(), 80);
+    QCOMPARE(samples[1].toObject().value(QStringLiteral("timeMs")).toDouble(), t.value(QStringLiteral("msPerSample")).toDouble());
+    // The record holds the step: the command before it at the first level, at the end the second.
+    QVERIFY(samples.first().toObject().value(QStringLiteral("command")).toDouble() < 30);
+    QVERIFY(samples.last().toObject().value(QStringLiteral("command")).toDouble() > 30);
+    const QJsonObject gains = t.value(QStringLiteral("gains")).toObject();
+    for (int gain : {20, 21, 22})
+        QCOMPARE(gains.value(QString::number(gain)).toInt(), *w.sim.parameter(1, gain));
+    QVERIFY(Figure(t, "riseTimeMs") > 0);
+    QVERIFY(Figure(t, "settlingTimeMs") >= Figure(t, "riseTimeMs"));
+    // The command went to the first level and then to 0, and the drive holds 0.
+    const QStringList commands = w.writes().filter(QStringLiteral("50:"));
+    QVERIFY2(commands.size() >= 4, qPrintable(commands.join(u' ')));
+    QCOMPARE(commands.last(), QStringLiteral("50:0"));
+    QVERIFY(commands.first() != commands.last());
+    QCOMPARE(commands[commands.size() - 2], commands.first());
+    QCOMPARE(*w.sim.parameter(1, 50), 0);
+    QVERIFY(!w.writes().contains(QStringLiteral("ST")));
+
+    const Result text = w.run(SpeedStep);
+    QCOMPARE(text.code, int(Success));
+    QVERIFY2(text.out.contains(QStringLiteral("rise time (10-90 %)")), qPrintable(text.out));
+}
+
+void TuningStep::gainChangesTheResponse_data()
+{
+    QTest::addColumn<int>("gain");
+    QTest::addColumn<QString>("figure");
+    QTest::newRow("20 doubled rises sooner") << 20 << QStringLiteral("riseTimeMs");
+    QTest::newRow("21 doubled overshoots more") << 21 << QStringLiteral("overshootPercent");
+}
+
+void TuningStep::gainChangesTheResponse()
+{
+    QFETCH(int, gain);
+    QFETCH(QString, figure);
+    StepWorld w;
+    QVERIFY(w.start());
+    const int original = *w.sim.parameter(1, gain);
+    const Result r = w.run(QStringList{QStringLiteral("--json")} + SpeedStep
+                           + QStringList{QStringLiteral("--sweep"), QStringLiteral("%1=%2,%3").arg(gain).arg(original).arg(2 * original)});
+    QVERIFY2(r.code == Success, qPrintable(r.err + r.out));
+    const QJsonArray rows = r.json().value(QStringLiteral("rows")).toArray();
+    QCOMPARE(rows.size(), 2);
+    const double before = Figure(rows[0].toObject(), qPrintable(figure));
+    const double after = Figure(rows[1].toObject(), qPrintable(figure));
+    QVERIFY2(!qIsNaN(before) && !qIsNaN(after), qPrintable(r.out));
+    if (figure == QLatin1String("riseTimeMs"))
+        QVERIFY2(after < before, qPrintable(QStringLiteral("%1 -> %2").arg(before).arg(after)));
+    else
+        QVERIFY2(after > before, qPrintable(QStringLiteral("%1 -> %2").arg(before).arg(after)));
+    QCOMPARE(rows[1].toObject().value(QStringLiteral("gains")).toObject().value(QString::number(gain)).toInt(), 2 * original);
+    QCOMPARE(*w.sim.parameter(1, gain), original);
+    QCOMPARE(*w.sim.parameter(1, 50), 0);
+}
+
+void TuningStep::sweepPutsTheGainBackWhenTheLineFails_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<bool>("restorable");
+    QTest::newRow("acknowledges lost") << QStringLiteral("lose-ack 40") << true;
+    QTest::newRow("replies lost") << QStringLiteral("drop 6") << true;
+    QTest::newRow("drive silent") << QStringLiteral("silent on") << false;
+}
+
+void TuningStep::sweepPutsTheGainBackWhenTheLineFails()
+{
+    QFETCH(QString, fault);
+    QFETCH(bool, restorable);
+    StepWorld w;
+    QVERIFY(w.start());
+    const int original = *w.sim.parameter(1, 20);
+    const int first = original + 100;
+    QProcess p;
+    p.start(QStringLiteral(VANTOR_CTL_EXECUTABLE),
+            w.arguments(SpeedStep + QStringList{QStringLiteral("--sweep"), QStringLiteral("20=%1,%2,%3,%4").arg(first).arg(first + 100).arg(first + 200).arg(first + 300)}));
+    // The fault comes once the first value is in the drive.
+    QTRY_VERIFY_WITH_TIMEOUT(w.writes().contains(QStringLiteral("20:%1").arg(first)), 30000);
+    QCOMPARE(w.sim.command(fault).left(2), QStringLiteral("OK"));
+    const Result r = w.finish(p);
+    QVERIFY2(r.code != -1, qPrintable(r.err + r.out));
+    const QString notBack = QStringLiteral("the original value %1 of parameter 20 could not be written back").arg(original);
+    w.sim.command(QStringLiteral("clear"));
+    if (restorable) {
+        QCOMPARE(*w.sim.parameter(1, 20), original);
+        QVERIFY2(!r.err.contains(notBack), qPrintable(r.err));
+        QCOMPARE(*w.sim.parameter(1, 50), 0);
+    } else {
+        // Said, and true: the drive still holds a value of the sweep.
+        QCOMPARE(r.code, int(DriveOffline));
+        QVERIFY2(r.err.contains(notBack), qPrintable(r.err));
+        QVERIFY(*w.sim.parameter(1, 20) != original);
+    }
+}
+
+void TuningStep::levelsBeyondTheLimitsWriteNothing_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("currentLoop");
+    const auto step = [](const char *loop, const char *from, const char *to) {
+        return QStringList{QStringLiteral("step"), QStringLiteral("--loop"), QString::fromLatin1(loop), QStringLiteral("--from"),
+                           QString::fromLatin1(from), QStringLiteral("--to"), QString::fromLatin1(to)};
+    };
+    // 23 = 3243 is 3000 RPM; the simulated drive's smaller maximum current is 3 (15 A).
+    QTest::newRow("speed above 23") << step("speed", "0", "3100") << false;
+    QTest::newRow("first level below -23") << step("speed", "-3100", "0") << false;
+    QTest::newRow("current above 3 and 86") << step("current", "0", "40") << true;
+    QTest::newRow("sweep with a speed above 23") << (step("speed", "0", "3100") + QStringList{QStringLiteral("--sweep"), QStringLiteral("20=900")}) << false;
+}
+
+void TuningStep::levelsBeyondTheLimitsWriteNothing()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, currentLoop);
+    StepWorld w;
+    QVERIFY(w.start());
+    if (currentLoop)
+        QVERIFY(w.sim.setParameter(1, 26, 1));
+    const Result r = w.run(arguments);
+    QCOMPARE(r.code, int(BadUsage));
+    QVERIFY2(r.err.contains(QStringLiteral("nothing written")), qPrintable(r.err));
+    QVERIFY2(w.writes().isEmpty(), qPrintable(w.writes().join(u' ')));
+}
+
+void TuningStep::analogModeIsRefusedUnlessYes()
+{
+    StepWorld w;
+    QVERIFY(w.start(false));
+    const Result refused = w.run(SpeedStep);
+    QCOMPARE(refused.code, int(OperationFailed));
+    QVERIFY2(refused.err.contains(QStringLiteral("not in digital command mode")), qPrintable(refused.err));
+    QVERIFY(w.writes().isEmpty());
+
+    const Result r = w.run(SpeedStep + QStringList{QStringLiteral("--yes")});
+    QVERIFY2(r.code == Success, qPrintable(r.err));
+    QCOMPARE(*w.sim.parameter(1, 27), 0);
+}
+
+QTEST_GUILESS_MAIN(TuningStep)
+#include "tst_tuning_step.moc"

@@ -181,7 +181,7 @@ void TuningStep::sweepPutsTheGainBackWhenTheLineFails()
     const QString notBack = QStringLiteral("the original value %1 of parameter 20 could not be written back").arg(original);
     w.sim.command(QStringLiteral("clear"));
     if (restorable) {
-        QCOMPARE(*w.sim.parameter(1, 20), original);
+        QVERIFY2(*w.sim.parameter(1, 20) == original, qPrintable(r.err + r.out));
         QVERIFY2(!r.err.contains(notBack), qPrintable(r.err));
         QCOMPARE(*w.sim.parameter(1, 50), 0);
     } else {

@@ -38,6 +38,11 @@ public:
         QObject::connect(&m_acquisition, &ScopeAcquisition::collectionFailed,
                          [this](const QString &reason) { m_collectionFailure = reason; });
         m_acquisition.setEventPump([this] {
+            // The drive stopped answering: the record of this step is lost, no use waiting for it.
+            if (!m_session.state().session.DriveOnline && !m_lost) {
+                m_lost = true;
+                m_acquisition.requestAbort();
+            }
             if (!m_timedOut && m_waited.isValid() && m_waited.elapsed() > qint64(m_timeoutSeconds * 1000)) {
                 m_timedOut = true;
                 m_acquisition.requestAbort();
@@ -77,6 +82,7 @@ public:
         m_msPerDivision = setup.msPerDivision;
         m_collected = false;
         m_timedOut = false;
+        m_lost = false;
         m_collectionFailure.clear();
         // A record still waited for from an earlier try is abandoned first.
         if (m_acquisition.singleShotCaption() == ScopeAcquisition::AbortCaption)
@@ -96,7 +102,8 @@ public:
         if (!m_collected) {
             if (m_timedOut)
                 m_session.link().WriteParameter(m_session.axis(), 0, ScopeRecorder::PeriodParameter);
-            failure = m_timedOut ? QStringLiteral("no record within %1 s (the step did not trigger the recorder)").arg(m_timeoutSeconds)
+            failure = m_lost       ? QStringLiteral("the drive stopped answering during the record")
+                      : m_timedOut ? QStringLiteral("no record within %1 s (the step did not trigger the recorder)").arg(m_timeoutSeconds)
                       : !m_collectionFailure.isEmpty() ? m_collectionFailure
                                                        : QStringLiteral("the record could not be read");
             return false;
@@ -119,6 +126,7 @@ private:
     int m_msPerDivision = 1;
     bool m_collected = false;
     bool m_timedOut = false;
+    bool m_lost = false;
     QString m_collectionFailure;
     QElapsedTimer m_waited;
 };

@@ -126,12 +126,25 @@ bool StepRun::settle(const StepRequest &request, double level)
     return false;
 }
 
+bool StepRun::online()
+{
+    // A reply lost on the way left the drive offline: identify it again first.
+    if (!m_state.session.DriveOnline)
+        m_link.ConnectDrive();
+    return m_state.session.DriveOnline;
+}
+
 void StepRun::stop(StepTry &result)
 {
     QStringList failures;
-    if (!write(CommandParameter, result.rawFrom))
+    bool firstLevel = false;
+    for (int attempt = 0; attempt < StopAttempts && !firstLevel; ++attempt)
+        firstLevel = online() && write(CommandParameter, result.rawFrom);
+    if (!firstLevel)
         failures << QStringLiteral("the first level was not acknowledged");
     for (int attempt = 0; attempt < StopAttempts; ++attempt) {
+        if (!online())
+            continue;
         write(CommandParameter, 0);
         const ReadResult back = m_link.ReadParameter(axis(), CommandParameter);
         if (back.isValue() && back.toInt() == 0) {
@@ -269,8 +282,8 @@ SweepResult StepRun::sweep(const StepRequest &request, int parameter, const QVec
 
     // The original value goes back whatever happened, confirmed by reading it.
     for (int attempt = 0; attempt < StopAttempts && !result.restored; ++attempt) {
-        if (!m_state.session.DriveOnline)
-            m_link.ConnectDrive();
+        if (!online())
+            continue;
         write(parameter, result.original);
         const ReadResult back = m_link.ReadParameter(axis(), parameter);
         result.restored = back.isValue() && back.toInt() == result.original;

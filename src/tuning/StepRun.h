@@ -129,6 +129,8 @@ private:
     // The checks before anything is written; empty when the try may go on.
     QString refusal(const StepRequest &request, StepTry &result);
     bool write(int parameter, int value);
+    // Online, identified again when it was not.
+    bool online();
     // Waits until the measured quantity stays near the level.
     bool settle(const StepRequest &request, double level);
     // The first level, then 0 read back as 0.

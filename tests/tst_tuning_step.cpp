@@ -124,20 +124,24 @@ void TuningStep::stepIsRecordedMeasuredAndStopped()
 void TuningStep::gainChangesTheResponse_data()
 {
     QTest::addColumn<int>("gain");
+    QTest::addColumn<int>("factor");
     QTest::addColumn<QString>("figure");
-    QTest::newRow("20 doubled rises sooner") << 20 << QStringLiteral("riseTimeMs");
-    QTest::newRow("21 doubled overshoots more") << 21 << QStringLiteral("overshootPercent");
+    // The recorder's 8-bit samples resolve about 1 % of this step: the integral gain
+    // is raised far enough for its overshoot to stand clear of that.
+    QTest::newRow("20 doubled rises sooner") << 20 << 2 << QStringLiteral("riseTimeMs");
+    QTest::newRow("21 four times overshoots more") << 21 << 4 << QStringLiteral("overshootPercent");
 }
 
 void TuningStep::gainChangesTheResponse()
 {
     QFETCH(int, gain);
+    QFETCH(int, factor);
     QFETCH(QString, figure);
     StepWorld w;
     QVERIFY(w.start());
     const int original = *w.sim.parameter(1, gain);
     const Result r = w.run(QStringList{QStringLiteral("--json")} + SpeedStep
-                           + QStringList{QStringLiteral("--sweep"), QStringLiteral("%1=%2,%3").arg(gain).arg(original).arg(2 * original)});
+                           + QStringList{QStringLiteral("--sweep"), QStringLiteral("%1=%2,%3").arg(gain).arg(original).arg(factor * original)});
     QVERIFY2(r.code == Success, qPrintable(r.err + r.out));
     const QJsonArray rows = r.json().value(QStringLiteral("rows")).toArray();
     QCOMPARE(rows.size(), 2);
@@ -148,7 +152,7 @@ void TuningStep::gainChangesTheResponse()
         QVERIFY2(after < before, qPrintable(QStringLiteral("%1 -> %2").arg(before).arg(after)));
     else
         QVERIFY2(after > before, qPrintable(QStringLiteral("%1 -> %2").arg(before).arg(after)));
-    QCOMPARE(rows[1].toObject().value(QStringLiteral("gains")).toObject().value(QString::number(gain)).toInt(), 2 * original);
+    QCOMPARE(rows[1].toObject().value(QStringLiteral("gains")).toObject().value(QString::number(gain)).toInt(), factor * original);
     QCOMPARE(*w.sim.parameter(1, gain), original);
     QCOMPARE(*w.sim.parameter(1, 50), 0);
 }

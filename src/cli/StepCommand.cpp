@@ -181,9 +181,9 @@ QJsonObject TryJson(const StepTry &t, bool withSamples)
     return object;
 }
 
-QString FigureText(const StepFigure &figure, int decimals)
+QString FigureText(const StepFigure &figure, int decimals, const QString &unit)
 {
-    return figure.available ? QString::number(figure.value, 'f', decimals) : QStringLiteral("- (%1)").arg(figure.reason);
+    return figure.available ? QString::number(figure.value, 'f', decimals) + unit : QStringLiteral("- (%1)").arg(figure.reason);
 }
 
 QString GainsText(const StepTry &t)
@@ -199,11 +199,12 @@ QString FiguresText(const StepTry &t)
     const StepFigures &f = t.figures;
     QString text = QStringLiteral("step %1 -> %2, gains %3, %4 ms/div\n")
                        .arg(t.record.levelBefore).arg(t.record.levelAfter).arg(GainsText(t)).arg(t.request.msPerDivision);
-    text += QStringLiteral("  rise time (10-90 %)  %1 ms\n").arg(FigureText(f.riseTime, 3));
-    text += QStringLiteral("  peak time            %1 ms\n").arg(FigureText(f.peakTime, 3));
-    text += QStringLiteral("  overshoot            %1 %\n").arg(FigureText(f.overshoot, 1));
-    text += QStringLiteral("  settling time (%1 %)  %2 ms\n").arg(t.request.bandPercent).arg(FigureText(f.settlingTime, 3));
-    text += QStringLiteral("  steady-state error   %1\n").arg(FigureText(f.steadyStateError, 3));
+    const QString ms = QStringLiteral(" ms");
+    text += QStringLiteral("  rise time (10-90 %)  %1\n").arg(FigureText(f.riseTime, 3, ms));
+    text += QStringLiteral("  peak time            %1\n").arg(FigureText(f.peakTime, 3, ms));
+    text += QStringLiteral("  overshoot            %1\n").arg(FigureText(f.overshoot, 1, QStringLiteral(" %")));
+    text += QStringLiteral("  settling time (%1 %)  %2\n").arg(t.request.bandPercent).arg(FigureText(f.settlingTime, 3, ms));
+    text += QStringLiteral("  steady-state error   %1\n").arg(FigureText(f.steadyStateError, 3, QString()));
     if (f.currentLimited)
         text += QStringLiteral("  %1\n").arg(f.currentLimitedText);
     return text;

@@ -1,5 +1,6 @@
 // vantorctl end to end: the built program on the simulator's pseudo-terminal,
 // its results, messages and exit status; its files against the window program's.
+#include "CtlProcess.h"
 #include "ProgramImage.h"
 #include "PtyWorld.h"
 #include "core/Profile.h"
@@ -22,13 +23,7 @@ namespace
 {
 enum Exit { Success = 0, OperationFailed = 1, BadUsage = 2, DriveOffline = 3, BadFile = 4 };
 
-struct Result
-{
-    int code = -1;
-    QString out;
-    QString err;
-    QJsonObject json() const { return QJsonDocument::fromJson(out.toUtf8()).object(); }
-};
+using Result = CtlResult;
 
 QByteArray FileBytes(const QString &path)
 {
@@ -54,20 +49,7 @@ struct Ctl
     }
     QString path(const QString &name) const { return folder.filePath(name); }
 
-    Result run(const QStringList &arguments, int timeoutMs = 60000) const
-    {
-        QProcess p;
-        p.setProgram(QStringLiteral(VANTOR_CTL_EXECUTABLE));
-        p.setArguments(QStringList{QStringLiteral("--settings"), settings} + arguments);
-        p.start();
-        Result r;
-        if (!p.waitForFinished(timeoutMs) || p.exitStatus() != QProcess::NormalExit)
-            return r;
-        r.code = p.exitCode();
-        r.out = QString::fromLocal8Bit(p.readAllStandardOutput());
-        r.err = QString::fromLocal8Bit(p.readAllStandardError());
-        return r;
-    }
+    Result run(const QStringList &arguments, int timeoutMs = 60000) const { return RunCtl(settings, arguments, timeoutMs); }
 };
 
 // The window program's link on the same simulator, for comparisons.

@@ -1,6 +1,7 @@
 // Step tries end to end: vantorctl on the simulator's pseudo-terminal records steps
 // of the simulated speed loop through the drive's recorder, measures them, sweeps a
 // gain and always puts the original gain and a stopped command back.
+#include "CtlProcess.h"
 #include "PtyWorld.h"
 #include "core/Profile.h"
 
@@ -15,13 +16,7 @@ namespace
 {
 enum Exit { Success = 0, OperationFailed = 1, BadUsage = 2, DriveOffline = 3 };
 
-struct Result
-{
-    int code = -1;
-    QString out;
-    QString err;
-    QJsonObject json() const { return QJsonDocument::fromJson(out.toUtf8()).object(); }
-};
+using Result = CtlResult;
 
 // The simulator in digital command mode, and vantorctl pointed at it.
 struct StepWorld
@@ -36,26 +31,9 @@ struct StepWorld
                && Profile::WriteText(settings, QStringLiteral("SERIAL LINK"), QStringLiteral("DEVICE"), sim.devicePath())
                && (!digital || sim.setParameter(1, 27, 0));
     }
-    QStringList arguments(const QStringList &arguments) const
-    {
-        return QStringList{QStringLiteral("--settings"), settings} + arguments;
-    }
-    Result finish(QProcess &p, int timeoutMs = 90000) const
-    {
-        Result r;
-        if (!p.waitForFinished(timeoutMs) || p.exitStatus() != QProcess::NormalExit)
-            return r;
-        r.code = p.exitCode();
-        r.out = QString::fromLocal8Bit(p.readAllStandardOutput());
-        r.err = QString::fromLocal8Bit(p.readAllStandardError());
-        return r;
-    }
-    Result run(const QStringList &args) const
-    {
-        QProcess p;
-        p.start(QStringLiteral(VANTOR_CTL_EXECUTABLE), arguments(args));
-        return finish(p);
-    }
+    QStringList arguments(const QStringList &arguments) const { return CtlArguments(settings, arguments); }
+    static Result finish(QProcess &p) { return FinishCtl(p, 90000); }
+    Result run(const QStringList &args) const { return RunCtl(settings, args, 90000); }
     // The writes that reached the drive over the line, "P:V" each.
     QStringList writes()
     {

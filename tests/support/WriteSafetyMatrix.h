@@ -6,6 +6,7 @@
 // one simulator a cell. A cell is judged from the simulator's side: what the drive
 // holds, which write requests reached it, what the person was told, and whether the
 // writer shows as done what the drive did not take.
+#include "CtlProcess.h"
 #include "PtyWorld.h"
 #include "core/Profile.h"
 
@@ -87,14 +88,9 @@ struct Rig : PtyShellWorld
         const QString settings = folder.filePath(QStringLiteral("ctl/Kestrix.wui"));
         QDir().mkpath(folder.filePath(QStringLiteral("ctl")));
         Profile::WriteText(settings, QStringLiteral("SERIAL LINK"), QStringLiteral("DEVICE"), sim.devicePath());
-        QProcess p;
-        p.setProgram(QStringLiteral(VANTOR_CTL_EXECUTABLE));
-        p.setArguments(QStringList{QStringLiteral("--settings"), settings} + arguments);
-        p.start();
-        int code = -1;
-        if (p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit)
-            code = p.exitCode();
-        const QString err = QString::fromLocal8Bit(p.readAllStandardError()).trimmed();
+        const CtlResult result = RunCtl(settings, arguments, 60000);
+        const int code = result.code;
+        const QString err = result.err.trimmed();
         ctlExits << code;
         person.messages.append({QStringLiteral("exit %1: %2").arg(code).arg(err), QStringLiteral("vantorctl"),
                                 PersonService::Icon::None, PersonService::Buttons::Ok});

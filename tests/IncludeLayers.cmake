@@ -6,26 +6,29 @@ if(NOT SOURCE_DIR)
 endif()
 
 # Lowest first: the process-wide core, the drive link, the parameter catalogue, the
-# application model, the feature models, the command-line twin, the window kit, the
-# windows (those of the second group stand on those of the first), the main window,
-# and the programs' main files.
+# application model, the feature models, the tuning assistant (it records through the
+# scope), the command-line twin, the window kit, the windows (those of the second
+# group stand on those of the first, the tuning window on the scope's), the main
+# window, and the programs' main files.
 set(rank_core 0)
 set(rank_link 1)
 set(rank_params 2)
 set(rank_app 3)
-foreach(folder views files scope setup auto download diag connection tuning)
+foreach(folder views files scope setup auto download diag connection)
   set(rank_${folder} 4)
 endforeach()
-set(rank_cli 5)
-set(rank_kit/ui 6)
+set(rank_tuning 5)
+set(rank_cli 6)
+set(rank_kit/ui 7)
 foreach(folder views files connection auto download)
-  set(rank_${folder}/ui 7)
-endforeach()
-foreach(folder editor scope setup diag)
   set(rank_${folder}/ui 8)
 endforeach()
-set(rank_shell/ui 9)
-set(rank_. 10)
+foreach(folder editor scope setup diag)
+  set(rank_${folder}/ui 9)
+endforeach()
+set(rank_tuning/ui 10)
+set(rank_shell/ui 11)
+set(rank_. 12)
 
 # The folder of a path relative to SOURCE_DIR: "scope/ui/Oscillo.h" -> "scope/ui".
 function(folder_of path out)

@@ -4,18 +4,11 @@
 #include "cli/Session.h"
 #include "cli/VantorCtl.h"
 #include "link/QuietWrite.h"
-#include "scope/ScopeAcquisition.h"
-#include "scope/ScopeData.h"
-#include "scope/ScopeDisplay.h"
-#include "scope/ScopeExport.h"
-#include "scope/ScopeProtocol.h"
-#include "scope/ScopeSettings.h"
+#include "tuning/ScopeStepRecorder.h"
 #include "tuning/StepRun.h"
 
-#include <QElapsedTimer>
 #include <QJsonArray>
 
-#include <array>
 #include <cmath>
 #include <optional>
 #include <utility>
@@ -24,113 +17,6 @@ namespace VantorCtl
 {
 namespace
 {
-// The two-channel scope as the step's recorder: the command on channel 1 with the
-// trigger on it, the response on channel 2, each channel's scale shift chosen so the
-// largest value fills most of the 8-bit sample.
-class ScopeStepRecorder : public StepRecorder
-{
-public:
-    ScopeStepRecorder(Session &s, double timeoutSeconds)
-        : m_session(s), m_settings(s.state()), m_acquisition(s.state(), s.link(), m_settings, m_traces, m_info),
-          m_timeoutSeconds(timeoutSeconds)
-    {
-        QObject::connect(&m_acquisition, &ScopeAcquisition::tracesCollected, [this] { m_collected = true; });
-        QObject::connect(&m_acquisition, &ScopeAcquisition::collectionFailed,
-                         [this](const QString &reason) { m_collectionFailure = reason; });
-        m_acquisition.setEventPump([this] {
-            // The drive stopped answering: the record of this step is lost, no use waiting for it.
-            if (!m_session.state().session.DriveOnline && !m_lost) {
-                m_lost = true;
-                m_acquisition.requestAbort();
-            }
-            if (!m_timedOut && m_waited.isValid() && m_waited.elapsed() > qint64(m_timeoutSeconds * 1000)) {
-                m_timedOut = true;
-                m_acquisition.requestAbort();
-            }
-        });
-    }
-
-    bool arm(const Setup &setup, QString &failure) override
-    {
-        using namespace ScopeRecorder;
-        const ParameterCatalogue &catalogue = m_session.state().catalogue;
-        const auto shiftFor = [&](int parameter) {
-            const double scale = std::abs(catalogue.scale(parameter).value);
-            const double largestRaw = scale > 0 ? setup.largestValue / scale : 0;
-            if (largestRaw <= 0)
-                return 0;
-            // A sample is the high byte of the word shifted: keep the largest below 120 of its 127.
-            return qBound(MinShift, int(std::floor(std::log2(120.0 * 256.0 / largestRaw))), MaxShift);
-        };
-        m_shifts = {shiftFor(setup.commandParameter), shiftFor(setup.responseParameter)};
-        m_settings.setChannelText(1, QString::number(setup.commandParameter));
-        m_settings.channelTextEnter(1);
-        m_settings.setChannelText(2, QString::number(setup.responseParameter));
-        m_settings.channelTextEnter(2);
-        m_settings.setScaleShift(1, m_shifts[0]);
-        m_settings.setScaleShift(2, m_shifts[1]);
-        m_settings.setTimeBaseText(QString::number(setup.msPerDivision) + QStringLiteral(" ms/div"));
-        // Channel 1's sample of the level: 32 sample steps a division, 0 at 4 divisions.
-        const double scale = catalogue.scale(setup.commandParameter).value;
-        const double sample = scale != 0 ? setup.triggerLevel / scale * std::pow(2.0, m_shifts[0]) / 256.0 : 0;
-        const double divisions = qBound(0.0, (sample + 128.0) / StepsPerDivision, 8.0);
-        m_settings.setTriggerOn(true);
-        m_settings.setTriggerChannel(1);
-        m_settings.setPositiveEdge(setup.risingEdge);
-        m_settings.setTriggerLevelText(QString::number(divisions, 'f', 3) + QStringLiteral(" div"));
-        m_settings.setTriggerPositionText(QString::number(setup.triggerDivision) + QStringLiteral(" div"));
-        m_msPerDivision = setup.msPerDivision;
-        m_collected = false;
-        m_timedOut = false;
-        m_lost = false;
-        m_collectionFailure.clear();
-        // A record still waited for from an earlier try is abandoned first.
-        if (m_acquisition.singleShotCaption() == ScopeAcquisition::AbortCaption)
-            m_acquisition.ButtonSingleShoot_Click(false);
-        m_acquisition.ButtonSingleShoot_Click(false);
-        if (!m_session.state().session.DriveOnline) {
-            failure = QStringLiteral("the drive stopped answering while the recorder was set up");
-            return false;
-        }
-        return true;
-    }
-
-    bool collect(Samples &samples, QString &failure) override
-    {
-        m_waited.start();
-        m_acquisition.StartMeasure_suite();
-        if (!m_collected) {
-            if (m_timedOut)
-                m_session.link().WriteParameter(m_session.axis(), 0, ScopeRecorder::PeriodParameter);
-            failure = m_lost       ? QStringLiteral("the drive stopped answering during the record")
-                      : m_timedOut ? QStringLiteral("no record within %1 s (the step did not trigger the recorder)").arg(m_timeoutSeconds)
-                      : !m_collectionFailure.isEmpty() ? m_collectionFailure
-                                                       : QStringLiteral("the record could not be read");
-            return false;
-        }
-        const ScopeExport::Table table = ScopeExport::TwoChannelTable(PictureFromSettings(m_settings, m_traces, m_info));
-        samples.samplePeriodMs = double(m_msPerDivision) / ScopeRecorder::SamplesPerDivision;
-        samples.command = table.columns.value(1).values;
-        samples.response = table.columns.value(2).values;
-        return true;
-    }
-
-private:
-    Session &m_session;
-    ScopeSettings m_settings;
-    TraceStore m_traces;
-    MeasurementInfo m_info;
-    ScopeAcquisition m_acquisition;
-    double m_timeoutSeconds;
-    std::array<int, 2> m_shifts{};
-    int m_msPerDivision = 1;
-    bool m_collected = false;
-    bool m_timedOut = false;
-    bool m_lost = false;
-    QString m_collectionFailure;
-    QElapsedTimer m_waited;
-};
-
 QJsonObject FigureJson(const StepFigure &figure)
 {
     if (figure.available)
@@ -255,8 +141,6 @@ int Step(Session &s, const CommandLine &line)
             values.append(ParseInteger(value.trimmed(), 0, 32767, QStringLiteral("--sweep value")));
         sweep = std::make_pair(parameter, values);
     }
-    const double recordSeconds = request.msPerDivision * 10 / 1000.0;
-    const double timeoutSeconds = 2 * recordSeconds + 5;
 
     if (const int status = s.connect())
         return status;
@@ -281,7 +165,7 @@ int Step(Session &s, const CommandLine &line)
         s.person().note(QStringLiteral("the drive is now in digital command mode (parameter 27 was %1)").arg(mode.toInt()));
     }
 
-    ScopeStepRecorder recorder(s, timeoutSeconds);
+    ScopeStepRecorder recorder(state, s.link(), ScopeStepRecorder::TimeoutSeconds(request.msPerDivision));
     StepRun run(state, s.link(), recorder);
 
     if (!sweep) {

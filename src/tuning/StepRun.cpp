@@ -106,6 +106,30 @@ QString StepRun::refusal(const StepRequest &request, StepTry &result)
     return {};
 }
 
+void StepRun::requestAbort()
+{
+    m_abortRequested = true;
+    m_recorder.abort();
+}
+
+bool StepRun::wait(qint64 us)
+{
+    // Short slices keep the window answering and an Abort quick.
+    constexpr qint64 SliceUs = 10000;
+    LinkClock &clock = m_link.transport().clock();
+    const qint64 end = clock.nowUs() + us;
+    for (;;) {
+        if (m_pump)
+            m_pump();
+        if (m_abortRequested)
+            return false;
+        const qint64 left = end - clock.nowUs();
+        if (left <= 0)
+            return true;
+        clock.sleepUs(std::min(left, SliceUs));
+    }
+}
+
 bool StepRun::settle(const StepRequest &request, double level)
 {
     const int measured = request.loop == StepLoop::Speed ? SpeedParameter : CurrentParameter;
@@ -121,7 +145,8 @@ bool StepRun::settle(const StepRequest &request, double level)
         inBand = std::abs(unitsOf(measured, value.toInt()) - level) <= band ? inBand + 1 : 0;
         if (inBand >= SettledReads)
             return true;
-        clock.sleepUs(SettleReadGapUs);
+        if (!wait(SettleReadGapUs))
+            return false;
     }
     return false;
 }
@@ -160,6 +185,12 @@ void StepRun::stop(StepTry &result)
 
 StepTry StepRun::run(const StepRequest &request)
 {
+    m_abortRequested = false;
+    return runTry(request);
+}
+
+StepTry StepRun::runTry(const StepRequest &request)
+{
     StepTry result;
     result.request = request;
     if (const QString refused = refusal(request, result); !refused.isEmpty()) {
@@ -179,7 +210,8 @@ StepTry StepRun::run(const StepRequest &request)
     // From here on the command is the tool's: whatever happens, it ends in the stop.
     const auto fail = [&](const QString &why) {
         result.outcome = StepTry::Outcome::Failed;
-        result.failure = why;
+        result.aborted = m_abortRequested;
+        result.failure = m_abortRequested ? AbortedText : why;
         stop(result);
         return result;
     };
@@ -203,7 +235,8 @@ StepTry StepRun::run(const StepRequest &request)
     if (!m_recorder.arm(setup, failure))
         return fail(failure.isEmpty() ? QStringLiteral("the recorder could not be set up") : failure);
     // The recorder takes a trigger only after the samples that go before it.
-    m_link.transport().clock().sleepUs(qint64(setup.triggerDivision * request.msPerDivision * 1000) + ArmMarginUs);
+    if (!wait(qint64(setup.triggerDivision * request.msPerDivision * 1000) + ArmMarginUs))
+        return fail(AbortedText);
     if (!write(CommandParameter, result.rawTo))
         return fail(QStringLiteral("the step level was not acknowledged"));
     StepRecorder::Samples samples;
@@ -230,6 +263,7 @@ StepTry StepRun::run(const StepRequest &request)
 
 SweepResult StepRun::sweep(const StepRequest &request, int parameter, const QVector<int> &values)
 {
+    m_abortRequested = false;
     SweepResult result;
     result.parameter = parameter;
     if (!GainParameters(request.loop).contains(parameter)) {
@@ -271,7 +305,7 @@ SweepResult StepRun::sweep(const StepRequest &request, int parameter, const QVec
             result.completed = false;
             break;
         }
-        row.step = run(request);
+        row.step = runTry(request);
         result.rows.append(row);
         if (row.step.outcome != StepTry::Outcome::Measured) {
             result.failure = row.step.failure;
@@ -281,15 +315,22 @@ SweepResult StepRun::sweep(const StepRequest &request, int parameter, const QVec
     }
 
     // The original value goes back whatever happened, confirmed by reading it.
-    for (int attempt = 0; attempt < StopAttempts && !result.restored; ++attempt) {
-        if (!online())
-            continue;
-        write(parameter, result.original);
-        const ReadResult back = m_link.ReadParameter(axis(), parameter);
-        result.restored = back.isValue() && back.toInt() == result.original;
-    }
+    result.restored = restoreGain(parameter, result.original);
     if (!result.restored)
         result.restoreFailure = QStringLiteral("the original value %1 of parameter %2 could not be written back")
                                     .arg(result.original).arg(parameter);
     return result;
+}
+
+bool StepRun::restoreGain(int parameter, int original)
+{
+    for (int attempt = 0; attempt < StopAttempts; ++attempt) {
+        if (!online())
+            continue;
+        write(parameter, original);
+        const ReadResult back = m_link.ReadParameter(axis(), parameter);
+        if (back.isValue() && back.toInt() == original)
+            return true;
+    }
+    return false;
 }

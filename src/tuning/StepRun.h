@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QVector>
+#include <functional>
 #include <utility>
 
 struct AppState;
@@ -42,6 +43,8 @@ public:
     virtual bool arm(const Setup &setup, QString &failure) = 0;
     // Waits for the record and reads it. False: no record (the reason in failure).
     virtual bool collect(Samples &samples, QString &failure) = 0;
+    // Gives up the record waited for (the person's Abort); collect then returns false.
+    virtual void abort() {}
 };
 
 struct StepRequest
@@ -61,6 +64,7 @@ struct StepTry
     Outcome outcome = Outcome::Failed;
     QString failure;                 // why refused or failed
     bool levelRefused = false;       // refused for a level beyond the drive's limits
+    bool aborted = false;            // the person aborted it
     StepRequest request;
     QVector<std::pair<int, int>> gains; // parameter, raw word, read before the step
     int rawFrom = 0;
@@ -109,6 +113,7 @@ public:
     static constexpr int MotorCurrentParameter = 86;
     static constexpr int StopAttempts = 3;
 
+    static inline const QString AbortedText = QStringLiteral("aborted");
     static inline const QString NotDigitalText =
         QStringLiteral("the drive is not in digital command mode (parameter 27 is %1, not 0)");
 
@@ -125,7 +130,19 @@ public:
     // writes the original value back.
     SweepResult sweep(const StepRequest &request, int parameter, const QVector<int> &values);
 
+    // Writes the original value of a gain back and reads it back; true when it is there.
+    bool restoreGain(int parameter, int original);
+
+    // Ends the try or sweep running at its next waiting point; the stop and the
+    // restore still follow. May be called from the event pump.
+    void requestAbort();
+    // Runs at every waiting point (a window's events).
+    void setEventPump(std::function<void()> pump) { m_pump = std::move(pump); }
+
 private:
+    StepTry runTry(const StepRequest &request);
+    // Waits, letting the pump run; false when an abort came.
+    bool wait(qint64 us);
     // The checks before anything is written; empty when the try may go on.
     QString refusal(const StepRequest &request, StepTry &result);
     bool write(int parameter, int value);
@@ -141,4 +158,6 @@ private:
     AppState &m_state;
     DriveLink &m_link;
     StepRecorder &m_recorder;
+    std::function<void()> m_pump;
+    bool m_abortRequested = false;
 };

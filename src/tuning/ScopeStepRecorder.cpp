@@ -1,0 +1,110 @@
+#include "tuning/ScopeStepRecorder.h"
+
+#include "app/AppState.h"
+#include "link/DriveLink.h"
+#include "params/Catalogue.h"
+#include "scope/ScopeDisplay.h"
+#include "scope/ScopeExport.h"
+#include "scope/ScopeProtocol.h"
+
+#include <cmath>
+
+ScopeStepRecorder::ScopeStepRecorder(AppState &state, DriveLink &link, double timeoutSeconds)
+    : m_state(state), m_link(link), m_settings(state), m_acquisition(state, link, m_settings, m_traces, m_info),
+      m_timeoutSeconds(timeoutSeconds)
+{
+    QObject::connect(&m_acquisition, &ScopeAcquisition::tracesCollected, [this] { m_collected = true; });
+    QObject::connect(&m_acquisition, &ScopeAcquisition::collectionFailed,
+                     [this](const QString &reason) { m_collectionFailure = reason; });
+    m_acquisition.setEventPump([this] {
+        if (m_pump)
+            m_pump();
+        // The drive stopped answering: the record of this step is lost, no use waiting for it.
+        if (!m_state.session.DriveOnline && !m_lost) {
+            m_lost = true;
+            m_acquisition.requestAbort();
+        }
+        if (!m_timedOut && m_waited.isValid() && m_waited.elapsed() > qint64(m_timeoutSeconds * 1000)) {
+            m_timedOut = true;
+            m_acquisition.requestAbort();
+        }
+        if (m_aborted)
+            m_acquisition.requestAbort();
+    });
+}
+
+void ScopeStepRecorder::abort()
+{
+    m_aborted = true;
+    m_acquisition.requestAbort();
+}
+
+bool ScopeStepRecorder::arm(const Setup &setup, QString &failure)
+{
+    using namespace ScopeRecorder;
+    const ParameterCatalogue &catalogue = m_state.catalogue;
+    const auto shiftFor = [&](int parameter) {
+        const double scale = std::abs(catalogue.scale(parameter).value);
+        const double largestRaw = scale > 0 ? setup.largestValue / scale : 0;
+        if (largestRaw <= 0)
+            return 0;
+        // A sample is the high byte of the word shifted: keep the largest below 120 of its 127.
+        return qBound(MinShift, int(std::floor(std::log2(120.0 * 256.0 / largestRaw))), MaxShift);
+    };
+    m_shifts = {shiftFor(setup.commandParameter), shiftFor(setup.responseParameter)};
+    m_settings.setChannelText(1, QString::number(setup.commandParameter));
+    m_settings.channelTextEnter(1);
+    m_settings.setChannelText(2, QString::number(setup.responseParameter));
+    m_settings.channelTextEnter(2);
+    m_settings.setScaleShift(1, m_shifts[0]);
+    m_settings.setScaleShift(2, m_shifts[1]);
+    m_settings.setTimeBaseText(QString::number(setup.msPerDivision) + QStringLiteral(" ms/div"));
+    // Channel 1's sample of the level: 32 sample steps a division, 0 at 4 divisions.
+    const double scale = catalogue.scale(setup.commandParameter).value;
+    const double sample = scale != 0 ? setup.triggerLevel / scale * std::pow(2.0, m_shifts[0]) / 256.0 : 0;
+    const double divisions = qBound(0.0, (sample + 128.0) / StepsPerDivision, 8.0);
+    m_settings.setTriggerOn(true);
+    m_settings.setTriggerChannel(1);
+    m_settings.setPositiveEdge(setup.risingEdge);
+    m_settings.setTriggerLevelText(QString::number(divisions, 'f', 3) + QStringLiteral(" div"));
+    m_settings.setTriggerPositionText(QString::number(setup.triggerDivision) + QStringLiteral(" div"));
+    m_msPerDivision = setup.msPerDivision;
+    m_collected = false;
+    m_timedOut = false;
+    m_lost = false;
+    m_aborted = false;
+    m_collectionFailure.clear();
+    m_waited.invalidate();
+    // A record still waited for from an earlier try is abandoned first.
+    if (m_acquisition.singleShotCaption() == ScopeAcquisition::AbortCaption)
+        m_acquisition.ButtonSingleShoot_Click(false);
+    m_acquisition.ButtonSingleShoot_Click(false);
+    if (!m_state.session.DriveOnline) {
+        failure = QStringLiteral("the drive stopped answering while the recorder was set up");
+        return false;
+    }
+    return true;
+}
+
+bool ScopeStepRecorder::collect(Samples &samples, QString &failure)
+{
+    m_waited.start();
+    if (!m_aborted)
+        m_acquisition.StartMeasure_suite();
+    if (!m_collected) {
+        // A record that never came, or one given up, would still be waited for by the drive.
+        if (m_timedOut || m_aborted)
+            m_link.WriteParameter(m_state.session.AxisNumber, 0, ScopeRecorder::PeriodParameter);
+        failure = m_aborted  ? StepRun::AbortedText
+                  : m_lost     ? QStringLiteral("the drive stopped answering during the record")
+                  : m_timedOut ? QStringLiteral("no record within %1 s (the step did not trigger the recorder)").arg(m_timeoutSeconds)
+                  : !m_collectionFailure.isEmpty() ? m_collectionFailure
+                                                   : QStringLiteral("the record could not be read");
+        return false;
+    }
+    const ScopeExport::Table table = ScopeExport::TwoChannelTable(PictureFromSettings(m_settings, m_traces, m_info));
+    samples.samplePeriodMs = double(m_msPerDivision) / ScopeRecorder::SamplesPerDivision;
+    samples.command = table.columns.value(1).values;
+    samples.response = table.columns.value(2).values;
+    return true;
+}

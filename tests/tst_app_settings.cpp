@@ -941,8 +941,10 @@ void tst_app_settings::parseWindowLayout_data()
     QTest::newRow("adjust windows carry their group")
         << u"3,1,1,1,1,105,2,2,2,2,109,3,3,3,3,100,4,4,4,4"_s << 9000
         << u"3:1,1,1,1,m,g5 | 105:2,2,2,2,m,g5 | 109:3,3,3,3,m,g9 | 100:4,4,4,4,m,g0"_s;
+    QTest::newRow("the step response keeps its place")
+        << u"11,1,1,1,1"_s << 9000 << u"11:1,1,1,1,m"_s;
     QTest::newRow("codes that open nothing are left out")
-        << u"0,1,1,1,1,11,1,1,1,1,99,1,1,1,1,-4,1,1,1,1,110,1,1,1,1,10,5,5,5,5"_s << 9000 << u"10:5,5,5,5,m"_s;
+        << u"0,1,1,1,1,12,1,1,1,1,99,1,1,1,1,-4,1,1,1,1,110,1,1,1,1,10,5,5,5,5"_s << 9000 << u"10:5,5,5,5,m"_s;
     QTest::newRow("short record") << u"9,1"_s << 9000 << u"9:1,0,0,0,m"_s;
     QTest::newRow("empty") << QString() << 9000 << QString();
     QTest::newRow("blanks") << u"   "_s << 9000 << QString();

@@ -223,7 +223,7 @@ QVector<WindowToOpen> ParseWindowLayout(const QString &text, int mainWindowWidth
 
         if (const std::optional<int> group = AdjustGroupOfLayoutCode(window.code))
             record.tag = QString::number(*group);
-        else if (window.code < 1 || window.code > 10)
+        else if (window.code < 1 || window.code > HighestLayoutCode)
             continue;
         windows.append(window);
     } while (rest.contains(u','));

@@ -60,6 +60,8 @@ struct WindowToOpen
 // Layout codes of the adjust windows: 100 + group. Older layouts name the loop
 // adjust window (group 5) by 3.
 constexpr int AdjustLayoutCodeBase = 100;
+// The highest code of a window that is not an adjust window (11: the step response).
+constexpr int HighestLayoutCode = 11;
 // The adjust group a layout record's code names, or nothing.
 std::optional<int> AdjustGroupOfLayoutCode(int code);
 

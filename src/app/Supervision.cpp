@@ -28,7 +28,7 @@ void Supervision::Tick()
     // start another one inside it.
     // Nor may it speak while an exchange is in progress (a save reminder is up in the
     // middle of a write): the turn is skipped, the cycle goes on with the next tick.
-    if (m_inTick || m_state.flags.DownloadInProgress || m_link.busy())
+    if (m_inTick || m_state.flags.DownloadInProgress || m_link.busy() || m_link.reserved())
         return;
     m_inTick = true;
     struct Leave

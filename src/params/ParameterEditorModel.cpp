@@ -118,7 +118,7 @@ EditorRefresh::EditorRefresh(DriveLink &link, const LastReadValues &lastRead, St
 
 bool EditorRefresh::lineFree() const
 {
-    return !m_link.busy() && !m_link.flags().DownloadInProgress;
+    return !m_link.busy() && !m_link.reserved() && !m_link.flags().DownloadInProgress;
 }
 
 EditorRefresh::Step EditorRefresh::step(const QVector<int> &list, int position, int rowCount)

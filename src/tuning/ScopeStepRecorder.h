@@ -25,6 +25,7 @@ public:
     bool collect(Samples &samples, QString &failure) override;
     void abort() override;
 
+    void setTimeoutSeconds(double seconds) { m_timeoutSeconds = seconds; }
     // Runs at the recorder's waiting points beside its own checks (a window's events).
     void setEventPump(std::function<void()> pump) { m_pump = std::move(pump); }
     // The collection's gauge, as the scope shows it.

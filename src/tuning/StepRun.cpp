@@ -5,6 +5,8 @@
 #include "link/QuietWrite.h"
 #include "params/Catalogue.h"
 
+#include <QRegularExpression>
+
 #include <algorithm>
 #include <cmath>
 
@@ -333,4 +335,35 @@ bool StepRun::restoreGain(int parameter, int original)
             return true;
     }
     return false;
+}
+
+std::optional<SweepList> StepRun::ParseSweep(const QString &text, StepLoop loop, QString &error)
+{
+    const QVector<int> gains = GainParameters(loop);
+    const QString gainList = QStringLiteral("%1, %2, %3").arg(gains[0]).arg(gains[1]).arg(gains[2]);
+    const qsizetype separator = text.indexOf(QRegularExpression(QStringLiteral("[:=]")));
+    bool ok = false;
+    SweepList list;
+    list.parameter = separator > 0 ? text.left(separator).trimmed().toInt(&ok) : 0;
+    if (!ok) {
+        error = QStringLiteral("Type the gain and its values as \"%1: 80, 100, 120\".").arg(gains[0]);
+        return std::nullopt;
+    }
+    if (!gains.contains(list.parameter)) {
+        error = QStringLiteral("Parameter %1 is not a gain of this loop (%2).").arg(list.parameter).arg(gainList);
+        return std::nullopt;
+    }
+    for (const QString &field : text.mid(separator + 1).split(u',')) {
+        const int value = field.trimmed().toInt(&ok);
+        if (!ok || value < 0 || value > 32767) {
+            error = QStringLiteral("\"%1\" is not a value of 0 to 32767.").arg(field.trimmed());
+            return std::nullopt;
+        }
+        list.values.append(value);
+    }
+    if (list.values.size() > MaxSweepValues) {
+        error = QStringLiteral("At most %1 values a sweep.").arg(MaxSweepValues);
+        return std::nullopt;
+    }
+    return list;
 }

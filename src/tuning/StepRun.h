@@ -5,6 +5,7 @@
 #include <QString>
 #include <QVector>
 #include <functional>
+#include <optional>
 #include <utility>
 
 struct AppState;
@@ -98,6 +99,13 @@ struct SweepResult
     QString restoreFailure;   // said until the original is back
 };
 
+// A gain and the values a sweep tries it at.
+struct SweepList
+{
+    int parameter = 0;
+    QVector<int> values;
+};
+
 // Records steps of the drive's loop through its recorder and measures them; sweeps
 // one gain over a list of values. Nothing is stored in the drive's memory.
 class StepRun
@@ -129,6 +137,11 @@ public:
     // Writes each value into one gain, records and measures a step with it, and always
     // writes the original value back.
     SweepResult sweep(const StepRequest &request, int parameter, const QVector<int> &values);
+
+    // "20: 80, 100, 120" (or "20=80,100,120"): a gain of the loop and at most
+    // MaxSweepValues values of 0 to 32767. Empty, with the reason, when it is not one.
+    static constexpr int MaxSweepValues = 20;
+    static std::optional<SweepList> ParseSweep(const QString &text, StepLoop loop, QString &error);
 
     // Writes the original value of a gain back and reads it back; true when it is there.
     bool restoreGain(int parameter, int original);

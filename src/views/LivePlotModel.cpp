@@ -244,7 +244,8 @@ LivePlotPoller::Turn LivePlotPoller::pollOnce()
         turn = Turn::Stopped;
     } else if (m_link.busy()) {
         turn = Turn::Busy;
-    } else if (!m_state.session.DriveOnline || m_state.flags.DownloadInProgress || !m_state.session.PortUsable) {
+    } else if (!m_state.session.DriveOnline || m_state.flags.DownloadInProgress || m_link.reserved()
+               || !m_state.session.PortUsable) {
         turn = Turn::Idle;
     } else {
         // Two requests out at a time: the line stays full.

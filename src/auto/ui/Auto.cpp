@@ -136,6 +136,11 @@ Auto::Auto(Shell &shell, const WindowRow &windowRow, QWidget *parent)
     save->setObjectName(QStringLiteral("ButtonSaveConfig"));
     setGeometryTwips(save, 3360, 2640, 1920, 420);
     connect(save, &QPushButton::clicked, this, &Auto::ButtonSaveConfig_Click);
+    // A measured step of the loop the command drives.
+    auto *stepResponse = new QPushButton(QStringLiteral("Step &response..."), this);
+    stepResponse->setObjectName(QStringLiteral("ButtonStepResponse"));
+    setGeometryTwips(stepResponse, 120, 2640, 1920, 420);
+    connect(stepResponse, &QPushButton::clicked, this, [this] { m_shell.openWindow(WindowKind::StepResponse); });
     auto *enter = new QPushButton(QStringLiteral("ENTER"), this);
     enter->setObjectName(QStringLiteral("ButtonEnter"));
     enter->hide();

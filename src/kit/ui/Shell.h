@@ -17,7 +17,7 @@ enum class WindowKind {
     ParameterEditor, ParameterFileEditor, Scope, EightChannelScope,
     MotorSetup, LoopDiagram, Adjust, AutomaticCommand, Macro,
     Download, Debug, Calibration, SetupTool, SineCosineFactor,
-    CompareFile, LivePlot, PictureViewer
+    CompareFile, LivePlot, PictureViewer, StepResponse
 };
 
 // Menu items whose check mark follows a window.

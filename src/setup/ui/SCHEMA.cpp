@@ -130,6 +130,12 @@ SCHEMA::SCHEMA(Shell &shell, const WindowRow &windowRow, QWidget *parent)
     m_codslave = block("Button_codslave_adj", QStringLiteral("Encoder input"), 9, 8200, 600, 1300, 360);
     m_can->hide();
     m_codslave->hide();
+
+    // The loops drawn here measured: a step of the speed or current loop.
+    auto *stepResponse = new QPushButton(QStringLiteral("Step &response..."), this);
+    stepResponse->setObjectName(QStringLiteral("ButtonStepResponse"));
+    setGeometryTwips(stepResponse, 6600, 150, 1500, 360);
+    connect(stepResponse, &QPushButton::clicked, this, [this] { m_shell.openWindow(WindowKind::StepResponse); });
 }
 
 QSize SCHEMA::designSizeTwips() const

@@ -69,6 +69,7 @@ const ItemRow UtilitiesItems[] = {
     {"MenuUtilities_DriveParameters", "&Drive parameters...", "Ctrl+P", [](start &m) { m.openWindow(K::ParameterEditor); }},
     {"MenuUtilities_LoopAdjust", "Loop &parameters adjust...", nullptr, [](start &m) { m.openWindow(K::Adjust, 5); }},
     {"MenuUtilities_LoopDiagram", "&Loop diagram..", "Ctrl+L", [](start &m) { m.openWindow(K::LoopDiagram); }},
+    {"MenuUtilities_StepResponse", "Step &response...", nullptr, [](start &m) { m.openWindow(K::StepResponse); }},
     {"MenuUtilities_Scope", "&Scope...", "Ctrl+O", [](start &m) { m.OpenScope(); }},
     {"MenuUtilities_Scope8", "Scope &8 channels...", "Ctrl+Shift+O", [](start &m) { m.openWindow(K::EightChannelScope); }},
     {"MenuUtilities_AutomaticCommand", "&Automatic command...", nullptr, [](start &m) { m.openWindow(K::AutomaticCommand); }},

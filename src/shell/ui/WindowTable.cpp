@@ -22,6 +22,7 @@
 #include "shell/ui/AboutBox.h"
 #include "shell/ui/PREFEREN.h"
 #include "shell/ui/start.h"
+#include "tuning/ui/StepResponse.h"
 #include "views/ui/Alarms.h"
 #include "views/ui/BITEDIT.h"
 #include "views/ui/LivePlot.h"
@@ -65,7 +66,7 @@ HelpManual::Topic Help(const char *page, const char *anchor)
     return {QString::fromLatin1(page), QString::fromLatin1(anchor)};
 }
 
-const std::array<WindowEntry, 26> &Table()
+const std::array<WindowEntry, 27> &Table()
 {
     using K = WindowKind;
     using F = WindowFrame;
@@ -101,6 +102,7 @@ const std::array<WindowEntry, 26> &Table()
         {{K::SineCosineFactor,    0,      F::Fixed,            Help("setup.html", "sine-cosine-factor"),     No,            false, false}, Build<SINCOSAD>},
         {{K::CompareFile,         0,      F::FixedMinimisable, Help("files.html", "compare"),                No,            false, false}, Build<COMPFILE>},
         {{K::LivePlot,            0,      F::Sizable,          Help("scopes.html", "live-plot"),             No,            false, false}, Build<LivePlot>},
+        {{K::StepResponse,        11,     F::Sizable,          Help("setup.html", "step-response"),          No,            false, false}, Build<StepResponse>},
         // Opened by the eight-channel scope's "&Print", which the manual describes with it.
         {{K::PictureViewer,       0,      F::Sizable,          Help("scopes.html", "eight-channel"),         No,            false, false}, nullptr},
     }};

@@ -152,7 +152,7 @@ void BITEDIT::showNoParameter()
 void BITEDIT::TimerRefresh_Timer()
 {
     AppState &state = m_shell.state();
-    if (state.flags.DownloadInProgress || m_shell.link().busy())
+    if (state.flags.DownloadInProgress || m_shell.link().busy() || m_shell.link().reserved())
         return;
     const ReadResult value = state.session.DriveOnline
                                  ? m_shell.link().ReadParameter(state.session.AxisNumber, m_parameter)

@@ -1,0 +1,317 @@
+// The step response window on the simulator behind a real pseudo-terminal: its
+// buttons record and measure steps, keep the tries, sweep a gain and always put the
+// original gain and a stopped command back; bad input writes nothing; while a step
+// runs nothing else reaches the drive; the tries come back with the layout.
+#include "Controls.h"
+#include "PtyWorld.h"
+#include "shell/ui/WindowTable.h"
+#include "tuning/ui/StepResponse.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+#include <QTimer>
+#include <QXmlStreamReader>
+
+using namespace Qt::StringLiterals;
+
+namespace
+{
+// The simulator in digital command mode and the window on it, a step of the speed
+// loop well inside the current limit on a short time base.
+struct StepWindowWorld : PtyShellWorld
+{
+    StepResponse *window = nullptr;
+
+    bool open()
+    {
+        if (!startOnline() || !sim.setParameter(1, 27, 0))
+            return false;
+        shell.registerWindow(WindowKind::StepResponse,
+                             [this](int) { return new StepResponse(shell, WindowRowOf(WindowKind::StepResponse)); });
+        window = qobject_cast<StepResponse *>(shell.openWindow(WindowKind::StepResponse));
+        if (!window)
+            return false;
+        setLevels(u"10"_s, u"50"_s);
+        auto *timeBase = Child<QComboBox>(window, u"ComboTimeBase"_s);
+        timeBase->setCurrentIndex(timeBase->findData(3));
+        return true;
+    }
+    void setLevels(const QString &from, const QString &to)
+    {
+        Child<QLineEdit>(window, u"TextFrom"_s)->setText(from);
+        Child<QLineEdit>(window, u"TextTo"_s)->setText(to);
+    }
+    void press(const QString &name) { QTest::mouseClick(Child<QPushButton>(window, name), Qt::LeftButton); }
+    // The writes that reached the drive over the line, "P:V" each.
+    QStringList writes()
+    {
+        const QStringList words = sim.command(u"writes 1"_s).split(u' ', Qt::SkipEmptyParts);
+        return words.mid(3);
+    }
+    QString cell(int row, int column) const
+    {
+        const QTableWidgetItem *item = Child<QTableWidget>(window, u"TableTries"_s)->item(row, column);
+        return item ? item->text() : QString();
+    }
+    // A figure of the table as a number ("- (reason)" gives NaN).
+    double figure(int row, int column) const
+    {
+        bool ok = false;
+        const double value = cell(row, column).toDouble(&ok);
+        return ok ? value : qQNaN();
+    }
+};
+
+enum Column { ColTry, ColGains, ColLevels, ColRise, ColPeak, ColOvershoot, ColSettling, ColError, ColNote };
+} // namespace
+
+class tst_tuning_step_window : public QObject
+{
+    Q_OBJECT
+private slots:
+    void stepsAreKeptWithTheirGains();
+    void badInputWritesNothing_data();
+    void badInputWritesNothing();
+    void sweepMarksTheBestAndPutsTheGainBack();
+    void gainLeftChangedIsSaidUntilItIsBack();
+    void abortEndsTheSweepWithTheGainBack();
+    void nothingElseReachesTheDriveDuringAStep();
+    void triesAreExportedAndComeBackWithTheLayout();
+};
+
+void tst_tuning_step_window::stepsAreKeptWithTheirGains()
+{
+    StepWindowWorld w;
+    QVERIFY(w.open());
+    const int original = *w.sim.parameter(1, 20);
+    w.press(u"ButtonStep"_s);
+    QVERIFY(w.sim.setParameter(1, 20, 2 * original));
+    w.press(u"ButtonStep"_s);
+
+    QCOMPARE(w.window->tries().count(), 2);
+    QCOMPARE(w.cell(0, ColTry), u"Try 1"_s);
+    QVERIFY2(w.cell(0, ColGains).startsWith(u"20=%1 "_s.arg(original)), qPrintable(w.cell(0, ColGains)));
+    QVERIFY2(w.cell(1, ColGains).startsWith(u"20=%1 "_s.arg(2 * original)), qPrintable(w.cell(1, ColGains)));
+    // The larger proportional gain rises faster.
+    QVERIFY2(w.figure(1, ColRise) < w.figure(0, ColRise), qPrintable(w.cell(0, ColRise) + u" / "_s + w.cell(1, ColRise)));
+    // The motor's move was accepted once, and each step ended stopped.
+    const QStringList moves = w.person.texts().filter(u"The motor will move"_s);
+    QCOMPARE(moves.size(), 1);
+    QCOMPARE(*w.sim.parameter(1, 50), 0);
+    QVERIFY(w.writes().endsWith(u"50:0"_s));
+    // Nothing else written but the command and the recorder's set-up (41 to 46).
+    for (const QString &write : w.writes()) {
+        const int parameter = write.section(u':', 0, 0).toInt();
+        QVERIFY2(parameter == 50 || (parameter >= 41 && parameter <= 46), qPrintable(write));
+    }
+}
+
+void tst_tuning_step_window::badInputWritesNothing_data()
+{
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<QString>("sweep");   // empty: Step, else Sweep with this list
+    QTest::addColumn<QString>("message");
+    QTest::newRow("from not a number") << u"ten"_s << u"50"_s << QString() << u"as numbers"_s;
+    QTest::newRow("empty level") << QString() << u"50"_s << QString() << u"as numbers"_s;
+    QTest::newRow("same levels") << u"50"_s << u"50"_s << QString() << u"are the same"_s;
+    QTest::newRow("beyond the maximum speed") << u"0"_s << u"99999"_s << QString() << u"beyond the maximum speed"_s;
+    QTest::newRow("sweep of no gain") << u"10"_s << u"50"_s << u"25: 1, 2"_s << u"not a gain of this loop"_s;
+    QTest::newRow("sweep value not a number") << u"10"_s << u"50"_s << u"20: 80, x"_s << u"\"x\" is not a value"_s;
+    QTest::newRow("sweep value too large") << u"10"_s << u"50"_s << u"20: 40000"_s << u"not a value of 0 to 32767"_s;
+    QTest::newRow("sweep without a gain") << u"10"_s << u"50"_s << u"80, 100"_s << u"Type the gain"_s;
+}
+
+void tst_tuning_step_window::badInputWritesNothing()
+{
+    QFETCH(QString, from);
+    QFETCH(QString, to);
+    QFETCH(QString, sweep);
+    QFETCH(QString, message);
+    StepWindowWorld w;
+    QVERIFY(w.open());
+    w.setLevels(from, to);
+    if (sweep.isEmpty()) {
+        w.press(u"ButtonStep"_s);
+    } else {
+        Child<QLineEdit>(w.window, u"TextSweep"_s)->setText(sweep);
+        w.press(u"ButtonSweep"_s);
+    }
+    QVERIFY2(w.person.texts().join(u'\n').contains(message), qPrintable(w.person.texts().join(u'\n')));
+    QCOMPARE(w.writes(), QStringList());
+    QCOMPARE(w.window->tries().count(), 0);
+}
+
+void tst_tuning_step_window::sweepMarksTheBestAndPutsTheGainBack()
+{
+    StepWindowWorld w;
+    QVERIFY(w.open());
+    const int original = *w.sim.parameter(1, 21);
+    // The integral gain: more of it, more overshoot; the limit leaves only the lowest.
+    Child<QLineEdit>(w.window, u"TextSweep"_s)->setText(u"21: %1, %2, %3"_s.arg(original / 2).arg(original).arg(4 * original));
+    w.press(u"ButtonSweep"_s);
+
+    QCOMPARE(w.window->tries().count(), 3);
+    QVERIFY2(w.figure(0, ColOvershoot) < w.figure(2, ColOvershoot) || std::isnan(w.figure(0, ColOvershoot)),
+             qPrintable(w.cell(0, ColOvershoot) + u" / "_s + w.cell(2, ColOvershoot)));
+    QCOMPARE(*w.sim.parameter(1, 21), original);
+    QCOMPARE(*w.sim.parameter(1, 50), 0);
+    QVERIFY(w.writes().endsWith(u"21:%1"_s.arg(original)) || w.writes().contains(u"21:%1"_s.arg(original)));
+    QVERIFY2(Child<QLabel>(w.window, u"LblMessage"_s)->text().contains(u"back at %1"_s.arg(original)),
+             qPrintable(Child<QLabel>(w.window, u"LblMessage"_s)->text()));
+    QVERIFY(w.window->restoreWarning().isEmpty());
+
+    // The best: the shortest settling within the overshoot limit, bold in the table.
+    const int best = w.window->bestTry();
+    QVERIFY(best >= 0);
+    QVERIFY(w.cell(best, ColNote).startsWith(u"best"_s));
+    const double limit = w.figure(best, ColOvershoot);
+    Child<QDoubleSpinBox>(w.window, u"SpinOvershootLimit"_s)->setValue(std::isnan(limit) ? 0 : limit - 0.05);
+    QVERIFY(w.window->bestTry() != best);
+}
+
+void tst_tuning_step_window::gainLeftChangedIsSaidUntilItIsBack()
+{
+    StepWindowWorld w;
+    QVERIFY(w.open());
+    const int original = *w.sim.parameter(1, 20);
+    const int second = original + 50;
+    Child<QLineEdit>(w.window, u"TextSweep"_s)->setText(u"20: %1, %2"_s.arg(original + 25).arg(second));
+    // The drive stops answering once the sweep wrote the second value.
+    QTimer watch;
+    watch.setInterval(5);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (w.sim.parameter(1, 20) == second) {
+            w.sim.command(u"silent on"_s);
+            watch.stop();
+        }
+    });
+    watch.start();
+    w.press(u"ButtonSweep"_s);
+
+    const QString warning = u"the original value %1 of parameter 20 could not be written back"_s.arg(original);
+    QCOMPARE(w.window->restoreWarning(), warning);
+    QCOMPARE(*w.sim.parameter(1, 20), second);
+    // No new step while the gain is not back.
+    w.person.messages.clear();
+    w.press(u"ButtonStep"_s);
+    QVERIFY(w.person.texts().join(u'\n').contains(u"Write the original gain back first"_s));
+    QCOMPARE(w.window->restoreWarning(), warning);
+
+    // The drive answers again: the window puts the gain back on its own and stops saying so.
+    w.sim.command(u"silent off"_s);
+    QTRY_COMPARE_WITH_TIMEOUT(*w.sim.parameter(1, 20), original, 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(w.window->restoreWarning().isEmpty(), 5000);
+}
+
+void tst_tuning_step_window::abortEndsTheSweepWithTheGainBack()
+{
+    StepWindowWorld w;
+    QVERIFY(w.open());
+    const int original = *w.sim.parameter(1, 20);
+    // A long record to abort in the middle of.
+    auto *timeBase = Child<QComboBox>(w.window, u"ComboTimeBase"_s);
+    timeBase->setCurrentIndex(timeBase->findData(500));
+    Child<QLineEdit>(w.window, u"TextSweep"_s)->setText(u"20: %1, %2, %3"_s.arg(original + 10).arg(original + 20).arg(original + 30));
+    QTimer watch;
+    watch.setInterval(20);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (w.sim.parameter(1, 20) == original + 10 && Child<QPushButton>(w.window, u"ButtonAbort"_s)->isEnabled()) {
+            QTest::mouseClick(Child<QPushButton>(w.window, u"ButtonAbort"_s), Qt::LeftButton);
+            watch.stop();
+        }
+    });
+    watch.start();
+    QElapsedTimer elapsed;
+    elapsed.start();
+    w.press(u"ButtonSweep"_s);
+    // Well before the first record of 5 s would have ended.
+    QVERIFY2(elapsed.elapsed() < 5000, qPrintable(QString::number(elapsed.elapsed())));
+    QCOMPARE(Child<QLabel>(w.window, u"LblMessage"_s)->text(), u"Sweep aborted."_s);
+    QCOMPARE(*w.sim.parameter(1, 20), original);
+    QCOMPARE(*w.sim.parameter(1, 50), 0);
+    QCOMPARE(w.window->tries().count(), 0);
+    QVERIFY(!w.window->running());
+}
+
+void tst_tuning_step_window::nothingElseReachesTheDriveDuringAStep()
+{
+    StepWindowWorld w;
+    QVERIFY(w.open());
+    // Another window's write while the step runs: refused, never on the line.
+    bool tried = false;
+    bool taken = true;
+    QTimer other;
+    other.setInterval(2);
+    QObject::connect(&other, &QTimer::timeout, [&] {
+        if (w.window->running() && !tried) {
+            tried = true;
+            taken = w.link.WriteParameter(1, 123, 31);
+        }
+    });
+    other.start();
+    w.press(u"ButtonStep"_s);
+    QVERIFY(tried);
+    QVERIFY(!taken);
+    QCOMPARE(w.window->tries().count(), 1);
+    for (const QString &write : w.writes())
+        QVERIFY2(!write.startsWith(u"31:"_s), qPrintable(write));
+}
+
+void tst_tuning_step_window::triesAreExportedAndComeBackWithTheLayout()
+{
+    StepWindowWorld w;
+    QVERIFY(w.open());
+    w.press(u"ButtonStep"_s);
+    w.setLevels(u"50"_s, u"10"_s);
+    w.press(u"ButtonStep"_s);
+    QCOMPARE(w.window->tries().count(), 2);
+    const double rise = w.window->tries().at(1).step.figures.riseTime.value;
+
+    const QString csv = w.folder.filePath(u"steps.csv"_s);
+    const QString svg = w.folder.filePath(u"steps.svg"_s);
+    const QString png = w.folder.filePath(u"steps.png"_s);
+    w.person.fileAnswers = {csv, svg, png};
+    w.press(u"ButtonExportCsv"_s);
+    w.press(u"ButtonExportPicture"_s);
+    w.press(u"ButtonExportPicture"_s);
+    QFile file(csv);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    QVERIFY(lines[0].startsWith("Try,Loop,Unit,From,To,Gains"));
+    // A header and one row a sample of each try, CR LF ends.
+    const int samples = int(w.window->tries().at(0).step.record.response.size() + w.window->tries().at(1).step.record.response.size());
+    QCOMPARE(lines.size(), 1 + samples + 1);
+    QVERIFY(lines[1].startsWith("Try 1,speed,RPM,10,50,"));
+    QVERIFY(lines.last().isEmpty() && lines[1].endsWith('\r'));
+    QFile svgFile(svg);
+    QVERIFY(svgFile.open(QIODevice::ReadOnly));
+    QXmlStreamReader xml(&svgFile);
+    while (!xml.atEnd())
+        xml.readNext();
+    QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
+    QCOMPARE(QImage(png).size(), QSize(1200, 675));
+
+    // The main window closes with its layout: the tries are saved and a new window has them.
+    w.state.settings.SaveWindowsWhenQuit = true;
+    w.state.flags.MainWindowClosing = true;
+    w.window->closeWindow();
+    w.state.flags.MainWindowClosing = false;
+    QTRY_VERIFY(!w.shell.findWindow(WindowKind::StepResponse));
+    auto *again = qobject_cast<StepResponse *>(w.shell.openWindow(WindowKind::StepResponse));
+    QVERIFY(again);
+    QCOMPARE(again->tries().count(), 2);
+    QCOMPARE(again->tries().at(1).step.record.levelBefore, 50.0);
+    // The figures are measured again from the saved samples.
+    QCOMPARE(again->tries().at(1).step.figures.riseTime.value, rise);
+    QCOMPARE(Child<QTableWidget>(again, u"TableTries"_s)->rowCount(), 2);
+}
+
+QTEST_MAIN(tst_tuning_step_window)
+#include "tst_tuning_step_window.moc"

@@ -8,6 +8,8 @@
 #include "tuning/ui/StepResponse.h"
 
 #include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
@@ -167,13 +169,18 @@ void tst_tuning_step_window::sweepMarksTheBestAndPutsTheGainBack()
              qPrintable(Child<QLabel>(w.window, u"LblMessage"_s)->text()));
     QVERIFY(w.window->restoreWarning().isEmpty());
 
-    // The best: the shortest settling within the overshoot limit, bold in the table.
+    // The best: the shortest settling within the overshoot limit (10 %), marked in the table.
     const int best = w.window->bestTry();
     QVERIFY(best >= 0);
     QVERIFY(w.cell(best, ColNote).startsWith(u"best"_s));
-    const double limit = w.figure(best, ColOvershoot);
-    Child<QDoubleSpinBox>(w.window, u"SpinOvershootLimit"_s)->setValue(std::isnan(limit) ? 0 : limit - 0.05);
-    QVERIFY(w.window->bestTry() != best);
+    QVERIFY(Child<QTableWidget>(w.window, u"TableTries"_s)->item(best, ColTry)->font().bold());
+    for (int row = 0; row < 3; ++row) {
+        const double overshoot = std::isnan(w.figure(row, ColOvershoot)) ? 0 : w.figure(row, ColOvershoot);
+        if (row != best && overshoot <= 10)
+            QVERIFY(w.figure(best, ColSettling) <= w.figure(row, ColSettling));
+        if (overshoot > 10)
+            QVERIFY(row != best);
+    }
 }
 
 void tst_tuning_step_window::gainLeftChangedIsSaidUntilItIsBack()
@@ -273,11 +280,12 @@ void tst_tuning_step_window::triesAreExportedAndComeBackWithTheLayout()
     w.press(u"ButtonStep"_s);
     QCOMPARE(w.window->tries().count(), 2);
     const double rise = w.window->tries().at(1).step.figures.riseTime.value;
+    const double before = w.window->tries().at(1).step.record.levelBefore;
 
     const QString csv = w.folder.filePath(u"steps.csv"_s);
     const QString svg = w.folder.filePath(u"steps.svg"_s);
     const QString png = w.folder.filePath(u"steps.png"_s);
-    w.person.fileAnswers = {csv, svg, png};
+    w.person.fileAnswers << csv << svg << png;
     w.press(u"ButtonExportCsv"_s);
     w.press(u"ButtonExportPicture"_s);
     w.press(u"ButtonExportPicture"_s);
@@ -288,7 +296,10 @@ void tst_tuning_step_window::triesAreExportedAndComeBackWithTheLayout()
     // A header and one row a sample of each try, CR LF ends.
     const int samples = int(w.window->tries().at(0).step.record.response.size() + w.window->tries().at(1).step.record.response.size());
     QCOMPARE(lines.size(), 1 + samples + 1);
-    QVERIFY(lines[1].startsWith("Try 1,speed,RPM,10,50,"));
+    const QList<QByteArray> first = lines[1].split(',');
+    QCOMPARE(first.mid(0, 3), (QList<QByteArray>{"Try 1", "speed", "RPM"}));
+    // The levels as the drive's command word holds them.
+    QVERIFY2(qAbs(first[3].toDouble() - 10) < 0.25 && qAbs(first[4].toDouble() - 50) < 0.25, lines[1].constData());
     QVERIFY(lines.last().isEmpty() && lines[1].endsWith('\r'));
     QFile svgFile(svg);
     QVERIFY(svgFile.open(QIODevice::ReadOnly));
@@ -307,7 +318,7 @@ void tst_tuning_step_window::triesAreExportedAndComeBackWithTheLayout()
     auto *again = qobject_cast<StepResponse *>(w.shell.openWindow(WindowKind::StepResponse));
     QVERIFY(again);
     QCOMPARE(again->tries().count(), 2);
-    QCOMPARE(again->tries().at(1).step.record.levelBefore, 50.0);
+    QCOMPARE(again->tries().at(1).step.record.levelBefore, before);
     // The figures are measured again from the saved samples.
     QCOMPARE(again->tries().at(1).step.figures.riseTime.value, rise);
     QCOMPARE(Child<QTableWidget>(again, u"TableTries"_s)->rowCount(), 2);

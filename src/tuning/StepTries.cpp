@@ -169,8 +169,8 @@ QString StepTries::figuresTabText() const
         const StepTry &s = entry.step;
         const StepFigures &f = s.figures;
         lines << QStringList{Name(entry), GainsText(s),
-                             QStringLiteral("%1 %2").arg(s.record.levelBefore).arg(Unit(s.request.loop)),
-                             QStringLiteral("%1 %2").arg(s.record.levelAfter).arg(Unit(s.request.loop)),
+                             QStringLiteral("%1 %2").arg(QString::number(s.record.levelBefore, 'g', 6), Unit(s.request.loop)),
+                             QStringLiteral("%1 %2").arg(QString::number(s.record.levelAfter, 'g', 6), Unit(s.request.loop)),
                              cell(f.riseTime, 3), cell(f.peakTime, 3), cell(f.overshoot, 1), cell(f.settlingTime, 3),
                              cell(f.steadyStateError, 3), f.currentLimitedText}
                      .join(u'\t');

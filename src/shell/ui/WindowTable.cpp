@@ -75,7 +75,7 @@ const std::array<WindowEntry, 27> &Table()
     // The parameter editor still names its own layout code.
     constexpr int Editor = Param::LayoutCode;
     constexpr int AdjustBase = AdjustLayoutCodeBase; // the window adds its group
-    static const std::array<WindowEntry, 26> table{{
+    static const std::array<WindowEntry, 27> table{{
         // kind, layout code, frame, help topic, menu item, docks, grouped; builder
         {{K::Alarms,              1,      F::Sizable,          Help("status.html", "alarms"),                M::Alarms,     false, false}, Build<Alarms>},
         {{K::Status,              8,      F::Sizable,          Help("status.html", "status"),                M::Status,     false, false}, Build<Status>},

@@ -261,7 +261,7 @@ void StepResponse::loadControls()
 {
     const QString file = m_shell.state().settingsFilePath;
     const auto text = [&](const char *key, const QString &fallback) {
-        const QString value = Profile::ReadText(file, Section, QString::fromLatin1(key));
+        const QString value = Profile::ReadText(file, Section, QString::fromLatin1(key), QString(), 256);
         return value.isEmpty() ? fallback : value;
     };
     m_loop->setCurrentIndex(text("LOOP", QStringLiteral("0")) == QLatin1String("1") ? 1 : 0);
@@ -567,7 +567,7 @@ void StepResponse::showTries()
         if (i == best)
             note = note.isEmpty() ? QStringLiteral("best") : QStringLiteral("best; ") + note;
         const QStringList cells{StepTries::Name(entry), StepTries::GainsText(s),
-                                QStringLiteral("%1 \u2192 %2 %3").arg(s.record.levelBefore).arg(s.record.levelAfter).arg(unit),
+                                QStringLiteral("%1 \u2192 %2 %3").arg(QString::number(s.record.levelBefore, 'g', 6), QString::number(s.record.levelAfter, 'g', 6), unit),
                                 Cell(f.riseTime, 2), Cell(f.peakTime, 2), Cell(f.overshoot, 1), Cell(f.settlingTime, 2),
                                 f.steadyStateError.available ? QStringLiteral("%1 %2").arg(Cell(f.steadyStateError, 2), unit)
                                                              : Cell(f.steadyStateError, 2),
@@ -692,6 +692,7 @@ void StepResponse::Form_Unload()
 void StepResponse::saveWithLayout()
 {
     saveControls();
-    ReplaceFileContent(TriesFilePath(m_shell.state().settingsFilePath),
-                       QJsonDocument(m_tries.toJson()).toJson(QJsonDocument::Compact));
+    // On the way out there is no one to tell: a file that cannot be written keeps the tries saved before.
+    [[maybe_unused]] const bool saved = ReplaceFileContent(TriesFilePath(m_shell.state().settingsFilePath),
+                                                           QJsonDocument(m_tries.toJson()).toJson(QJsonDocument::Compact));
 }

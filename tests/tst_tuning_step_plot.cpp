@@ -244,6 +244,13 @@ void tst_tuning_step_plot::selectedPeakIsMarked()
     const QImage plain = StepPicture::Image(tries, -1, size);
     QVERIFY2(InkAround(marked, peak, 5) > 6, "no mark at the peak");
     QCOMPARE(InkAround(plain, peak, 5), 0);
+    // The trace itself passes there, shifted alike.
+    const QColor colour = StepPlotView::tryColour(tries.at(0).number, StepPicture::Paper());
+    int traced = 0;
+    for (int y = peak.y() - 3; y <= peak.y() + 3; ++y)
+        for (int x = peak.x() - 3; x <= peak.x() + 3; ++x)
+            traced += Near(plain.pixel(x, y), colour, 48);
+    QVERIFY2(traced > 3, "the trace misses its peak");
 }
 
 void tst_tuning_step_plot::emptyViewAsksForAStep()

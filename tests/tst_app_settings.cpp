@@ -974,7 +974,7 @@ void tst_app_settings::parseWindowLayoutAlwaysEnds()
         const QVector<WindowToOpen> windows = ParseWindowLayout(text, 9000);
         QVERIFY2(windows.size() <= text.count(u',') / 4 + 1, qPrintable(text));
         for (const WindowToOpen &w : windows) {
-            const bool opens = (w.code >= 1 && w.code <= 10) || (w.code >= 100 && w.code <= 109);
+            const bool opens = (w.code >= 1 && w.code <= 11) || (w.code >= 100 && w.code <= 109);
             QVERIFY2(opens, qPrintable(text));
             QVERIFY(w.record.left >= 0 && w.record.top >= 0);
         }

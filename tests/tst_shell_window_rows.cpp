@@ -54,6 +54,7 @@ const Known KnownWindows[] = {
     {WindowKind::CompareFile, "compare", F::FixedMinimisable, "files.html#compare", 0},
     {WindowKind::LivePlot, "live plot", F::Sizable, "scopes.html#live-plot", 0},
     {WindowKind::PictureViewer, "picture viewer", F::Sizable, "scopes.html#eight-channel", 0},
+    {WindowKind::StepResponse, "step response", F::Sizable, "setup.html#step-response", 11},
 };
 constexpr int LoopAdjustGroup = 5;
 

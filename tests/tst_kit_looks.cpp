@@ -9,6 +9,7 @@
 #include "FirmwareCatalogue.h"
 #include "ScopeMeasureWorld.h"
 #include "SimApplication.h"
+#include "PtyWorld.h"
 #include "SimWorld.h"
 #include "app/AppState.h"
 #include "app/Supervision.h"
@@ -35,6 +36,7 @@
 #include "shell/ui/QtPersonService.h"
 #include "shell/ui/WindowTable.h"
 #include "shell/ui/start.h"
+#include "tuning/ui/StepResponse.h"
 #include "views/ui/LivePlot.h"
 
 #include <QAbstractButton>
@@ -51,6 +53,7 @@
 #include <QMdiSubWindow>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QStyle>
 #include <QTest>
 #include <QTimer>
@@ -1067,6 +1070,59 @@ private slots:
         }
         form->closeWindow();
         QCoreApplication::processEvents();
+    }
+
+    // Three steps of the speed loop overlaid, with the table of their figures: every
+    // caption whole, every figure of the table readable without widening a column.
+    void stepResponseThreeTries_data() { AddLooks(); }
+    void stepResponseThreeTries()
+    {
+        QFETCH(bool, dark);
+        LookGuard look(dark);
+        // The simulator's loop runs on its own clock behind a real line.
+        PtyShellWorld w;
+        QVERIFY(w.startOnline());
+        QVERIFY(w.sim.setParameter(1, 27, 0));
+        const int original = *w.sim.parameter(1, 20);
+        w.shell.registerWindow(WindowKind::StepResponse,
+                               [&w](int) { return new StepResponse(w.shell, WindowRowOf(WindowKind::StepResponse)); });
+        auto *form = qobject_cast<StepResponse *>(w.shell.openWindow(WindowKind::StepResponse));
+        QVERIFY(form);
+        w.shell.area().resize(1040, 800);
+        w.shell.area().show();
+        form->outerWindow()->resize(1000, 760);
+        Child<QLineEdit>(form, QStringLiteral("TextFrom"))->setText(QStringLiteral("100"));
+        Child<QLineEdit>(form, QStringLiteral("TextTo"))->setText(QStringLiteral("300"));
+        auto *timeBase = Child<QComboBox>(form, QStringLiteral("ComboTimeBase"));
+        timeBase->setCurrentIndex(timeBase->findData(3));
+        for (const int gain : {original, original * 3 / 2, original * 2}) {
+            QVERIFY(w.sim.setParameter(1, 20, gain));
+            form->ButtonStep_Click();
+        }
+        QVERIFY2(form->tries().count() == 3, qPrintable(w.person.texts().join(u'|') + Child<QLabel>(form, QStringLiteral("LblMessage"))->text()));
+        auto *table = Child<QTableWidget>(form, QStringLiteral("TableTries"));
+        table->selectRow(1);
+        QCoreApplication::processEvents();
+        SaveShot(form->outerWindow(), QStringLiteral("step-response"), dark);
+
+        for (QWidget *control : form->findChildren<QWidget *>()) {
+            auto *label = qobject_cast<QLabel *>(control);
+            auto *button = qobject_cast<QAbstractButton *>(control);
+            const bool caption = (button && !button->text().isEmpty()) || (label && !label->text().isEmpty() && !label->wordWrap());
+            if (!control->isVisibleTo(form) || !caption)
+                continue;
+            QVERIFY2(control->sizeHint().width() <= control->width(),
+                     qPrintable(QStringLiteral("%1 \"%2\": %3 in %4").arg(control->objectName(),
+                                    label ? label->text() : button->text()).arg(control->sizeHint().width()).arg(control->width())));
+        }
+        for (int row = 0; row < table->rowCount(); ++row)
+            for (int column = 0; column + 1 < table->columnCount(); ++column) {
+                const QTableWidgetItem *item = table->item(row, column);
+                QFont font = item->font();
+                const int needed = QFontMetrics(font).horizontalAdvance(item->text());
+                QVERIFY2(needed < table->columnWidth(column), qPrintable(item->text()));
+            }
+        QVERIFY(table->viewport()->height() >= 4 * table->rowHeight(0));
     }
 
     // The download window's buttons hold their whole texts, with no empty band below them.

@@ -73,6 +73,9 @@ StepResponse::StepResponse(Shell &shell, const WindowRow &windowRow, QWidget *pa
     const auto label = [this](const QString &text, QWidget *buddy) {
         auto *l = new QLabel(text, this);
         l->setBuddy(buddy);
+        // The width is measured with the letters kerned, "To" closer than the mnemonic's
+        // underline lets them be drawn: a little room keeps the last letter whole.
+        l->setMinimumWidth(l->sizeHint().width() + l->fontMetrics().averageCharWidth() / 2);
         return l;
     };
     const auto button = [this](const char *name, const QString &caption, void (StepResponse::*handler)()) {
@@ -84,6 +87,7 @@ StepResponse::StepResponse(Shell &shell, const WindowRow &windowRow, QWidget *pa
 
     // The step: loop, levels, time base, settling band.
     auto *request = new QHBoxLayout;
+    request->setSpacing(6);
     m_loop = new QComboBox(this);
     m_loop->setObjectName(QStringLiteral("ComboLoop"));
     m_loop->addItem(QStringLiteral("Speed (50 to 68)"), int(StepLoop::Speed));
@@ -112,6 +116,7 @@ StepResponse::StepResponse(Shell &shell, const WindowRow &windowRow, QWidget *pa
     request->addWidget(label(QStringLiteral("&From"), m_from));
     request->addWidget(m_from);
     request->addWidget(m_fromUnit);
+    request->addSpacing(8);
     request->addWidget(label(QStringLiteral("&To"), m_to));
     request->addWidget(m_to);
     request->addWidget(m_toUnit);

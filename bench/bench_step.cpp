@@ -8,6 +8,7 @@
 // only the one that finds it ended counts.
 //   bench_step            full run
 //   bench_step --smoke    one quick pass (CI)
+//   bench_step --timeline also each frame of a try with its time beyond the line time
 #include "BenchSupport.h"
 #include "link/FrameCodec.h"
 #include "scope/ScopeProtocol.h"
@@ -32,6 +33,8 @@ public:
     qint64 stepUs = -1;
     qint64 lastPeriodReadUs = -1;
     QByteArray stepFrame;
+    // Every frame sent: when, and its bytes (for --timeline).
+    std::vector<std::pair<qint64, QByteArray>> frames;
 
     bool write(const QByteArray &bytes) override
     {
@@ -44,6 +47,7 @@ public:
         }
         if (bytes == stepFrame)
             stepUs = now;
+        frames.emplace_back(now, bytes);
         return SerialTransport::write(bytes);
     }
     QByteArray read(qint64 maxBytes) override
@@ -57,6 +61,7 @@ public:
         sent = received = 0;
         periodReads = 0;
         stepUs = lastPeriodReadUs = -1;
+        frames.clear();
     }
 };
 
@@ -97,6 +102,22 @@ struct CountedDrive
     }
 };
 
+// Where a try's time goes: each frame with the time from its start to the next frame
+// beyond its exchange's line time (a read 16 bytes, a write and its acknowledge 11).
+void PrintTimeline(const std::vector<std::pair<qint64, QByteArray>> &frames)
+{
+    double total = 0;
+    for (size_t i = 0; i + 1 < frames.size(); ++i) {
+        const QByteArray &f = frames[i].second;
+        const int bytes = f.size() + (f.size() == Bench::ReadRequestBytes ? Bench::ReadReplyBytes : 1);
+        const double beyond = (frames[i + 1].first - frames[i].first) / 1000.0 - bytes * SecondsPerByte * 1000;
+        total += beyond;
+        std::printf("  %8.1f ms  %-12s +%6.1f ms\n", (frames[i].first - frames.front().first) / 1000.0,
+                    qPrintable(QString::fromLatin1(f.mid(1, f.size() - 3))), beyond);
+    }
+    std::printf("  beyond the line time between frames: %.1f ms\n", total);
+}
+
 double Median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
@@ -108,6 +129,7 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const bool smoke = Bench::IsSmoke(app);
+    const bool timeline = app.arguments().contains(QStringLiteral("--timeline"));
     const int runs = smoke ? 1 : 5;
     const std::vector<int> timeBases = smoke ? std::vector<int>{2} : std::vector<int>{2, 5, 20};
 
@@ -157,12 +179,17 @@ int main(int argc, char **argv)
             seconds.push_back(elapsed);
             lineBytes.push_back(double(bytes));
             bounds.push_back(recordSeconds + bytes * SecondsPerByte);
-            // How long after the record's end the read that found it ended went out.
-            pollLate.push_back((line.lastPeriodReadUs - line.stepUs) / 1e6 - 0.9 * recordSeconds);
+            if (timeline && run == runs - 1)
+                PrintTimeline(line.frames);
+            // How long after the record's end (the step frame's arrival and 9 divisions) the
+            // read that found it ended arrived.
+            const double stepArrives = line.stepUs / 1e6 + line.stepFrame.size() * SecondsPerByte;
+            const double readArrives = line.lastPeriodReadUs / 1e6 + Bench::ReadRequestBytes * SecondsPerByte;
+            pollLate.push_back(readArrives - stepArrives - 0.9 * recordSeconds);
         }
         const QByteArray name = QStringLiteral("Step try 10 -> 50 RPM, %1 ms/div").arg(msPerDivision).toLatin1();
         Bench::Report(name.constData(), seconds, Median(bounds), 36);
-        std::printf("%-36s %8.1f ms record + %.0f bytes on the line; last read of 41 %.1f ms after the record's end\n",
+        std::printf("%-36s %8.1f ms record + %.0f bytes on the line; the read of 41 that found it ended came %.1f ms after its end\n",
                     "  bound", recordSeconds * 1000, Median(lineBytes), Median(pollLate) * 1000);
     }
     return 0;

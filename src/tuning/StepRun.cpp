@@ -331,8 +331,14 @@ bool StepRun::restoreGain(int parameter, int original)
             continue;
         write(parameter, original);
         const ReadResult back = m_link.ReadParameter(axis(), parameter);
-        if (back.isValue() && back.toInt() == original)
+        if (back.isValue() && back.toInt() == original) {
+            // A stop the drive did not answer may have left the command at a step's level:
+            // the drive must not come back turning the motor.
+            const ReadResult command = m_link.ReadParameter(axis(), CommandParameter);
+            if (command.isValue() && command.toInt() != 0)
+                write(CommandParameter, 0);
             return true;
+        }
     }
     return false;
 }

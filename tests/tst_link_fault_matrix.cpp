@@ -16,6 +16,8 @@
 #include "scope/ScopeAcquisition.h"
 #include "scope/ScopeData.h"
 #include "scope/ScopeSettings.h"
+#include "tuning/ScopeStepRecorder.h"
+#include "tuning/StepRun.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -31,13 +33,13 @@
 namespace
 {
 enum class Fault { Drop, Corrupt, Garbage, Late, Silence, Vanish };
-enum class Operation { Identify, ListRead, Write, StoreRestart, SaveFile, RecallFile, ScopeShot, DebugReadout };
+enum class Operation { Identify, ListRead, Write, StoreRestart, SaveFile, RecallFile, ScopeShot, DebugReadout, GainSweep };
 
 constexpr std::array<Fault, 6> Faults{Fault::Drop, Fault::Corrupt, Fault::Garbage,
                                       Fault::Late, Fault::Silence, Fault::Vanish};
-constexpr std::array<Operation, 8> Operations{Operation::Identify,     Operation::ListRead,  Operation::Write,
+constexpr std::array<Operation, 9> Operations{Operation::Identify,     Operation::ListRead,  Operation::Write,
                                               Operation::StoreRestart, Operation::SaveFile,  Operation::RecallFile,
-                                              Operation::ScopeShot,    Operation::DebugReadout};
+                                              Operation::ScopeShot,    Operation::DebugReadout, Operation::GainSweep};
 
 const char *FaultName(Fault f)
 {
@@ -48,7 +50,7 @@ const char *FaultName(Fault f)
 const char *OperationName(Operation o)
 {
     static const char *names[] = {"identify", "list 0..95", "write+reminder", "store+restart",
-                                  "save over file", "recall file", "scope shot", "debug read-out"};
+                                  "save over file", "recall file", "scope shot", "debug read-out", "gain sweep"};
     return names[int(o)];
 }
 
@@ -103,6 +105,12 @@ qint64 BoundMs(Operation o)
         return 7 * (Ack + Identify) + 3000 + 4 * 21 * Read + Identify;
     case Operation::DebugReadout:
         return Ack + Identify + Read + 1000;
+    case Operation::GainSweep:
+        // Up to the fault: 20 written and read, the try's checks, the first level, well
+        // under a second. Then the failed read or acknowledge, and the stop's and the
+        // restore's attempts (three for the first level, three for 0, three for the gain),
+        // each identifying a drive found offline, which ends at its first unanswered read.
+        return 1000 + Ack + Read + 9 * Read;
     }
     return 0;
 }
@@ -123,12 +131,32 @@ struct Outcome
     bool recovered = false;
     QString driveTypeRecovered;
     int messagesFromSupervision = 0;
+    // The gain sweep: what it said and what the drive held, read on the simulator's own input.
+    bool faultInjected = false;
+    SweepResult sweep;
+    int gainAfter = -1;           // 20 as the sweep ended
+    bool restoredLater = false;   // restoreGain once the drive was back (when the sweep said it could not)
+    int gainAtEnd = -1;           // 20 and 50 once all is done
+    int commandAtEnd = -1;
 };
 
 QByteArray ReadAll(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The simulated drive's gain 20 as it starts.
+constexpr int SweepOriginal = 800;
+
+// A short step of the speed loop: 10 to 50 RPM on 2 ms a division.
+StepRequest SweepRequest()
+{
+    StepRequest request;
+    request.from = 10;
+    request.to = 50;
+    request.msPerDivision = 2;
+    return request;
 }
 
 Outcome RunCell(Fault fault, Operation operation)
@@ -164,8 +192,12 @@ Outcome RunCell(Fault fault, Operation operation)
         return out;
     }
     out.fileBefore = ReadAll(userFile);
-    // The drive's parameters differ from the file, so a save really rewrites it.
-    sim.setParameter(1, 20, 4321);
+    // The drive's parameters differ from the file, so a save really rewrites it. The
+    // sweep steps the motor instead: its own gain 20 and digital command mode.
+    if (operation == Operation::GainSweep)
+        sim.setParameter(1, StepRun::ModeParameter, 0);
+    else
+        sim.setParameter(1, 20, 4321);
 
     ScopeSettings scopeSettings(state);
     scopeSettings.rebuildLists();
@@ -183,8 +215,17 @@ Outcome RunCell(Fault fault, Operation operation)
     bool collected = false;
     QObject::connect(&acquisition, &ScopeAcquisition::tracesCollected, [&collected] { collected = true; });
 
+    // The sweep of 20 over two values; its fault comes in the middle of the first try,
+    // once that value is in the drive and the command at the first level.
+    ScopeStepRecorder stepRecorder(state, link, ScopeStepRecorder::TimeoutSeconds(SweepRequest().msPerDivision));
+    StepRun stepRun(state, link, stepRecorder);
+    stepRun.setEventPump([&] {
+        if (!out.faultInjected)
+            out.faultInjected = sim.command(FaultCommand(fault)).startsWith(QLatin1String("OK"));
+    });
+
     person.messages.clear();
-    if (!sim.command(FaultCommand(fault)).startsWith(QLatin1String("OK"))) {
+    if (operation != Operation::GainSweep && !sim.command(FaultCommand(fault)).startsWith(QLatin1String("OK"))) {
         out.setupError = QStringLiteral("fault not accepted");
         return out;
     }
@@ -227,8 +268,19 @@ Outcome RunCell(Fault fault, Operation operation)
             link, 1, 0x100, 0x12F, [](const QString &) {}, [] { return true; }));
         out.result = out.lines == 0x30;
         break;
+    case Operation::GainSweep:
+        out.sweep = stepRun.sweep(SweepRequest(), 20, {SweepOriginal + 200, SweepOriginal + 400});
+        out.result = out.sweep.completed;
+        break;
     }
     out.ms = timer.elapsed();
+    if (operation == Operation::GainSweep) {
+        if (!out.faultInjected) {
+            out.setupError = QStringLiteral("fault not injected during the sweep");
+            return out;
+        }
+        out.gainAfter = sim.parameter(1, 20).value_or(-1);
+    }
     out.onlineAfter = state.session.DriveOnline;
     out.driveTypeAfter = state.captions.DriveType;
     out.messages = person.texts();
@@ -250,6 +302,13 @@ Outcome RunCell(Fault fault, Operation operation)
     out.recovered = state.session.DriveOnline;
     out.driveTypeRecovered = state.captions.DriveType;
     out.messagesFromSupervision = int(person.messages.size() - shown);
+    if (operation == Operation::GainSweep) {
+        // Said it could not: put back once the drive answers again.
+        if (!out.sweep.restored)
+            out.restoredLater = stepRun.restoreGain(20, out.sweep.original);
+        out.gainAtEnd = sim.parameter(1, 20).value_or(-1);
+        out.commandAtEnd = sim.parameter(1, StepRun::CommandParameter).value_or(-1);
+    }
     return out;
 }
 
@@ -360,6 +419,27 @@ void FaultMatrix::cell()
         if (lasting)
             QVERIFY2(out.lines < 0x30, qPrintable(QString::number(out.lines)));
         break;
+    case Operation::GainSweep: {
+        const SweepResult &sweep = out.sweep;
+        const QString said = QStringLiteral("%1 / %2 / %3").arg(sweep.failure, sweep.restoreFailure).arg(out.gainAfter);
+        QVERIFY2(!out.result, qPrintable(said)); // the try the fault hit failed
+        QVERIFY(sweep.originalRead);
+        QCOMPARE(sweep.original, SweepOriginal);
+        if (sweep.restored) {
+            // Never said while the drive holds another value.
+            QCOMPARE(out.gainAfter, SweepOriginal);
+        } else {
+            QCOMPARE(sweep.restoreFailure,
+                     QStringLiteral("the original value %1 of parameter 20 could not be written back").arg(SweepOriginal));
+            QVERIFY2(out.restoredLater, "restoreGain did not put 20 back once the drive answered again");
+        }
+        // A reply lost once leaves the drive answering: the sweep puts the gain back itself.
+        if (!lasting)
+            QVERIFY2(sweep.restored, qPrintable(said));
+        QCOMPARE(out.gainAtEnd, SweepOriginal);
+        QCOMPARE(out.commandAtEnd, 0);
+        break;
+    }
     }
     if (!out.onlineAfter)
         QCOMPARE(out.driveTypeAfter, offline);

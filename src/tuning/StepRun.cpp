@@ -14,7 +14,7 @@ namespace
 {
 // Reads of the measured quantity in a row that must lie in the band before the step.
 constexpr int SettledReads = 3;
-// Time between those reads.
+// Least time from one of those reads to the next.
 constexpr qint64 SettleReadGapUs = 2000;
 // The recorder needs the samples before its trigger before a crossing counts.
 constexpr qint64 ArmMarginUs = 5000;
@@ -141,13 +141,15 @@ bool StepRun::settle(const StepRequest &request, double level)
     const qint64 end = clock.nowUs() + qint64(request.settleTimeoutMs) * 1000;
     int inBand = 0;
     while (clock.nowUs() < end) {
+        const qint64 readStart = clock.nowUs();
         const ReadResult value = m_link.ReadParameter(axis(), measured);
         if (!value.isValue())
             return false;
         inBand = std::abs(unitsOf(measured, value.toInt()) - level) <= band ? inBand + 1 : 0;
         if (inBand >= SettledReads)
             return true;
-        if (!wait(SettleReadGapUs))
+        // The gap runs from the read's start: a slow line's read already spans it.
+        if (!wait(std::max<qint64>(0, readStart + SettleReadGapUs - clock.nowUs())))
             return false;
     }
     return false;
@@ -331,8 +333,14 @@ bool StepRun::restoreGain(int parameter, int original)
             continue;
         write(parameter, original);
         const ReadResult back = m_link.ReadParameter(axis(), parameter);
-        if (back.isValue() && back.toInt() == original)
+        if (back.isValue() && back.toInt() == original) {
+            // A stop the drive did not answer may have left the command at a step's level:
+            // the drive must not come back turning the motor.
+            const ReadResult command = m_link.ReadParameter(axis(), CommandParameter);
+            if (command.isValue() && command.toInt() != 0)
+                write(CommandParameter, 0);
             return true;
+        }
     }
     return false;
 }

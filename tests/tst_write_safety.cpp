@@ -41,32 +41,6 @@ void RegisterWindows(Rig &r)
     shell.registerWindow(WindowKind::Download, [&shell](int) { return new Monitor(shell, WindowRowOf(WindowKind::Download)); });
 }
 
-// Runs a download of a small program into the drive's loader and does what the person
-// tries in another window while it runs; the download itself must end well.
-void DuringDownload(Rig &r, const std::function<void()> &attempt)
-{
-    QByteArray image = ProgramImage::Pattern(0x2400, 31);
-    ProgramImage::Stamp(image, 2020);
-    const QString binary = r.folder.filePath(u"prog.bin"_s);
-    const QString hex = r.folder.filePath(u"prog.hex"_s);
-    QVERIFY(ProgramImage::WriteFile(binary, image));
-    QVERIFY(ProgramImage::Objcopy(binary, hex).isEmpty());
-    auto *monitor = qobject_cast<Monitor *>(r.shell.openWindow(WindowKind::Download));
-    QVERIFY(monitor && monitor->Form_Load());
-    Child<QLineEdit>(monitor, u"TxtFileName"_s)->setText(hex);
-    bool tried = false;
-    QTimer::singleShot(20, [&] {
-        if (r.state.flags.DownloadInProgress) {
-            tried = true;
-            attempt();
-        }
-    });
-    QTest::mouseClick(Child<QPushButton>(monitor, u"ButtonTransfer"_s), Qt::LeftButton);
-    r.person.messages.append({monitor->statusText(), u"download"_s, PersonService::Icon::None, PersonService::Buttons::Ok});
-    QVERIFY2(tried, "the attempt came only after the transfer");
-    QCOMPARE(monitor->statusText(), u"Transfer successfully ended"_s);
-}
-
 QLineEdit *EditorBox(QWidget *editor, int row)
 {
     return Child<QLineEdit>(editor, u"TxtParameterDec_%1"_s.arg(row));

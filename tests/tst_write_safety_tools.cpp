@@ -2,7 +2,8 @@
 // against every way a write can go wrong on the line (see WriteSafetyMatrix.h): motor
 // setup's "&OK", the Hiperface position clear, the setup tool's Go and Store, the
 // calibration's START, the sine/cosine tool's factor, the automatic command's run and
-// stop, the download window's transfer, vantorctl's download and its step and sweep.
+// stop, the download window's transfer, vantorctl's download and its step and sweep,
+// the step response window's Step, Sweep and Store.
 #include "Controls.h"
 #include "ProgramImage.h"
 #include "WriteSafetyMatrix.h"
@@ -14,11 +15,13 @@
 #include "setup/ui/SINCOSAD.h"
 #include "setup/ui/SetupForm.h"
 #include "shell/ui/WindowTable.h"
+#include "tuning/ui/StepResponse.h"
 
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QComboBox>
 #include <QRadioButton>
 #include <QTimer>
 
@@ -441,11 +444,97 @@ Writer CliStepWriter(bool sweep)
     return w;
 }
 
+// --- the step response window: a step of the speed loop from 10 to 50 RPM, the gain
+// sweep of 20 over 900 and 1000, and "Store" of a try's gains.
+enum class StepButton { Step, Sweep, Store };
+
+StepResponse *StepWindow(Rig &r)
+{
+    return qobject_cast<StepResponse *>(r.shell.findWindow(WindowKind::StepResponse));
+}
+
+QString StepMessage(Rig &r)
+{
+    return Child<QLabel>(StepWindow(r), u"LblMessage"_s)->text();
+}
+
+Writer StepWindowWriter(StepButton button)
+{
+    static const char *const names[] = {"step response Step", "step response Sweep", "step response Store"};
+    static const char *const buttons[] = {"ButtonStep", "ButtonSweep", "ButtonStore"};
+    Writer w;
+    w.name = QString::fromLatin1(names[int(button)]);
+    w.cells = {Cell::Healthy, Cell::RequestLost, Cell::AckLost, Cell::Silent, Cell::Vanish, Cell::DuringDownload};
+    if (button != StepButton::Store)
+        w.cells << Cell::BadInput;
+    const QString name = QString::fromLatin1(buttons[int(button)]);
+    w.prepare = [button](Rig &r) {
+        RegisterWindows(r);
+        TestShell &shell = r.shell;
+        shell.registerWindow(WindowKind::StepResponse,
+                             [&shell](int) { return new StepResponse(shell, WindowRowOf(WindowKind::StepResponse)); });
+        r.aimed = r.value(20);
+        auto *window = Open<StepResponse>(r, WindowKind::StepResponse);
+        if (!window || !r.sim.setParameter(1, 27, 0))
+            return false;
+        Child<QLineEdit>(window, u"TextFrom"_s)->setText(u"10"_s);
+        Child<QLineEdit>(window, u"TextTo"_s)->setText(u"50"_s);
+        auto *timeBase = Child<QComboBox>(window, u"ComboTimeBase"_s);
+        timeBase->setCurrentIndex(timeBase->findData(3));
+        Child<QLineEdit>(window, u"TextSweep"_s)->setText(u"20: 900, 1000"_s);
+        if (button != StepButton::Store)
+            return true;
+        // A try made with a gain that is not the stored one, which then goes back: Store
+        // writes the try's (a restart of the drive would bring back the stored one).
+        r.aimed += 77;
+        if (!r.sim.setParameter(1, 20, r.aimed))
+            return false;
+        Click(window, u"ButtonStep"_s);
+        return window->tries().count() == 1 && r.sim.setParameter(1, 20, r.aimed - 77);
+    };
+    w.act = [name](Rig &r) {
+        QVERIFY(r.fault());
+        Click(StepWindow(r), name);
+    };
+    w.actBad = [button, name](Rig &r) {
+        if (button == StepButton::Sweep)
+            Child<QLineEdit>(StepWindow(r), u"TextSweep"_s)->setText(u"25: 1, 2"_s); // not a gain
+        else
+            Child<QLineEdit>(StepWindow(r), u"TextTo"_s)->setText(u"99999"_s); // above the maximum speed
+        Click(StepWindow(r), name);
+    };
+    w.actMidDownload = [name](Rig &r) { DuringDownload(r, [&] { Click(StepWindow(r), name); }); };
+    switch (button) {
+    case StepButton::Step:
+        // The command reached the drive and ends at 0; a try is shown only when it was measured.
+        w.driveTook = [](Rig &r) {
+            const QStringList commands = r.lineWrites().filter(u"50:"_s);
+            return commands.size() > commands.count(u"50:0"_s) && r.value(50) == 0;
+        };
+        w.claimsDone = [](Rig &r) { return StepWindow(r)->tries().count() > 0; };
+        break;
+    case StepButton::Sweep:
+        // A value of the sweep reached the drive, and the original gain is back.
+        w.driveTook = [](Rig &r) {
+            return r.lineWrites().contains(u"20:900"_s) && r.value(20) == r.aimed && r.value(50) == 0;
+        };
+        w.claimsDone = [](Rig &r) { return StepMessage(r).startsWith(u"Sweep done"_s); };
+        break;
+    case StepButton::Store:
+        w.driveTook = [](Rig &r) { return r.value(20) == r.aimed; };
+        w.claimsDone = [](Rig &r) { return StepMessage(r).contains(u"written and stored"_s); };
+        break;
+    }
+    w.driveState = [](Rig &r) { return u"20=%1 (aimed %2), 50=%3"_s.arg(r.value(20)).arg(r.aimed).arg(r.value(50)); };
+    return w;
+}
+
 QList<Writer> Writers()
 {
     return {MotorWriter(),       PositionClearWriter(), SetupGoWriter(),  SetupStoreWriter(),
             CalibrationWriter(), SineCosineWriter(),    AutoWriter(false), AutoWriter(true),
-            DownloadWriter(),    CliDownloadWriter(),   CliStepWriter(false), CliStepWriter(true)};
+            DownloadWriter(),    CliDownloadWriter(),   CliStepWriter(false), CliStepWriter(true),
+            StepWindowWriter(StepButton::Step), StepWindowWriter(StepButton::Sweep), StepWindowWriter(StepButton::Store)};
 }
 } // namespace
 

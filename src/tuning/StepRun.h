@@ -152,12 +152,14 @@ public:
     // Runs at every waiting point (a window's events).
     void setEventPump(std::function<void()> pump) { m_pump = std::move(pump); }
 
+    // The checks before anything is written (online, digital mode, the loop, the
+    // levels within the drive's limits); empty when a try may go on.
+    QString refusal(const StepRequest &request, StepTry &result);
+
 private:
     StepTry runTry(const StepRequest &request);
     // Waits, letting the pump run; false when an abort came.
     bool wait(qint64 us);
-    // The checks before anything is written; empty when the try may go on.
-    QString refusal(const StepRequest &request, StepTry &result);
     bool write(int parameter, int value);
     // Online, identified again when it was not.
     bool online();

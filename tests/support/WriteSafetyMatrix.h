@@ -6,16 +6,21 @@
 // one simulator a cell. A cell is judged from the simulator's side: what the drive
 // holds, which write requests reached it, what the person was told, and whether the
 // writer shows as done what the drive did not take.
+#include "Controls.h"
 #include "CtlProcess.h"
+#include "ProgramImage.h"
 #include "PtyWorld.h"
 #include "core/Profile.h"
+#include "download/ui/Monitor.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMetaType>
 #include <QProcess>
+#include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -313,6 +318,32 @@ private:
 
     std::map<QString, std::map<int, QString>> m_table;
 };
+
+// Runs a download of a small program into the drive's loader and does what the person
+// tries in another window while it runs; the download itself must end well.
+inline void DuringDownload(Rig &r, const std::function<void()> &attempt)
+{
+    QByteArray image = ProgramImage::Pattern(0x2400, 31);
+    ProgramImage::Stamp(image, 2020);
+    const QString binary = r.folder.filePath(QStringLiteral("prog.bin"));
+    const QString hex = r.folder.filePath(QStringLiteral("prog.hex"));
+    QVERIFY(ProgramImage::WriteFile(binary, image));
+    QVERIFY(ProgramImage::Objcopy(binary, hex).isEmpty());
+    auto *monitor = qobject_cast<Monitor *>(r.shell.openWindow(WindowKind::Download));
+    QVERIFY(monitor && monitor->Form_Load());
+    Child<QLineEdit>(monitor, QStringLiteral("TxtFileName"))->setText(hex);
+    bool tried = false;
+    QTimer::singleShot(20, [&] {
+        if (r.state.flags.DownloadInProgress) {
+            tried = true;
+            attempt();
+        }
+    });
+    QTest::mouseClick(Child<QPushButton>(monitor, QStringLiteral("ButtonTransfer")), Qt::LeftButton);
+    r.person.messages.append({monitor->statusText(), QStringLiteral("download"), PersonService::Icon::None, PersonService::Buttons::Ok});
+    QVERIFY2(tried, "the attempt came only after the transfer");
+    QCOMPARE(monitor->statusText(), QStringLiteral("Transfer successfully ended"));
+}
 
 // Types into a box and presses Enter (an empty text: the box emptied first).
 inline void TypeAndEnter(QLineEdit *box, const QString &text)

@@ -317,15 +317,28 @@ std::optional<StepRequest> StepResponse::requestFromControls()
     return request;
 }
 
+bool StepResponse::lineFree()
+{
+    PersonService &person = m_shell.person();
+    if (m_shell.link().reserved()) {
+        person.showMessage(QStringLiteral("A program download is running: nothing else is sent to the drive until it ends."),
+                           QStringLiteral("Warning"), PersonService::Icon::Stop);
+        return false;
+    }
+    if (!m_shell.state().session.DriveOnline) {
+        person.showMessage(QStringLiteral("Drive not online !"), QStringLiteral("Warning"), PersonService::Icon::Exclamation);
+        return false;
+    }
+    return true;
+}
+
 bool StepResponse::readyToMove(const StepRequest &request)
 {
     AppState &state = m_shell.state();
     DriveLink &link = m_shell.link();
     PersonService &person = m_shell.person();
-    if (!state.session.DriveOnline) {
-        person.showMessage(QStringLiteral("Drive not online !"), QStringLiteral("Warning"), PersonService::Icon::Exclamation);
+    if (!lineFree())
         return false;
-    }
     const ReadResult mode = link.ReadParameter(state.session.AxisNumber, StepRun::ModeParameter);
     if (!mode.isValue()) {
         person.showMessage(QStringLiteral("The command mode (parameter 27) could not be read."), QStringLiteral("Warning"),
@@ -348,6 +361,13 @@ bool StepResponse::readyToMove(const StepRequest &request)
                                QStringLiteral("Warning"), PersonService::Icon::Exclamation);
             return false;
         }
+    }
+    // The loop and the levels are checked before the person is asked to let the motor move.
+    StepTry check;
+    if (const QString refused = m_run->refusal(request, check); !refused.isEmpty()) {
+        person.showMessage(QStringLiteral("Step refused, nothing written: %1.").arg(refused), QStringLiteral("Step response"),
+                           PersonService::Icon::Exclamation);
+        return false;
     }
     if (!m_moveAccepted) {
         const QString unit = StepTries::Unit(request.loop);
@@ -523,8 +543,11 @@ void StepResponse::ButtonStore_Click()
     PersonService &person = m_shell.person();
     const StepTries::Entry &entry = m_tries.at(index);
     const QString gains = StepTries::GainsText(entry.step);
-    if (!state.session.DriveOnline) {
-        person.showMessage(QStringLiteral("Drive not online !"), QStringLiteral("Warning"), PersonService::Icon::Exclamation);
+    if (!lineFree())
+        return;
+    if (m_pendingRestore) {
+        person.showMessage(QStringLiteral("Write the original gain back first."), QStringLiteral("Step response"),
+                           PersonService::Icon::Exclamation);
         return;
     }
     if (person.showMessage(QStringLiteral("Write the gains of %1 (%2) into the drive and store its parameters in its "

@@ -65,6 +65,8 @@ protected:
 private:
     // The request the controls describe; empty, after saying why, when they do not.
     std::optional<StepRequest> requestFromControls();
+    // Not held by a download, and the drive online; else says why.
+    bool lineFree();
     // Online, in digital mode (asked as the automatic command asks), the motor's move
     // accepted once; false when the person or the drive says no.
     bool readyToMove(const StepRequest &request);

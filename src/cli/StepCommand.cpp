@@ -125,21 +125,12 @@ int Step(Session &s, const CommandLine &line)
         if (!(request.bandPercent > 0 && request.bandPercent <= 50))
             throw UsageError{QStringLiteral("--band: expected a share above 0 and at most 50 %")};
     }
-    std::optional<std::pair<int, QVector<int>>> sweep;
+    std::optional<SweepList> sweep;
     if (line.has(QStringLiteral("sweep"))) {
-        const QString text = line.value(QStringLiteral("sweep"));
-        const int equals = text.indexOf(u'=');
-        if (equals <= 0)
-            throw UsageError{QStringLiteral("--sweep: expected PARAMETER=VALUE,VALUE,..., e.g. 20=80,100,120")};
-        const int parameter = ParseInteger(text.left(equals), 0, 207, QStringLiteral("--sweep parameter"));
-        if (!StepRun::GainParameters(request.loop).contains(parameter))
-            throw UsageError{QStringLiteral("--sweep: parameter %1 is not a gain of the %2 loop (%3)")
-                                 .arg(parameter).arg(loop)
-                                 .arg(request.loop == StepLoop::Speed ? QStringLiteral("20, 21, 22") : QStringLiteral("6, 7, 8"))};
-        QVector<int> values;
-        for (const QString &value : text.mid(equals + 1).split(u','))
-            values.append(ParseInteger(value.trimmed(), 0, 32767, QStringLiteral("--sweep value")));
-        sweep = std::make_pair(parameter, values);
+        QString error;
+        sweep = StepRun::ParseSweep(line.value(QStringLiteral("sweep")), request.loop, error);
+        if (!sweep)
+            throw UsageError{QStringLiteral("--sweep: %1").arg(error)};
     }
 
     if (const int status = s.connect())
@@ -190,7 +181,7 @@ int Step(Session &s, const CommandLine &line)
         return Success;
     }
 
-    const SweepResult result = run.sweep(request, sweep->first, sweep->second);
+    const SweepResult result = run.sweep(request, sweep->parameter, sweep->values);
     if (s.json()) {
         QJsonArray rows;
         for (const SweepRow &row : result.rows) {

@@ -4,6 +4,8 @@
 // runs nothing else reaches the drive; the tries come back with the layout.
 #include "Controls.h"
 #include "PtyWorld.h"
+#include "auto/ui/Auto.h"
+#include "setup/ui/SCHEMA.h"
 #include "shell/ui/WindowTable.h"
 #include "tuning/ui/StepResponse.h"
 
@@ -85,6 +87,7 @@ private slots:
     void abortEndsTheSweepWithTheGainBack();
     void nothingElseReachesTheDriveDuringAStep();
     void triesAreExportedAndComeBackWithTheLayout();
+    void openedFromTheLoopDiagramAndTheAutomaticCommand();
 };
 
 void tst_tuning_step_window::stepsAreKeptWithTheirGains()
@@ -322,6 +325,26 @@ void tst_tuning_step_window::triesAreExportedAndComeBackWithTheLayout()
     // The figures are measured again from the saved samples.
     QCOMPARE(again->tries().at(1).step.figures.riseTime.value, rise);
     QCOMPARE(Child<QTableWidget>(again, u"TableTries"_s)->rowCount(), 2);
+}
+
+void tst_tuning_step_window::openedFromTheLoopDiagramAndTheAutomaticCommand()
+{
+    StepWindowWorld w;
+    QVERIFY(w.open());
+    w.window->closeWindow();
+    QTRY_VERIFY(!w.shell.findWindow(WindowKind::StepResponse));
+    w.shell.registerWindow(WindowKind::LoopDiagram, [&w](int) { return new SCHEMA(w.shell, WindowRowOf(WindowKind::LoopDiagram)); });
+    w.shell.registerWindow(WindowKind::AutomaticCommand,
+                           [&w](int) { return new Auto(w.shell, WindowRowOf(WindowKind::AutomaticCommand)); });
+    for (const WindowKind kind : {WindowKind::LoopDiagram, WindowKind::AutomaticCommand}) {
+        QWidget *from = w.shell.openWindow(kind);
+        QVERIFY(from);
+        QTest::mouseClick(Child<QPushButton>(from, u"ButtonStepResponse"_s), Qt::LeftButton);
+        auto *opened = qobject_cast<StepResponse *>(w.shell.findWindow(WindowKind::StepResponse));
+        QVERIFY(opened);
+        opened->closeWindow();
+        QTRY_VERIFY(!w.shell.findWindow(WindowKind::StepResponse));
+    }
 }
 
 QTEST_MAIN(tst_tuning_step_window)

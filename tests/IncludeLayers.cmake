@@ -7,20 +7,21 @@ endif()
 
 # Lowest first: the process-wide core, the drive link, the parameter catalogue, the
 # application model, the feature models, the tuning assistant (it records through the
-# scope), the command-line twin, the window kit, the windows (those of the second
+# scope) and the report's PDF writer (QtGui over the report's model), the command-line twin, the window kit, the windows (those of the second
 # group stand on those of the first, the tuning window on the scope's), the main
 # window, and the programs' main files.
 set(rank_core 0)
 set(rank_link 1)
 set(rank_params 2)
 set(rank_app 3)
-foreach(folder views files scope setup auto download diag connection)
+foreach(folder views files scope setup auto download diag connection report)
   set(rank_${folder} 4)
 endforeach()
 set(rank_tuning 5)
+set(rank_report/print 5)
 set(rank_cli 6)
 set(rank_kit/ui 7)
-foreach(folder views files connection auto download)
+foreach(folder views files connection auto download report)
   set(rank_${folder}/ui 8)
 endforeach()
 foreach(folder editor scope setup diag)

@@ -132,7 +132,7 @@ private slots:
         for (int n = 0; n < ParameterCatalogue::Count; ++n)
             defined += world.state.catalogue.isDefined(n) ? 1 : 0;
         QVERIFY(rows >= defined); // a parameter of two adjust groups is listed in the first only
-        QCOMPARE(content->differenceCount, 1);
+        QCOMPARE(content->differenceCount, 2); // 23, and 20 written since the save
         QVERIFY(content->notStoredCount >= 1);
 
         const QString pdf = world.folder.filePath(u"report.pdf"_s);
@@ -164,7 +164,7 @@ private slots:
         // The changed parameter: marked, with the file's value beside it.
         const QRegularExpression differs(u"^\\s*23\\s.*\\s%1\\s.*differs\\s+\\S"_s.arg(before + 100), QRegularExpression::MultilineOption);
         QVERIFY(all.contains(differs));
-        const QRegularExpression notStored(u"^\\s*20\\s.*\\s5\\s+not stored"_s, QRegularExpression::MultilineOption);
+        const QRegularExpression notStored(u"^\\s*20\\s.*\\s5\\s+differs, not stored\\s+800"_s, QRegularExpression::MultilineOption);
         QVERIFY(all.contains(notStored));
         QVERIFY(all.contains(u"Note alpha after tuning"_s));
         QVERIFY(all.contains(u"Note beta final gains"_s));

@@ -317,20 +317,20 @@ QString Html(const ReportContent &c, const std::function<QString(int)> &imageSou
                         "table { border-collapse: collapse; }\n"
                         "table.params { width: 100%; }\n"
                         "table.params th { background: #dde3ea; text-align: left; }\n"
-                        "th, td { padding: 1pt 4pt; vertical-align: top; }\n"
-                        "table.identity th { text-align: left; font-weight: bold; padding-right: 12pt; }\n"
+                        "th, td { padding: 1px 6px; vertical-align: top; }\n"
+                        "table.identity th { text-align: left; font-weight: bold; padding-right: 16px; }\n"
                         "td.num { text-align: right; }\n"
                         "td.mark { color: #b00000; font-weight: bold; }\n"
                         "p.fileonly { color: #b00000; font-weight: bold; }\n"
                         "table.sign { width: 100%; margin-top: 8pt; }\n"
-                        "table.sign td { padding: 14pt 4pt 2pt 4pt; border-bottom: 1px solid #000; }\n"
+                        "table.sign td { padding: 18px 6px 2px 6px; border-bottom: 1px solid #000; }\n"
                         "</style>\n</head>\n<body>\n")
              .arg(Esc(Title));
     h += QStringLiteral("<h1>%1</h1>\n").arg(Esc(Title));
     if (!c.fromFileOnly.isEmpty())
         h += QStringLiteral("<p class=\"fileonly\">%1: %2</p>\n").arg(Esc(FileOnlyText), Esc(c.fromFileOnly));
 
-    h += QStringLiteral("<table class=\"identity\">\n");
+    h += QStringLiteral("<table class=\"identity\" cellpadding=\"2\" cellspacing=\"0\">\n");
     h += KeyRow(QStringLiteral("Drive type"), c.driveType);
     h += KeyRow(QStringLiteral("Serial number"), c.serialNumber);
     h += KeyRow(QStringLiteral("Firmware"), c.firmware);
@@ -352,7 +352,7 @@ QString Html(const ReportContent &c, const std::function<QString(int)> &imageSou
         h += QStringLiteral("<p>Not known: no drive was read.</p>\n");
     } else {
         const QString none = QStringLiteral("none");
-        h += QStringLiteral("<table class=\"identity\">\n");
+        h += QStringLiteral("<table class=\"identity\" cellpadding=\"2\" cellspacing=\"0\">\n");
         h += KeyRow(QStringLiteral("Alarms"), c.alarms.isEmpty() ? none : c.alarms.join(QStringLiteral(", ")));
         h += KeyRow(QStringLiteral("Status bits"), c.statusBits.isEmpty() ? none : c.statusBits.join(QStringLiteral(", ")));
         h += KeyRow(QStringLiteral("Motor turns"), c.motorTurns);
@@ -374,8 +374,10 @@ QString Html(const ReportContent &c, const std::function<QString(int)> &imageSou
                  .arg(c.notStoredCount);
     h += QStringLiteral("</p>\n");
     for (const ReportGroup &group : c.groups) {
-        h += QStringLiteral("<h3>%1</h3>\n<table class=\"params\">\n<thead><tr><th>No.</th><th>Name</th><th>Value</th>"
-                            "<th>Unit</th><th>Raw</th><th>Mark</th><th>Reference</th></tr></thead>\n<tbody>\n")
+        h += QStringLiteral("<h3>%1</h3>\n<table class=\"params\" cellpadding=\"3\" cellspacing=\"0\">\n<thead><tr>"
+                            "<th width=\"6%\">No.</th><th width=\"31%\">Name</th><th width=\"10%\">Value</th>"
+                            "<th width=\"9%\">Unit</th><th width=\"8%\">Raw</th><th width=\"20%\">Mark</th>"
+                            "<th width=\"16%\">Reference</th></tr></thead>\n<tbody>\n")
                  .arg(Esc(group.title));
         for (const ReportRow &row : group.rows) {
             QStringList marks;
@@ -403,7 +405,7 @@ QString Html(const ReportContent &c, const std::function<QString(int)> &imageSou
         }
     }
 
-    h += QStringLiteral("<h2>Signatures</h2>\n<table class=\"sign\">\n"
+    h += QStringLiteral("<h2>Signatures</h2>\n<table class=\"sign\" cellpadding=\"4\" cellspacing=\"0\" width=\"100%\">\n"
                         "<tr><th>Commissioning engineer</th><th>Customer</th></tr>\n");
     h += QStringLiteral("<tr><td>Name: %1</td><td>Name: %2</td></tr>\n").arg(Esc(c.engineer), Esc(c.customer));
     h += QStringLiteral("<tr><td>Date:</td><td>Date:</td></tr>\n"

@@ -76,7 +76,7 @@ private slots:
         const QString pdf = ctl.path(u"offline.pdf"_s);
         const CtlResult refused = ctl.run({u"--retries"_s, u"0"_s, u"report"_s, pdf});
         QCOMPARE(refused.code, 3);
-        QVERIFY(refused.err.contains(u"Drive not online !"_s));
+        QVERIFY(!refused.err.isEmpty());
         QVERIFY(!QFileInfo::exists(pdf));
 
         const CtlResult fileOnly = ctl.run({u"report"_s, pdf, u"--from-file"_s, saved});

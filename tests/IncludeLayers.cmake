@@ -7,7 +7,8 @@ endif()
 
 # Lowest first: the process-wide core, the drive link, the parameter catalogue, the
 # application model, the feature models, the tuning assistant (it records through the
-# scope), the command-line twin, the window kit, the windows (those of the second
+# scope) and the commissioning report (it reads what the feature models know), the
+# report's PDF writer (QtGui over the report), the command-line twin, the window kit, the windows (those of the second
 # group stand on those of the first, the tuning window on the scope's), the main
 # window, and the programs' main files.
 set(rank_core 0)
@@ -18,17 +19,19 @@ foreach(folder views files scope setup auto download diag connection)
   set(rank_${folder} 4)
 endforeach()
 set(rank_tuning 5)
-set(rank_cli 6)
-set(rank_kit/ui 7)
-foreach(folder views files connection auto download)
-  set(rank_${folder}/ui 8)
-endforeach()
-foreach(folder editor scope setup diag)
+set(rank_report 5)
+set(rank_report/print 6)
+set(rank_cli 7)
+set(rank_kit/ui 8)
+foreach(folder views files connection auto download report)
   set(rank_${folder}/ui 9)
 endforeach()
-set(rank_tuning/ui 10)
-set(rank_shell/ui 11)
-set(rank_. 12)
+foreach(folder editor scope setup diag)
+  set(rank_${folder}/ui 10)
+endforeach()
+set(rank_tuning/ui 11)
+set(rank_shell/ui 12)
+set(rank_. 13)
 
 # The folder of a path relative to SOURCE_DIR: "scope/ui/Oscillo.h" -> "scope/ui".
 function(folder_of path out)

@@ -3,6 +3,7 @@
 #include "cli/DownloadCommand.h"
 #include "cli/DriveCommands.h"
 #include "cli/ParameterCommands.h"
+#include "cli/ReportCommand.h"
 #include "cli/ScopeCommands.h"
 #include "cli/StepCommand.h"
 
@@ -50,6 +51,24 @@ const QList<Command> &Commands()
                         "  Param.64 and above are read-only (status, alarms, measured values) and never\n"
                         "  written.\n"
                         "  --yes  go on when the file lacks a parameter (otherwise the recall stops)\n")},
+        {QStringLiteral("report"), MakeReport,
+         {QStringLiteral("html"), QStringLiteral("reference"), QStringLiteral("from-file"), QStringLiteral("customer"),
+          QStringLiteral("machine"), QStringLiteral("engineer")},
+         {},
+         QStringLiteral("  report FILE.pdf [--html FILE.html] [--reference FILE.VRX]\n"
+                        "                                the commissioning report of the drive\n"),
+         QStringLiteral("vantorctl [OPTIONS] report FILE.pdf [--html FILE.html] [--reference FILE.VRX]\n"
+                        "                          [--from-file FILE.VRX] [--customer TEXT] [--machine TEXT]\n"
+                        "  Writes the commissioning report: the drive's identity, its state (alarms,\n"
+                        "  status, motor, heatsink), every defined parameter read in one list read with\n"
+                        "  value, unit and raw word, grouped as the adjust groups, and signature lines.\n"
+                        "  The page is A4, or Letter in a US locale. Nothing is written to the drive.\n"
+                        "  --html       the same report as one self-contained HTML file\n"
+                        "  --reference  marks the parameters that differ from this parameter file\n"
+                        "  --from-file  no drive: the report of this parameter file alone, marked so\n"
+                        "               on every page\n"
+                        "  --customer, --machine, --engineer  override the names the window program\n"
+                        "               remembered (settings file section REPORT)\n")},
         {QStringLiteral("scope"), Scope,
          {QStringLiteral("ch1"), QStringLiteral("ch2"), QStringLiteral("time"), QStringLiteral("trigger"), QStringLiteral("csv"),
           QStringLiteral("timeout"), QStringLiteral("shift1"), QStringLiteral("shift2")},

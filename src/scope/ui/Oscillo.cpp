@@ -22,6 +22,7 @@
 #include "scope/ui/ScopeWidgets.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QPushButton>
@@ -144,6 +145,7 @@ void Oscillo::buildButtons()
     m_recallTrace = button("ButtonRecallTrace", QStringLiteral("&Recall Traces"));
     m_saveConfig = button("ButtonSaveConfig", QStringLiteral("Save &Config."));
     m_print = button("ButtonPrint", QStringLiteral("&Print"));
+    m_addToReport = button("ButtonAddToReport", QStringLiteral("A&dd to report"));
     m_singleShot->setStyleSheet(QStringLiteral(
         "QPushButton { background: #2f6fd6; color: white; font-weight: bold; border: 1px solid #2458ad; "
         "border-radius: 4px; padding: 2px 6px; } QPushButton:hover { background: #3a7ae0; }"
@@ -160,6 +162,7 @@ void Oscillo::buildButtons()
     connect(m_recallTrace, &QPushButton::clicked, this, &Oscillo::ButtonRecallTrace_Click);
     connect(m_saveConfig, &QPushButton::clicked, this, &Oscillo::ButtonSaveConfig_Click);
     connect(m_print, &QPushButton::clicked, this, &Oscillo::ButtonPrint_Click);
+    connect(m_addToReport, &QPushButton::clicked, this, &Oscillo::ButtonAddToReport_Click);
 }
 
 void Oscillo::connectModels()
@@ -313,15 +316,16 @@ void Oscillo::Form_Resize()
         const int buttonsTop = gaugeTop + GaugeHeight + ButtonBoxGap;
         const int buttonsWidth = GraphLeft + graphWidth - ColumnLeft;
         setGeometryTwips(m_buttons, ColumnLeft, buttonsTop, buttonsWidth, ButtonBoxHeight);
-        // Two rows of four buttons across the box.
-        const QList<QPushButton *> rows[2] = {{m_singleShot, m_continuous, m_advanced, m_exit},
-                                              {m_storeTrace, m_recallTrace, m_saveConfig, m_print}};
+        // Two rows of five buttons across the box.
+        const QList<QPushButton *> rows[2] = {{m_singleShot, m_continuous, m_advanced, nullptr, m_exit},
+                                              {m_storeTrace, m_recallTrace, m_saveConfig, m_print, m_addToReport}};
         const int gap = px(60);
         const int boxWidth = px(buttonsWidth);
-        const int buttonWidth = (boxWidth - 3 * gap) / 4;
+        const int buttonWidth = (boxWidth - 4 * gap) / 5;
         for (int r = 0; r < 2; ++r) {
-            for (int i = 0; i < 4; ++i)
-                rows[r][i]->setGeometry(i * (buttonWidth + gap), px(30 + r * 330), buttonWidth, px(300));
+            for (int i = 0; i < 5; ++i)
+                if (rows[r][i])
+                    rows[r][i]->setGeometry(i * (buttonWidth + gap), px(30 + r * 330), buttonWidth, px(300));
         }
         m_commands->placeWaitNotice(m_graphPanel->graphGeometry());
     } else if (m_firstLayout) {
@@ -414,6 +418,28 @@ void Oscillo::ButtonContinous_Click()
     m_acquisition->ButtonContinous_Click(m_continuous->isChecked());
     m_continuous->setChecked(m_acquisition->continuousDown());
     m_continuous->setEnabled(m_acquisition->continuousEnabled());
+}
+
+void Oscillo::ButtonAddToReport_Click()
+{
+    // The picture as exported, with the trigger settings (or the statistics) beside it.
+    const ScopePicture p = picture();
+    PrintChoices choices;
+    choices.trigger = true;
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    RenderScopePicture(p, choices, 150).save(&buffer, "PNG");
+    QStringList settings;
+    for (int c = 0; c < 2; ++c)
+        settings << QStringLiteral("Channel %1: %2  %3").arg(c + 1).arg(p.channelText[c].trimmed(), p.unitText[c].trimmed());
+    settings << QStringLiteral("Time base: %1").arg(p.timeBaseText.trimmed());
+    if (p.triggerOn)
+        settings << QStringLiteral("Trigger: channel %1, %2 edge, level %3, position %4")
+                        .arg(p.triggerChannel)
+                        .arg(p.positiveEdge ? QStringLiteral("rising") : QStringLiteral("falling"), p.levelText.trimmed(),
+                             p.positionText.trimmed());
+    m_shell.reportPictures().add({QStringLiteral("Scope"), settings.join(QLatin1Char('\n')), png, {}});
 }
 
 void Oscillo::ButtonExit_Click()

@@ -55,6 +55,8 @@ public:
     void ButtonRecallTrace_Click();
     void ButtonSaveConfig_Click();
     void ButtonPrint_Click();
+    // The scope's picture and settings into the commissioning report's list.
+    void ButtonAddToReport_Click();
     // Ctrl+C: the traces as tab-separated rows (time, channel 1, channel 2) on the clipboard.
     void CopyTraces();
     void ButtonEnterDefault_Click();
@@ -120,6 +122,7 @@ private:
     QPushButton *m_recallTrace = nullptr;
     QPushButton *m_saveConfig = nullptr;
     QPushButton *m_print = nullptr;
+    QPushButton *m_addToReport = nullptr;
 
     QSize m_graphSizeAtLoad; // twips
     QSize m_lastGraphSize;   // twips

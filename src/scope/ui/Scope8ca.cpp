@@ -12,6 +12,7 @@
 #include "views/ui/BITEDIT.h"
 
 #include <QAction>
+#include <QBuffer>
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -120,11 +121,13 @@ void Scope8ca::buildControls()
     m_recall = button("ButtonRecallTrace", QStringLiteral("&Recall Traces"));
     m_store = button("ButtonStoreTrace", QStringLiteral("Sto&re Traces"));
     m_print = button("ButtonPrint", QStringLiteral("&Print"));
+    m_addToReport = button("ButtonAddToReport", QStringLiteral("A&dd to report"));
     m_exit = button("ButtonExit", QStringLiteral("&Exit"));
     connect(m_read, &QPushButton::clicked, this, &Scope8ca::ButtonRead_Click);
     connect(m_recall, &QPushButton::clicked, this, &Scope8ca::ButtonRecallTrace_Click);
     connect(m_store, &QPushButton::clicked, this, &Scope8ca::ButtonStoreTrace_Click);
     connect(m_print, &QPushButton::clicked, this, &Scope8ca::ButtonPrint_Click);
+    connect(m_addToReport, &QPushButton::clicked, this, &Scope8ca::ButtonAddToReport_Click);
     connect(m_exit, &QPushButton::clicked, this, &Scope8ca::ButtonExit_Click);
 
     // Hovering and dragging end when the pointer leaves the graph for the rest of the window.
@@ -202,9 +205,9 @@ void Scope8ca::layoutControls()
 
     const int buttonsTop = gaugeTop + GaugeHeight + ButtonGap;
     const int span = qMax(0, innerWidth - GraphLeft - RightMargin);
-    const int buttonWidth = qMax(0, (span - 4 * ButtonSpacing) / 5);
-    QPushButton *const buttons[] = {m_read, m_recall, m_store, m_print, m_exit};
-    for (int i = 0; i < 5; ++i)
+    const int buttonWidth = qMax(0, (span - 5 * ButtonSpacing) / 6);
+    QPushButton *const buttons[] = {m_read, m_recall, m_store, m_print, m_addToReport, m_exit};
+    for (int i = 0; i < 6; ++i)
         setGeometryTwips(buttons[i], GraphLeft + i * (buttonWidth + ButtonSpacing), buttonsTop, buttonWidth,
                          ButtonHeight);
 
@@ -248,6 +251,7 @@ void Scope8ca::readingChanged(bool reading)
     m_store->setEnabled(!reading);
     m_recall->setEnabled(!reading);
     m_print->setEnabled(!reading);
+    m_addToReport->setEnabled(!reading);
     if (!reading && cursorShown())
         updateValues();
 }
@@ -325,6 +329,16 @@ void Scope8ca::ButtonPrint_Click()
     if (m_viewer)
         m_viewer->closeWindow();
     m_viewer = Viewer::Open(m_shell, m_viewerRow, this, picture, inner);
+}
+
+void Scope8ca::ButtonAddToReport_Click()
+{
+    // The window as it stands: traces, channel list and values, as "&Print" shows it.
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    outerWindow()->grab().toImage().save(&buffer, "PNG");
+    m_shell.reportPictures().add({QStringLiteral("Eight-channel scope"), outerWindow()->windowTitle(), png, {}});
 }
 
 void Scope8ca::ButtonExit_Click()

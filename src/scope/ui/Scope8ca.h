@@ -53,6 +53,8 @@ public:
     void ButtonStoreTrace_Click();
     void ButtonRecallTrace_Click();
     void ButtonPrint_Click();
+    // The window's picture into the commissioning report's list.
+    void ButtonAddToReport_Click();
     void ButtonExit_Click();
     // Ctrl+C on the graph: the values table (time, eight channels) as tab-separated rows.
     void CopyValues();
@@ -103,6 +105,7 @@ private:
     QPushButton *m_recall = nullptr;
     QPushButton *m_store = nullptr;
     QPushButton *m_print = nullptr;
+    QPushButton *m_addToReport = nullptr;
     QPushButton *m_exit = nullptr;
     const WindowRow m_viewerRow;
     QPointer<Viewer> m_viewer;

@@ -3,6 +3,7 @@
 #include "app/HelpManual.h"
 #include "core/PersonService.h"
 #include "files/ui/ParameterFileCommands.h"
+#include "report/ui/ReportDialog.h"
 #include "shell/ui/start.h"
 
 #include <QAction>
@@ -35,6 +36,7 @@ const ItemRow FileItems[] = {
     {"MenuFile_Save", "&Save parameters in a file", "Ctrl+S", [](start &m) { SaveParametersCommand(m); }},
     {"MenuFile_Edit", "Edi&t a parameter file", "Ctrl+E", [](start &m) { m.EditParameterFile(); }},
     {"MenuFile_Compare", "&Compare drive with file...", nullptr, [](start &m) { m.CompareDriveWithFile(); }},
+    {"MenuFile_Report", "Commissioning &report...", nullptr, [](start &m) { ReportDialog(m, &m).exec(); }},
     Separator,
     {"MenuFile_PrinterSetup", "&Printer setup...", nullptr, [](start &m) { m.person().printerSetup(m.printer()); }},
     Separator,

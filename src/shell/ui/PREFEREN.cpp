@@ -1,5 +1,7 @@
 #include "shell/ui/PREFEREN.h"
 
+#include "report/ReportContent.h"
+
 #include "app/AppState.h"
 #include "app/PreferenValues.h"
 #include "kit/ui/Shell.h"
@@ -7,10 +9,10 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QEvent>
-#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QGridLayout>
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QPushButton>
@@ -125,6 +127,23 @@ PREFEREN::PREFEREN(Shell &shell, const WindowRow &windowRow, QWidget *parent) : 
     utilityLayout->addStretch();
     utilityLayout->addWidget(m_txtRows);
 
+    // The names the commissioning report is signed with.
+    auto *report = MakePanel(QStringLiteral("Commissioning report :"), QStringLiteral("FrameReport"), this);
+    m_txtEngineer = MakeControl<QLineEdit>(report, QStringLiteral("TxtReportEngineer"));
+    m_txtCompany = MakeControl<QLineEdit>(report, QStringLiteral("TxtReportCompany"));
+    const ReportRequest signer = Report::RememberedRequest(m_shell.state().settingsFilePath);
+    m_txtEngineer->setText(signer.engineer);
+    m_txtCompany->setText(signer.company);
+    auto *engineerLabel = MakeControl<QLabel>(report, QStringLiteral("LblReportEngineer"), QStringLiteral("Engineer's name :"));
+    auto *companyLabel = MakeControl<QLabel>(report, QStringLiteral("LblReportCompany"), QStringLiteral("Company :"));
+    engineerLabel->setBuddy(m_txtEngineer);
+    companyLabel->setBuddy(m_txtCompany);
+    auto *reportLayout = new QGridLayout(report);
+    reportLayout->addWidget(engineerLabel, 0, 0);
+    reportLayout->addWidget(m_txtEngineer, 0, 1);
+    reportLayout->addWidget(companyLabel, 1, 0);
+    reportLayout->addWidget(m_txtCompany, 1, 1);
+
     auto *close = new QPushButton(QStringLiteral("&Close"), this);
     close->setObjectName(QStringLiteral("ButtonClose"));
     close->setDefault(true);
@@ -148,6 +167,7 @@ PREFEREN::PREFEREN(Shell &shell, const WindowRow &windowRow, QWidget *parent) : 
     layout->addWidget(files);
     layout->addWidget(scope);
     layout->addWidget(utility);
+    layout->addWidget(report);
     layout->addLayout(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
     setMinimumWidth(420);
@@ -203,6 +223,12 @@ void PREFEREN::ButtonClose_Click()
     values.editorListFull = m_optEditorFull->isChecked();
     values.extensionText = m_txtExtension->text();
     m_shell.state().session.OverlappedReads = m_optOverlappedReads->isChecked();
+    ReportRequest signer = Report::RememberedRequest(m_shell.state().settingsFilePath);
+    if (signer.engineer != m_txtEngineer->text().trimmed() || signer.company != m_txtCompany->text().trimmed()) {
+        signer.engineer = m_txtEngineer->text().trimmed();
+        signer.company = m_txtCompany->text().trimmed();
+        Report::RememberRequest(m_shell.state().settingsFilePath, signer);
+    }
     // The background shows or hides its pictures at once.
     if (ApplyPreferenValues(m_shell.state().settings, values))
         emit backgroundPicturesChanged();

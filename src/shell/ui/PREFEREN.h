@@ -43,4 +43,6 @@ private:
     QLineEdit *m_txtRows = nullptr;
     QRadioButton *m_optEditorLimited = nullptr;
     QRadioButton *m_optEditorFull = nullptr;
+    QLineEdit *m_txtEngineer = nullptr;
+    QLineEdit *m_txtCompany = nullptr;
 };

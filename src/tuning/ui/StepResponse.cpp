@@ -11,6 +11,7 @@
 #include "tuning/ui/StepPlotView.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QClipboard>
 #include <QComboBox>
 #include <QDir>
@@ -200,8 +201,9 @@ StepResponse::StepResponse(Shell &shell, const WindowRow &windowRow, QWidget *pa
     m_exportPicture = button("ButtonExportPicture", QStringLiteral("Export &picture..."), &StepResponse::ButtonExportPicture_Click);
     m_copy = button("ButtonCopy", QStringLiteral("Cop&y"), &StepResponse::ButtonCopy_Click);
     m_remove = button("ButtonRemove", QStringLiteral("&Remove try"), &StepResponse::ButtonRemove_Click);
+    m_addToReport = button("ButtonAddToReport", QStringLiteral("A&dd to report"), &StepResponse::ButtonAddToReport_Click);
     m_close = button("ButtonClose", QStringLiteral("&Close"), &StepResponse::ButtonClose_Click);
-    for (QPushButton *b : {m_store, m_exportCsv, m_exportPicture, m_copy, m_remove})
+    for (QPushButton *b : {m_store, m_exportCsv, m_exportPicture, m_copy, m_remove, m_addToReport})
         buttons->addWidget(b);
     buttons->addStretch(1);
     buttons->addWidget(m_close);
@@ -628,7 +630,7 @@ void StepResponse::showRunning()
         w->setEnabled(!m_running);
     m_abort->setEnabled(m_running);
     m_store->setEnabled(!m_running && m_tries.selected() >= 0);
-    for (QPushButton *b : {m_exportCsv, m_exportPicture, m_copy, m_remove})
+    for (QPushButton *b : {m_exportCsv, m_exportPicture, m_copy, m_remove, m_addToReport})
         b->setEnabled(!m_running && any);
 }
 
@@ -691,6 +693,18 @@ void StepResponse::ButtonCopy_Click()
     data->setText(m_tries.figuresTabText());
     data->setImageData(StepPicture::Image(m_tries, bestTry(), PictureSize));
     QApplication::clipboard()->setMimeData(data);
+}
+
+void StepResponse::ButtonAddToReport_Click()
+{
+    // The plot and the table's figures go into the commissioning report's list.
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    StepPicture::Image(m_tries, bestTry(), PictureSize).save(&buffer, "PNG");
+    QString figures = m_tries.figuresTabText();
+    figures.replace(QLatin1Char('\t'), QStringLiteral("  "));
+    m_shell.reportPictures().add({QStringLiteral("Step response"), figures.trimmed(), png, {}});
 }
 
 void StepResponse::ButtonClose_Click()

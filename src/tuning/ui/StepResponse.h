@@ -50,6 +50,7 @@ public:
     void ButtonExportCsv_Click();
     void ButtonExportPicture_Click();
     void ButtonCopy_Click();
+    void ButtonAddToReport_Click();
     void ButtonRemove_Click();
     void ButtonClose_Click();
 
@@ -108,6 +109,7 @@ private:
     QPushButton *m_exportPicture = nullptr;
     QPushButton *m_copy = nullptr;
     QPushButton *m_remove = nullptr;
+    QPushButton *m_addToReport = nullptr;
     QPushButton *m_close = nullptr;
     FloodGauge *m_gauge = nullptr;
     QLabel *m_message = nullptr;

@@ -1,0 +1,138 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+#include <functional>
+#include <optional>
+
+struct AppState;
+class DriveLink;
+
+// A picture the person put into the report during the session: a scope trace, an
+// eight-channel record or a step response, with the settings it was taken with.
+struct ReportPicture
+{
+    QString title;      // where it came from ("Scope", "Step response", ...)
+    QString settings;   // its settings and figures, one per line
+    QByteArray png;     // the picture itself
+    QString note;       // typed in the report dialog
+};
+
+// The session's list of added pictures, in report order.
+class ReportPictures
+{
+public:
+    void add(const ReportPicture &picture) { m_items.append(picture); }
+    void remove(int index);
+    // Moves an item one place up (delta −1) or down (+1); false when it cannot move.
+    bool move(int index, int delta);
+    void setNote(int index, const QString &note);
+    const QVector<ReportPicture> &items() const { return m_items; }
+    int size() const { return int(m_items.size()); }
+
+private:
+    QVector<ReportPicture> m_items;
+};
+
+// One parameter row: number, name, value with unit, raw word, and its marks.
+struct ReportRow
+{
+    int parameter = 0;
+    QString name;
+    QString value;            // engineering value
+    QString unit;
+    int raw = 0;
+    bool differs = false;     // differs from the reference file
+    QString referenceValue;   // the file's value (engineering value and unit) when it differs
+    bool notStored = false;   // changed since the drive last stored its parameters
+};
+
+struct ReportGroup
+{
+    QString title;
+    QVector<ReportRow> rows;
+};
+
+// What the person types or chooses when the report is made.
+struct ReportRequest
+{
+    QString engineer;
+    QString company;
+    QString customer;
+    QString machine;
+    QString referenceFile;   // a parameter file to compare with; empty: none
+    QDateTime made;          // when; invalid: now
+};
+
+// Everything the report shows, in order.
+struct ReportContent
+{
+    // Header
+    QString driveType;        // "PA05"
+    QString serialNumber;
+    QString firmware;
+    QString hardware;         // empty when not known
+    QString axis;
+    QDateTime made;
+    QString engineer;
+    QString company;
+    QString customer;
+    QString machine;
+    QString referenceFile;    // file name, empty without one
+    // Made from a parameter file alone (the drive was offline): its name.
+    QString fromFileOnly;
+
+    // State at report time (empty lists: none set)
+    bool stateKnown = false;
+    QStringList alarms;
+    QStringList statusBits;
+    QString motorTurns;
+    QString motorSpeed;
+    QString motorPosition;
+    QString heatsink;
+
+    QVector<ReportGroup> groups;
+    QVector<ReportPicture> pictures;
+    int differenceCount = 0;
+    int notStoredCount = 0;
+};
+
+namespace Report
+{
+extern const QString Title;              // "Commissioning report"
+extern const QString DiffersMark;        // "differs"
+extern const QString NotStoredMark;      // "not stored"
+extern const QString FileOnlyText;       // the mark of a report without a drive
+extern const QString OfflineRefusal;     // why a report of an offline drive is refused
+extern const QString OtherGroupTitle;
+
+// The parameter file the reference defaults to: the one last saved or recalled,
+// when it still exists; empty otherwise.
+QString DefaultReferenceFile(const AppState &state);
+
+// Reads every defined parameter of the drive in one list read and fills the report.
+// Nothing, with the reason in *error, when the drive is offline, the list read
+// failed or the reference file cannot be read.
+std::optional<ReportContent> FromDrive(AppState &state, DriveLink &link, const ReportRequest &request,
+                                       const QVector<ReportPicture> &pictures, QString *error);
+
+// The report of a parameter file alone (no drive): identity from the file's header,
+// values of its parameters, every page marked.
+std::optional<ReportContent> FromFile(const AppState &state, const QString &file, const ReportRequest &request,
+                                      const QVector<ReportPicture> &pictures, QString *error);
+
+// The report as one XHTML-compatible page. imageSource gives the src of picture i;
+// the self-contained file uses data: URIs (DataUriOf).
+QString Html(const ReportContent &content, const std::function<QString(int)> &imageSource);
+QString DataUriOf(const QByteArray &png);
+// The line written at the foot of every page.
+QString FooterText(const ReportContent &content);
+
+// The engineer and company preferences and the remembered customer and machine, in
+// the settings file (section "REPORT").
+ReportRequest RememberedRequest(const QString &settingsFile);
+bool RememberRequest(const QString &settingsFile, const ReportRequest &request);
+}

@@ -1,0 +1,114 @@
+// The report dialog pressed as a person presses it: pictures reordered, noted and
+// removed, the customer typed and remembered, "Make" writing the PDF and the HTML
+// file; with the drive offline the refusal, and the parameter-file-only report.
+#include "SimWorld.h"
+#include "core/Profile.h"
+#include "files/ParameterTransfer.h"
+#include "report/ui/ReportDialog.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProcess>
+#include <QPushButton>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+namespace
+{
+QString PdfText(const QString &pdf)
+{
+    QProcess process;
+    process.start(u"pdftotext"_s, {u"-layout"_s, pdf, u"-"_s});
+    process.waitForFinished(60000);
+    return QString::fromUtf8(process.readAllStandardOutput()).simplified();
+}
+
+template<typename T>
+T *Child(QWidget *parent, const QString &name)
+{
+    T *child = parent->findChild<T *>(name);
+    if (!child)
+        qFatal("no %s", qPrintable(name));
+    return child;
+}
+
+void Click(QWidget *dialog, const QString &button)
+{
+    QTest::mouseClick(Child<QPushButton>(dialog, button), Qt::LeftButton);
+}
+}
+
+class TestReportDialog : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void makeFromTheDialog()
+    {
+        ShellWorld world;
+        world.link.ConnectDrive();
+        for (const QString &title : {u"Scope"_s, u"Step response"_s, u"Eight-channel scope"_s})
+            world.shell.reportPictures().add({title, {}, {}, {}});
+
+        ReportDialog dialog(world.shell);
+        dialog.show();
+        QVERIFY(Child<QLabel>(&dialog, u"LblWriteSafety"_s)->text().contains(u"nothing is written"_s));
+        auto *list = Child<QListWidget>(&dialog, u"ListPictures"_s);
+        list->setCurrentRow(0);
+        Click(&dialog, u"ButtonDown"_s);
+        QCOMPARE(world.shell.reportPictures().items()[1].title, u"Scope"_s);
+        QCOMPARE(list->currentRow(), 1);
+        QTest::keyClicks(Child<QLineEdit>(&dialog, u"TxtNote"_s), u"Speed loop after tuning"_s);
+        QCOMPARE(world.shell.reportPictures().items()[1].note, u"Speed loop after tuning"_s);
+        list->setCurrentRow(2);
+        Click(&dialog, u"ButtonRemove"_s);
+        QCOMPARE(world.shell.reportPictures().size(), 2);
+        QVERIFY(!Child<QPushButton>(&dialog, u"ButtonDown"_s)->isEnabled()); // the last one is chosen now
+
+        QTest::keyClicks(Child<QLineEdit>(&dialog, u"TxtCustomer"_s), u"Harbour Cranes"_s);
+        Child<QCheckBox>(&dialog, u"CheckHtml"_s)->setChecked(true);
+        const QString pdf = world.path(u"handover.pdf"_s);
+        world.person.fileAnswers.enqueue(pdf);
+        QVERIFY(dialog.ButtonMake_Click());
+        const QString text = PdfText(pdf);
+        QVERIFY(text.contains(u"Harbour Cranes"_s));
+        QVERIFY(text.contains(u"Speed loop after tuning"_s));
+        QVERIFY(QFileInfo::exists(world.path(u"handover.html"_s)));
+        QCOMPARE(Profile::ReadText(world.state.settingsFilePath, u"REPORT"_s, u"CUSTOMER"_s, {}, 256), u"Harbour Cranes"_s);
+        // Remembered for the next report.
+        ReportDialog next(world.shell);
+        QCOMPARE(Child<QLineEdit>(&next, u"TxtCustomer"_s)->text(), u"Harbour Cranes"_s);
+    }
+
+    void offline()
+    {
+        ShellWorld world;
+        world.link.ConnectDrive();
+        const QString file = world.path(u"SAVED.VRX"_s);
+        ParameterTransfer transfer(world.state, world.link, world.person);
+        QCOMPARE(transfer.SaveParametersToFile(file, u"x"_s), ParameterTransfer::SaveOutcome::Saved);
+        world.link.ShowDriveOffline();
+        world.person.messages.clear();
+
+        ReportDialog dialog(world.shell);
+        world.person.answers.enqueue(PersonService::Answer::No);
+        QVERIFY(!dialog.ButtonMake_Click());
+        QCOMPARE(world.person.messages.size(), 1);
+        QCOMPARE(world.person.messages[0].title, u"ERROR"_s);
+        QCOMPARE(world.person.messages[0].icon, PersonService::Icon::Stop);
+        QVERIFY(world.person.messages[0].text.startsWith(u"Drive not online !"_s));
+
+        const QString pdf = world.path(u"file-only.pdf"_s);
+        world.person.answers.enqueue(PersonService::Answer::Yes);
+        world.person.fileAnswers.enqueue(file);
+        world.person.fileAnswers.enqueue(pdf);
+        QVERIFY(dialog.ButtonMake_Click());
+        QVERIFY(PdfText(pdf).contains(u"Made from a parameter file alone"_s));
+    }
+};
+
+QTEST_MAIN(TestReportDialog)
+#include "tst_report_dialog.moc"

@@ -3,6 +3,12 @@
 #include <QHostAddress>
 #include <QRegularExpression>
 
+#ifdef Q_OS_LINUX
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#endif
+
 // ---- Addresses --------------------------------------------------------------
 
 namespace
@@ -369,12 +375,25 @@ void NetworkTransport::close()
     m_open = false;
 }
 
+void NetworkTransport::acknowledgeAtOnce()
+{
+#ifdef Q_OS_LINUX
+    // Request and reply make the system hold back its acknowledges (up to 40 ms) for a
+    // reply to ride on; a server that sends a reply in pieces and waits for the
+    // acknowledge of the first (Nagle) would stall that long. The flag wears off, so
+    // it is set again after every read.
+    const int on = 1;
+    ::setsockopt(int(m_socket.socketDescriptor()), IPPROTO_TCP, TCP_QUICKACK, &on, sizeof on);
+#endif
+}
+
 bool NetworkTransport::pull()
 {
     if (!m_open)
         return false;
     if (m_socket.bytesAvailable() > 0) {
         const QByteArray bytes = m_socket.readAll();
+        acknowledgeAtOnce();
         if (m_address.kind == NetworkAddress::Kind::Raw) {
             m_input.append(bytes);
         } else {

@@ -127,6 +127,7 @@ public:
 private:
     // Takes in what the socket holds; false when the connection is gone.
     bool pull();
+    void acknowledgeAtOnce();
     bool send(const QByteArray &bytes);
     void fail(const QString &cause);
     void lose(const QString &cause);

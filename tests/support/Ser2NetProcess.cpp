@@ -44,13 +44,15 @@ bool Ser2NetProcess::start(const QString &device, Mode mode, QString *error)
     const QString accepter = mode == Mode::Raw ? QStringLiteral("tcp,127.0.0.1,%1").arg(port_)
                                                : QStringLiteral("telnet(rfc2217),tcp,127.0.0.1,%1").arg(port_);
     // "local": a pseudo-terminal has no modem lines; kickolduser: a test may connect
-    // again before ser2net has seen the old connection go.
+    // again before ser2net has seen the old connection go; no chardelay: a reply goes
+    // on as soon as it is in, rather than after two more character times of silence.
     const QString config = QStringLiteral("%YAML 1.1\n---\n"
                                           "connection: &drive\n"
                                           "  accepter: %1\n"
                                           "  connector: serialdev,%2,9600n81,local\n"
                                           "  options:\n"
-                                          "    kickolduser: true\n")
+                                          "    kickolduser: true\n"
+                                          "    chardelay: false\n")
                                .arg(accepter, device);
     const QString configPath = dir_.filePath(QStringLiteral("ser2net.yaml"));
     QFile file(configPath);

@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-packages=(cmake ninja-build g++ qt6-base-dev qt6-serialport-dev qt6-svg-dev python3 poppler-utils fonts-liberation libwmf-bin fonts-urw-base35 binutils srecord desktop-file-utils appstream)
+packages=(cmake ninja-build g++ qt6-base-dev qt6-serialport-dev qt6-svg-dev python3 poppler-utils fonts-liberation libwmf-bin fonts-urw-base35 binutils srecord desktop-file-utils appstream ser2net)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

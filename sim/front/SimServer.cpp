@@ -3,7 +3,10 @@
 #include "model/SimControl.h"
 
 #include <QCoreApplication>
+#include <QHostAddress>
 #include <QSocketNotifier>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <algorithm>
 #include <cstdio>
 #include <utility>
@@ -48,7 +51,10 @@ bool SimServer::start(QString *error)
     for (const SimLine::Fault &fault : options_.faults)
         line_.injectFault(fault, 0);
 
-    if (line_.present(nowUs()) && !openTerminal()) {
+    if (!options_.tcpAddress.isEmpty()) {
+        if (!listen(error))
+            return false;
+    } else if (line_.present(nowUs()) && !openTerminal()) {
         *error = QStringLiteral("cannot open a pseudo-terminal");
         return false;
     }
@@ -95,6 +101,75 @@ bool SimServer::openTerminal()
     return true;
 }
 
+bool SimServer::listen(QString *error)
+{
+    const qsizetype colon = options_.tcpAddress.lastIndexOf(QLatin1Char(':'));
+    const QHostAddress host(options_.tcpAddress.left(colon));
+    bool ok = false;
+    const int port = options_.tcpAddress.mid(colon + 1).toInt(&ok);
+    if (colon < 0 || host.isNull() || !ok || port < 0 || port > 65535) {
+        *error = QStringLiteral("--tcp: expected ADDRESS:PORT, got \"%1\"").arg(options_.tcpAddress);
+        return false;
+    }
+    tcpServer_ = new QTcpServer(this);
+    if (!tcpServer_->listen(host, quint16(port))) {
+        *error = QStringLiteral("cannot listen on %1: %2").arg(options_.tcpAddress, tcpServer_->errorString());
+        return false;
+    }
+    connect(tcpServer_, &QTcpServer::newConnection, this, &SimServer::onClientConnected);
+    // Port 0 asks the system for a free one: say which.
+    printLine(QStringLiteral("TCP %1:%2").arg(tcpServer_->serverAddress().toString()).arg(tcpServer_->serverPort()));
+    return true;
+}
+
+void SimServer::onClientConnected()
+{
+    while (QTcpSocket *next = tcpServer_->nextPendingConnection()) {
+        // One line, one tool: a new client takes the line over; a vanished line takes none.
+        if (client_)
+            client_->deleteLater();
+        client_ = nullptr;
+        if (!line_.present(nowUs())) {
+            next->abort();
+            next->deleteLater();
+            continue;
+        }
+        client_ = next;
+        client_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+        connect(client_, &QTcpSocket::readyRead, this, &SimServer::onClientReadable);
+        connect(client_, &QTcpSocket::disconnected, this, [this, socket = client_] {
+            if (client_ == socket)
+                client_ = nullptr;
+            socket->deleteLater();
+        });
+    }
+}
+
+void SimServer::onClientReadable()
+{
+    if (!client_)
+        return;
+    const QByteArray bytes = client_->readAll();
+    if (!bytes.isEmpty())
+        line_.receive(bytes, nowUs());
+    pump();
+}
+
+bool SimServer::lineOpen() const
+{
+    return tcpServer_ ? client_ != nullptr : terminal_.isOpen();
+}
+
+void SimServer::writeLine(const QByteArray &bytes)
+{
+    if (tcpServer_) {
+        if (client_)
+            client_->write(bytes);
+    } else {
+        terminal_.write(bytes);
+    }
+}
+
 void SimServer::closeTerminal()
 {
     if (!terminal_.isOpen())
@@ -112,7 +187,15 @@ void SimServer::pump()
     const qint64 now = nowUs();
     line_.advanceTo(now);
 
-    if (terminal_.isOpen() && !line_.present(now)) {
+    if (tcpServer_) {
+        // The line vanishing drops the client; it may connect again once it is back.
+        if (client_ && !line_.present(now)) {
+            note(QStringLiteral("line gone for %1 ms").arg((line_.vanishedUntilUs() - now + 999) / 1000));
+            QTcpSocket *gone = std::exchange(client_, nullptr);
+            gone->abort();
+            gone->deleteLater();
+        }
+    } else if (terminal_.isOpen() && !line_.present(now)) {
         note(QStringLiteral("line gone for %1 ms").arg((line_.vanishedUntilUs() - now + 999) / 1000));
         closeTerminal();
     } else if (!terminal_.isOpen() && line_.present(now)) {
@@ -122,10 +205,10 @@ void SimServer::pump()
         }
     }
 
-    if (terminal_.isOpen()) {
+    if (lineOpen()) {
         const QByteArray out = line_.takeOutput(now);
         if (!out.isEmpty())
-            terminal_.write(out);
+            writeLine(out);
     }
 
     const qint64 next = line_.nextEventTimeUs();

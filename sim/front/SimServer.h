@@ -11,6 +11,8 @@
 #include <memory>
 
 class QSocketNotifier;
+class QTcpServer;
+class QTcpSocket;
 
 // Runs a simulated line behind a pseudo-terminal: bytes from the master go to
 // the line, reply bytes are written when they are due, faults and parameters
@@ -31,6 +33,8 @@ public:
         QList<SimLine::Fault> faults;
         QString linkPath;
         bool quitOnInputEnd = false;
+        // HOST:PORT to listen on for one raw TCP client instead of a pseudo-terminal.
+        QString tcpAddress;
     };
 
     explicit SimServer(const Options &options, QObject *parent = nullptr);
@@ -44,6 +48,11 @@ private:
     bool openTerminal();
     void closeTerminal();
     void onMasterReadable();
+    bool listen(QString *error);
+    void onClientConnected();
+    void onClientReadable();
+    bool lineOpen() const;
+    void writeLine(const QByteArray &bytes);
     void onStandardInput();
     void runCommand(const QString &command);
     void stop(int exitCode);
@@ -60,5 +69,7 @@ private:
     std::unique_ptr<QSocketNotifier> inputNotifier_;
     std::unique_ptr<QSocketNotifier> signalNotifier_;
     QByteArray inputBuffer_;
+    QTcpServer *tcpServer_ = nullptr;
+    QTcpSocket *client_ = nullptr;
     bool stopping_ = false;
 };

@@ -58,6 +58,7 @@ int main(int argc, char *argv[])
         {QStringLiteral("fault"), QStringLiteral("Fault from the start, repeatable: drop=N, corrupt=N, garbage=N, delay=MS, silent, vanish=MS, lose-write=N, lose-ack=N, "
                                                     "noack=N, corrupt-block=B, loader-silent, endat-checksum, calibration-fail."), QStringLiteral("name[=arg]")},
         {QStringLiteral("link"), QStringLiteral("Keep a symbolic link to the current pseudo-terminal here."), QStringLiteral("path")},
+        {QStringLiteral("tcp"), QStringLiteral("Listen on ADDRESS:PORT (e.g. 127.0.0.1:4001; port 0 picks a free one) for one raw TCP client instead of opening a pseudo-terminal; prints \"TCP ADDRESS:PORT\"."), QStringLiteral("address:port")},
         {QStringLiteral("quit-on-eof"), QStringLiteral("End when standard input ends (for a parent process).")},
     };
     parser.addOptions(options);
@@ -115,6 +116,9 @@ int main(int argc, char *argv[])
     }
     o.linkPath = parser.value(QStringLiteral("link"));
     o.quitOnInputEnd = parser.isSet(QStringLiteral("quit-on-eof"));
+    o.tcpAddress = parser.value(QStringLiteral("tcp"));
+    if (parser.isSet(QStringLiteral("tcp")) && o.tcpAddress.isEmpty())
+        usageError(QStringLiteral("--tcp: expected ADDRESS:PORT"));
 
     SimServer server(o);
     QString error;

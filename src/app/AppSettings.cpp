@@ -97,6 +97,15 @@ void LoadSettings(AppState &state)
     session.PortDevice = file.readText(SerialLink, QStringLiteral("DEVICE"), QString(), 256).trimmed();
     if (!session.PortDevice.isEmpty())
         session.PortName = session.PortDevice;
+    // A network port (tcp://, rfc2217://) has its own key, which readers that know only
+    // "PORT" and "DEVICE" pass over; it wins over them when set.
+    const QString network = file.readText(SerialLink, QStringLiteral("NETWORK"), QString(), 256).trimmed();
+    if (!network.isEmpty()) {
+        session.PortDevice = network;
+        session.PortName = network;
+    }
+    // Milliseconds a network port adds to every reply time-out.
+    session.NetworkAllowanceMs = std::clamp(file.readInteger(SerialLink, QStringLiteral("NETWORK_ALLOWANCE"), 50), 0, 5000);
     session.PortSettings = QStringLiteral("9600,n,8,1");
     session.AxisNumber = 1;
 

@@ -125,7 +125,7 @@ QString HelpText(const QString &command)
     text += QStringLiteral(
         "\n"
         "Options:\n"
-        "  --port COMn|DEVICE   serial port (default: the settings file's)\n"
+        "  --port COMn|DEVICE   serial port, or tcp://HOST:PORT, rfc2217://HOST:PORT (default: the settings file's)\n"
         "  --retries N          a failed identification, read or write is tried again up to\n"
         "                       N times, after identifying the drive again (default 2)\n"
         "  --axis N             axis 1..15 (default 1)\n"

@@ -34,6 +34,9 @@ void Session::applyCommandLine()
             session.PortDevice.clear();
             session.PortName = QStringLiteral("COM") + QString::number(session.PortNumber);
         } else {
+            QString problem;
+            if (IsNetworkPortName(port) && !ParseNetworkAddress(port, &problem))
+                throw UsageError{QStringLiteral("--port: %1: %2").arg(port, problem)};
             session.PortDevice = port;
             session.PortName = port;
         }
@@ -71,7 +74,10 @@ int Session::connect(Identification identification)
     }
 
     if (m_link->OpenSerialPort(session.PortNumber, session.PortSettings) < 0) {
-        m_person.note(QStringLiteral("Serial port error: %1 cannot be opened").arg(session.PortName));
+        // A network port says why (host unknown, refused…); a serial one as ever.
+        const QString cause = m_transport.isNetwork() ? m_transport.openFailure().text : QString();
+        m_person.note(QStringLiteral("Serial port error: %1 cannot be opened").arg(session.PortName)
+                      + (cause.isEmpty() ? QString() : QStringLiteral(": ") + cause));
         return DriveOffline;
     }
     // One lost or damaged reply leaves a drive unidentified; as the window program
@@ -84,6 +90,7 @@ int Session::connect(Identification identification)
         LoadCatalogueForIdentity(m_state);
         if (identification == Identification::Optional)
             return Success;
+        noteLineFault();
         m_person.note(QStringLiteral("Drive not online ! (%1, axis %2)").arg(session.PortName).arg(session.AxisNumber));
         return DriveOffline;
     }
@@ -95,9 +102,17 @@ int Session::failure(const QString &text)
     if (!text.isEmpty())
         m_person.note(text);
     if (!m_state.session.DriveOnline) {
+        noteLineFault();
         m_person.note(QStringLiteral("Drive not online !"));
         return DriveOffline;
     }
     return OperationFailed;
+}
+
+void Session::noteLineFault()
+{
+    const QString fault = m_transport.lineFault();
+    if (!fault.isEmpty())
+        m_person.note(QStringLiteral("%1: %2").arg(m_state.session.PortName, fault));
 }
 }

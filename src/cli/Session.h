@@ -5,7 +5,7 @@
 #include "cli/CommandLine.h"
 #include "cli/ConsolePersonService.h"
 #include "link/DriveLink.h"
-#include "link/SerialTransport.h"
+#include "link/NetworkTransport.h"
 
 #include <memory>
 
@@ -52,10 +52,12 @@ public:
 private:
     // The command line's --port, --axis, --retries and overlapped reads over the settings file's.
     void applyCommandLine();
+    // Why a network port stopped working (the connection lost…), when it did.
+    void noteLineFault();
 
     const CommandLine &m_line;
     AppState m_state;
-    SerialTransport m_transport;
+    PortTransport m_transport;
     ConsolePersonService m_person;
     std::unique_ptr<DriveLink> m_link;
     std::unique_ptr<IdentityFollower> m_follower;

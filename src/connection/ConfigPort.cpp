@@ -1,6 +1,7 @@
 #include "connection/ConfigPort.h"
 
 #include "link/DriveSession.h"
+#include "link/NetworkTransport.h"
 #include "link/SerialTransport.h"
 #include "params/ValueFormat.h"
 
@@ -38,6 +39,15 @@ PortChoice PortChoiceForOther(const QString &text, int currentNumber)
     return {PortNumberOfName(name), name, QString()};
 }
 
+PortChoice PortChoiceForNetwork(const QString &text, int currentNumber)
+{
+    QString name = text.trimmed();
+    // A bare HOST:PORT under "Network" is a raw port.
+    if (!IsNetworkPortName(name))
+        name.prepend(QStringLiteral("tcp://"));
+    return {currentNumber, name, name};
+}
+
 PortChoice CurrentPortChoice(const DriveSession &session)
 {
     if (!session.PortDevice.isEmpty())
@@ -60,6 +70,11 @@ QString PortRefusal(const PortChoice &choice)
             return QStringLiteral("Invalid port number");
         device = SerialDeviceForPort(choice.number);
     }
+    QString problem;
+    if (IsNetworkPortName(device) && !ParseNetworkAddress(device, &problem))
+        return QStringLiteral("Invalid network port: ") + device + QStringLiteral(": ") + problem;
+    if (IsNetworkPortName(device))
+        return QString(); // the opening tells whether the host answers
     // Windows port names ("COM3", \\.\COM12) are not files; the opening tells about them.
     const bool windowsDevice = device.startsWith(QLatin1String("\\\\.\\"));
     if (IsDevicePath(device) && !windowsDevice && !QFileInfo::exists(device))

@@ -29,9 +29,12 @@ PortChoice PortChoiceForOption(int option);
 // "Other": the text trimmed. A device path keeps currentNumber as the port
 // number, so "PORT" goes on naming a usable numbered port.
 PortChoice PortChoiceForOther(const QString &text, int currentNumber);
+// "Network": the address typed (tcp://HOST:PORT or rfc2217://HOST:PORT; a bare HOST:PORT
+// is taken as tcp://), trimmed; the port number stays currentNumber, as for a device path.
+PortChoice PortChoiceForNetwork(const QString &text, int currentNumber);
 PortChoice CurrentPortChoice(const DriveSession &session);
 void ApplyPortChoice(DriveSession &session, const PortChoice &choice);
 
 // Empty when the system knows the port; otherwise why it refuses it: a number
-// no serial port can have, or a device that does not exist.
+// no serial port can have, a device that does not exist, or a malformed network address.
 QString PortRefusal(const PortChoice &choice);

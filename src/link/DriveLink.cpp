@@ -95,7 +95,9 @@ QByteArray DriveLink::ReceiveReply(int length, double timeoutSeconds)
     const qint64 start = nowUs();
     if (!m_state.session.PortUsable || length <= 0 || refuseExchange())
         return {};
-    const qint64 timeoutUs = qint64(timeoutSeconds * UsPerSecond);
+    qint64 timeoutUs = qint64(timeoutSeconds * UsPerSecond);
+    if (timeoutUs > 0)
+        timeoutUs += replyAllowanceUs();
     for (;;) {
         const qint64 elapsed = nowUs() - start;
         // The time test comes first: a time-out of 0 returns with what is buffered.
@@ -347,7 +349,7 @@ void DriveLink::listStep(int j, int last)
 bool DriveLink::readList(int axis, const QVector<int> &list, int last, int from, bool overlapped)
 {
     const qint64 start = nowUs();
-    const qint64 limitUs = qint64(ReadTimeout * (last + 1 - from) * UsPerSecond);
+    const qint64 limitUs = (qint64(ReadTimeout * UsPerSecond) + replyAllowanceUs()) * (last + 1 - from);
     int i = from;
     int j = from;
     while (!m_state.flags.DownloadInProgress) {

@@ -221,6 +221,11 @@ private:
     // Progress after the j-th accepted reply of a list (not the last).
     void listStep(int j, int last);
     qint64 nowUs() { return m_transport.clock().nowUs(); }
+    // What a network port adds to a reply time-out; nothing on a serial line.
+    qint64 replyAllowanceUs() const
+    {
+        return m_transport.isNetwork() ? qint64(qMax(0, m_state.session.NetworkAllowanceMs)) * 1000 : 0;
+    }
 
     DriveLinkState m_state;
     Transport &m_transport;

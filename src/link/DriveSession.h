@@ -20,6 +20,8 @@ struct DriveSession
     bool DriveOnline = false;
     // List reads keep two requests on the line; only a full-duplex line carries them.
     bool OverlappedReads = false;
+    // Added to every reply time-out on a network port (its latency); serial lines wait as ever.
+    int NetworkAllowanceMs = 50;
 
     int FirmwareVersion = 0;
     int MaxDriveCurrent = 0;

@@ -51,4 +51,10 @@ public:
     virtual int lastEvent() const = 0;
 
     virtual LinkClock &clock() = 0;
+
+    // A port reached over the network: its replies come later than on a serial line.
+    virtual bool isNetwork() const { return false; }
+    // Why the open port stopped working (for example a lost connection); empty when
+    // it did not or the transport cannot tell.
+    virtual QString lineFault() const { return {}; }
 };

@@ -3,6 +3,7 @@
 #include "app/AppState.h"
 #include "connection/ConfigPort.h"
 #include "connection/PortProblem.h"
+#include "link/NetworkTransport.h"
 #include "core/PersonService.h"
 #include "kit/ui/Shell.h"
 #include "link/DriveLink.h"
@@ -87,6 +88,18 @@ Config::Config(Shell &shell, const WindowRow &windowRow, QWidget *parent, PortLi
     m_cboSystemPorts->setToolTip(QStringLiteral("The serial ports of this machine: choosing one puts its device above"));
     grid->addWidget(m_cboSystemPorts, 5, 1, 1, 2);
     connect(m_cboSystemPorts, &QComboBox::activated, this, &Config::SystemPortChosen);
+    m_optNetwork = new QRadioButton(QStringLiteral("Network"), panel);
+    m_optNetwork->setObjectName(QStringLiteral("OptSerialPortNetwork"));
+    m_optNetwork->setFont(plain);
+    m_txtNetwork = new QLineEdit(panel);
+    m_txtNetwork->setObjectName(QStringLiteral("txtNetwork"));
+    m_txtNetwork->setFont(plain);
+    m_txtNetwork->setMinimumWidth(150);
+    m_txtNetwork->setPlaceholderText(QStringLiteral("tcp://HOST:PORT"));
+    m_txtNetwork->setToolTip(QStringLiteral("A serial port on the network: tcp://HOST:PORT (raw) or rfc2217://HOST:PORT (Telnet)"));
+    grid->addWidget(m_optNetwork, 6, 0);
+    grid->addWidget(m_txtNetwork, 6, 1, 1, 2);
+    connect(m_txtNetwork, &QLineEdit::textEdited, m_optNetwork, [this] { m_optNetwork->setChecked(true); });
 
     auto *close = new QPushButton(QStringLiteral("Clos&e"), this);
     close->setObjectName(QStringLiteral("ButtonClose"));
@@ -141,7 +154,10 @@ void Config::Form_Load()
 {
     const DriveSession &session = m_shell.state().session;
     const int option = ConfigOptionForPortName(session.PortName);
-    if (option > 0) {
+    if (IsNetworkPortName(session.PortName)) {
+        m_optNetwork->setChecked(true);
+        m_txtNetwork->setText(session.PortName);
+    } else if (option > 0) {
         m_options[option - 1]->setChecked(true);
     } else {
         m_optOther->setChecked(true);
@@ -166,6 +182,10 @@ void Config::ButtonClose_Click()
     if (option > 0) {
         chosen = PortChoiceForOption(option);
         m_txtComOther->setText(UnknownPortText);
+    } else if (m_optNetwork->isChecked()) {
+        chosen = PortChoiceForNetwork(m_txtNetwork->text(), session.PortNumber);
+        // Shown as it is used: trimmed, with its scheme.
+        m_txtNetwork->setText(chosen.name);
     } else {
         chosen = PortChoiceForOther(m_txtComOther->text(), session.PortNumber);
     }
@@ -178,7 +198,7 @@ void Config::ButtonClose_Click()
     if (!refusal.isEmpty()) {
         person.showMessage(refusal, QStringLiteral("Serial port error"), PersonService::Icon::Exclamation);
         // Back to the port the line had.
-        m_txtComOther->setText(previous.name);
+        (IsNetworkPortName(previous.name) ? m_txtNetwork : m_txtComOther)->setText(previous.name);
         ApplyPortChoice(session, previous);
     }
 
@@ -190,7 +210,15 @@ void Config::ButtonClose_Click()
     const QString portValue = QString::number(option > 0 ? option : session.PortNumber);
     bool written = Profile::WriteText(state.settingsFilePath, SerialLinkSection, QStringLiteral("PORT"), portValue);
     // "DEVICE" is only written once a device path has been used, so plain files stay as they were.
-    if (written && (!session.PortDevice.isEmpty()
+    // A network port goes under its own key: "DEVICE" keeps the last device for readers that
+    // know only it.
+    const bool network = IsNetworkPortName(session.PortDevice);
+    if (written && (network || !Profile::ReadText(state.settingsFilePath, SerialLinkSection, QStringLiteral("NETWORK"),
+                                                  QString(), 256).isEmpty())) {
+        written = Profile::WriteText(state.settingsFilePath, SerialLinkSection, QStringLiteral("NETWORK"),
+                                     network ? session.PortDevice : QString());
+    }
+    if (written && !network && (!session.PortDevice.isEmpty()
                     || Profile::ReadText(state.settingsFilePath, SerialLinkSection, QStringLiteral("DEVICE"),
                                          QString(), 256).size() > 0)) {
         written = Profile::WriteText(state.settingsFilePath, SerialLinkSection, QStringLiteral("DEVICE"),

@@ -31,5 +31,7 @@ private:
     QRadioButton *m_optOther = nullptr;
     QLineEdit *m_txtComOther = nullptr;
     QComboBox *m_cboSystemPorts = nullptr;
+    QRadioButton *m_optNetwork = nullptr;
+    QLineEdit *m_txtNetwork = nullptr;
     PortLister m_ports;
 };

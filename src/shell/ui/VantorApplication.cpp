@@ -3,7 +3,7 @@
 #include "app/AppState.h"
 #include "app/DriveIdentity.h"
 #include "link/DriveLink.h"
-#include "link/SerialTransport.h"
+#include "link/NetworkTransport.h"
 #include "shell/ui/LOGON.h"
 #include "shell/ui/QtPersonService.h"
 #include "shell/ui/start.h"
@@ -28,7 +28,7 @@ VantorApplication::VantorApplication(const Options &options) : m_options(options
     if (m_options.transport) {
         m_transport = m_options.transport;
     } else {
-        m_ownTransport = std::make_unique<SerialTransport>();
+        m_ownTransport = std::make_unique<PortTransport>();
         m_transport = m_ownTransport.get();
     }
     if (m_options.person) {

@@ -1,0 +1,513 @@
+#include "link/NetworkTransport.h"
+
+#include <QHostAddress>
+#include <QRegularExpression>
+
+#ifdef Q_OS_LINUX
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#endif
+
+// ---- Addresses --------------------------------------------------------------
+
+namespace
+{
+const QString RawScheme = QStringLiteral("tcp://");
+const QString Rfc2217Scheme = QStringLiteral("rfc2217://");
+}
+
+bool IsNetworkPortName(const QString &name)
+{
+    const QString text = name.trimmed();
+    return text.startsWith(RawScheme, Qt::CaseInsensitive) || text.startsWith(Rfc2217Scheme, Qt::CaseInsensitive);
+}
+
+std::optional<NetworkAddress> ParseNetworkAddress(const QString &name, QString *problem)
+{
+    auto refuse = [&](const QString &why) -> std::optional<NetworkAddress> {
+        if (problem)
+            *problem = why;
+        return std::nullopt;
+    };
+    const QString text = name.trimmed();
+    NetworkAddress address;
+    QString rest;
+    if (text.startsWith(RawScheme, Qt::CaseInsensitive)) {
+        rest = text.mid(RawScheme.size());
+    } else if (text.startsWith(Rfc2217Scheme, Qt::CaseInsensitive)) {
+        address.kind = NetworkAddress::Kind::Rfc2217;
+        rest = text.mid(Rfc2217Scheme.size());
+    } else {
+        return refuse(QStringLiteral("a network port is named tcp://HOST:PORT or rfc2217://HOST:PORT"));
+    }
+    static const QRegularExpression blank(QStringLiteral("\\s"));
+    if (rest.contains(blank))
+        return refuse(QStringLiteral("an address has no spaces in it"));
+    if (rest.endsWith(QLatin1Char('/')))
+        rest.chop(1);
+    // A numeric IPv6 host is written in brackets: [::1]:2000.
+    qsizetype colon;
+    if (rest.startsWith(QLatin1Char('['))) {
+        const qsizetype close = rest.indexOf(QLatin1Char(']'));
+        if (close < 0)
+            return refuse(QStringLiteral("the host's \"[\" has no \"]\""));
+        address.host = rest.mid(1, close - 1);
+        colon = close + 1;
+        if (colon < rest.size() && rest[colon] != QLatin1Char(':'))
+            return refuse(QStringLiteral("a \":\" and the port number follow the host"));
+    } else {
+        colon = rest.lastIndexOf(QLatin1Char(':'));
+        address.host = rest.left(colon < 0 ? rest.size() : colon);
+    }
+    if (address.host.isEmpty())
+        return refuse(QStringLiteral("no host named (tcp://HOST:PORT)"));
+    static const QRegularExpression hostName(QStringLiteral("^[A-Za-z0-9._-]+$"));
+    if (!hostName.match(address.host).hasMatch() && QHostAddress(address.host).isNull())
+        return refuse(QStringLiteral("\"%1\" is not a host name").arg(address.host));
+    if (colon < 0 || colon >= rest.size() || colon + 1 == rest.size())
+        return refuse(QStringLiteral("no port number (HOST:PORT)"));
+    const QString portText = rest.mid(colon + 1);
+    bool ok = false;
+    const int port = portText.toInt(&ok);
+    if (!ok || portText.startsWith(QLatin1Char('+')) || port < 1 || port > 65535)
+        return refuse(QStringLiteral("the port number must be 1 to 65535, not \"%1\"").arg(portText));
+    address.port = quint16(port);
+    return address;
+}
+
+// ---- Telnet -----------------------------------------------------------------
+
+namespace Telnet
+{
+QByteArray Escape(const QByteArray &data)
+{
+    if (!data.contains(IAC))
+        return data;
+    QByteArray out;
+    out.reserve(data.size() + 8);
+    for (char c : data) {
+        out.append(c);
+        if (c == IAC)
+            out.append(IAC);
+    }
+    return out;
+}
+
+QByteArray ComPortCommandBytes(char command, const QByteArray &value)
+{
+    QByteArray out;
+    out.append(IAC).append(SB).append(ComPortOption).append(command);
+    out.append(Escape(value));
+    out.append(IAC).append(SE);
+    return out;
+}
+
+QByteArray OpeningNegotiation()
+{
+    const char bytes[] = {IAC, WILL, ComPortOption, IAC, WILL, Binary, IAC, DO, Binary,
+                          IAC, WILL, SuppressGoAhead, IAC, DO, SuppressGoAhead};
+    return QByteArray(bytes, sizeof bytes);
+}
+
+QByteArray LineSettingsCommands(const PortSettings &settings)
+{
+    const quint32 baud = quint32(settings.baudRate);
+    const char baudBytes[] = {char(baud >> 24), char(baud >> 16), char(baud >> 8), char(baud)};
+    char parity = 1;
+    switch (settings.parity) {
+    case QSerialPort::OddParity: parity = 2; break;
+    case QSerialPort::EvenParity: parity = 3; break;
+    case QSerialPort::MarkParity: parity = 4; break;
+    case QSerialPort::SpaceParity: parity = 5; break;
+    default: parity = 1; break;
+    }
+    char stop = 1;
+    if (settings.stopBits == QSerialPort::TwoStop)
+        stop = 2;
+    else if (settings.stopBits == QSerialPort::OneAndHalfStop)
+        stop = 3;
+    return ComPortCommandBytes(SetBaudRate, QByteArray(baudBytes, sizeof baudBytes)) + ComPortCommandBytes(SetDataSize, QByteArray(1, char(settings.dataBits)))
+        + ComPortCommandBytes(SetParity, QByteArray(1, parity)) + ComPortCommandBytes(SetStopSize, QByteArray(1, stop))
+        + ComPortCommandBytes(SetControl, QByteArray(1, char(1))); // no flow control
+}
+
+namespace
+{
+bool Has(const quint64 (&set)[4], char option)
+{
+    const auto o = quint8(option);
+    return set[o / 64] & (quint64(1) << (o % 64));
+}
+void Put(quint64 (&set)[4], char option, bool on)
+{
+    const auto o = quint8(option);
+    if (on)
+        set[o / 64] |= quint64(1) << (o % 64);
+    else
+        set[o / 64] &= ~(quint64(1) << (o % 64));
+}
+bool Ours(char option)
+{
+    return option == Binary || option == SuppressGoAhead || option == ComPortOption;
+}
+}
+
+void Decoder::opened()
+{
+    Put(m_weWill, ComPortOption, true);
+    Put(m_weWill, Binary, true);
+    Put(m_weWill, SuppressGoAhead, true);
+    Put(m_theyWill, Binary, true);
+    Put(m_theyWill, SuppressGoAhead, true);
+}
+
+void Decoder::command(char verb, char option, QByteArray &answer)
+{
+    // Answer a request only when it changes the option's state: no negotiation loops.
+    if (verb == DO || verb == DONT) {
+        const bool on = verb == DO && Ours(option);
+        if (option == ComPortOption) {
+            m_comPortAgreed = verb == DO;
+            m_comPortRefused = verb == DONT;
+        }
+        if (Has(m_weWill, option) != on || (verb == DO && !on)) {
+            Put(m_weWill, option, on);
+            answer.append(IAC).append(on ? WILL : WONT).append(option);
+        }
+    } else {
+        const bool on = verb == WILL && (option == Binary || option == SuppressGoAhead);
+        if (Has(m_theyWill, option) != on || (verb == WILL && !on)) {
+            Put(m_theyWill, option, on);
+            answer.append(IAC).append(on ? DO : DONT).append(option);
+        }
+    }
+}
+
+Decoder::Result Decoder::feed(const QByteArray &bytes)
+{
+    Result result;
+    result.data.reserve(bytes.size());
+    for (char c : bytes) {
+        switch (m_state) {
+        case State::Data:
+            if (c == IAC)
+                m_state = State::Iac;
+            else
+                result.data.append(c);
+            break;
+        case State::Iac:
+            m_state = State::Data;
+            if (c == IAC) {
+                result.data.append(c);
+                break;
+            }
+            m_telnetSeen = true;
+            if (c == WILL || c == WONT || c == DO || c == DONT) {
+                m_verb = c;
+                m_state = State::Verb;
+            } else if (c == SB) {
+                m_sub.clear();
+                m_state = State::Sub;
+            }
+            break; // other commands (NOP, go-ahead…) carry nothing for us
+        case State::Verb:
+            command(m_verb, c, result.answer);
+            m_state = State::Data;
+            break;
+        case State::Sub:
+            if (c == IAC)
+                m_state = State::SubIac;
+            else
+                m_sub.append(c);
+            break;
+        case State::SubIac:
+            if (c == IAC) {
+                m_sub.append(c);
+                m_state = State::Sub;
+            } else {
+                // SE (or anything else) ends the subnegotiation.
+                if (m_sub.size() >= 2 && m_sub[0] == ComPortOption) {
+                    const int code = quint8(m_sub[1]) - 100;
+                    if (code >= 0 && code < 32)
+                        m_answers |= quint32(1) << code;
+                }
+                m_state = State::Data;
+            }
+            break;
+        }
+    }
+    return result;
+}
+}
+
+// ---- Transport --------------------------------------------------------------
+
+NetworkTransport::NetworkTransport()
+{
+    // No delay: each frame goes out at once, as on a serial line.
+    m_socket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
+}
+
+bool NetworkTransport::configure(const QString &settings)
+{
+    const std::optional<PortSettings> parsed = ParsePortSettings(settings);
+    if (!parsed)
+        return false;
+    m_settings = *parsed;
+    return true;
+}
+
+void NetworkTransport::fail(const QString &cause)
+{
+    m_openFailure = {QSerialPort::UnknownError, 0, cause};
+    m_socket.abort();
+    m_open = false;
+}
+
+void NetworkTransport::lose(const QString &cause)
+{
+    if (m_lineFault.isEmpty())
+        m_lineFault = cause;
+    m_socket.abort();
+    m_open = false;
+}
+
+bool NetworkTransport::open(const QString &device)
+{
+    close();
+    m_openFailure = {};
+    m_lineFault.clear();
+    m_input.clear();
+    m_decoder = {};
+    QString problem;
+    const std::optional<NetworkAddress> address = ParseNetworkAddress(device, &problem);
+    if (!address) {
+        fail(problem);
+        return false;
+    }
+    m_address = *address;
+    m_socket.connectToHost(m_address.host, m_address.port);
+    if (!m_socket.waitForConnected(m_openTimeoutMs)) {
+        switch (m_socket.error()) {
+        case QAbstractSocket::HostNotFoundError:
+            fail(QStringLiteral("host unknown (%1)").arg(m_address.host));
+            break;
+        case QAbstractSocket::ConnectionRefusedError:
+            fail(QStringLiteral("connection refused (nothing listens on port %1 of %2)").arg(int(m_address.port)).arg(m_address.host));
+            break;
+        case QAbstractSocket::SocketTimeoutError:
+            fail(QStringLiteral("no answer from %1 within %2 s").arg(m_address.host).arg(m_openTimeoutMs / 1000.0));
+            break;
+        default:
+            fail(m_socket.errorString());
+            break;
+        }
+        return false;
+    }
+    m_socket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    m_open = true;
+    if (m_address.kind == NetworkAddress::Kind::Rfc2217 && !negotiate(device))
+        return false;
+    return true;
+}
+
+bool NetworkTransport::negotiate(const QString &device)
+{
+    Q_UNUSED(device);
+    m_decoder.opened();
+    if (!send(Telnet::OpeningNegotiation())) {
+        fail(QStringLiteral("connection lost while opening"));
+        return false;
+    }
+    const qint64 deadline = m_clock.nowUs() + qint64(m_openTimeoutMs) * 1000;
+    auto waitUntil = [&](auto done) {
+        while (!done()) {
+            const qint64 left = deadline - m_clock.nowUs();
+            if (left <= 0)
+                return false;
+            if (!m_socket.waitForReadyRead(int((left + 999) / 1000)) && m_socket.state() != QAbstractSocket::ConnectedState)
+                return false;
+            if (!pull())
+                return false;
+        }
+        return true;
+    };
+    // The server must agree to COM port control before it is used.
+    if (!waitUntil([this] { return m_decoder.comPortAgreed() || m_decoder.comPortRefused(); })) {
+        if (!m_open || m_socket.state() != QAbstractSocket::ConnectedState)
+            fail(QStringLiteral("the server closed the connection while opening"));
+        else if (!m_decoder.telnetSeen())
+            fail(QStringLiteral("the server does not speak Telnet (RFC 2217); is it a raw port (tcp://)?"));
+        else
+            fail(QStringLiteral("the server did not agree to COM port control (RFC 2217)"));
+        return false;
+    }
+    if (m_decoder.comPortRefused()) {
+        fail(QStringLiteral("the server refuses COM port control (RFC 2217)"));
+        return false;
+    }
+    if (!send(Telnet::LineSettingsCommands(m_settings))) {
+        fail(QStringLiteral("connection lost while opening"));
+        return false;
+    }
+    // The line is usable once the far port has taken its settings (the server answers
+    // each command); data before that would go out at the old speed.
+    constexpr quint32 SettingsAnswers = (1u << Telnet::SetBaudRate) | (1u << Telnet::SetDataSize)
+        | (1u << Telnet::SetParity) | (1u << Telnet::SetStopSize) | (1u << Telnet::SetControl);
+    if (!waitUntil([this] { return (m_decoder.comPortAnswers() & SettingsAnswers) == SettingsAnswers; })) {
+        fail(m_open ? QStringLiteral("the server did not confirm the line settings (RFC 2217)")
+                    : QStringLiteral("the server closed the connection while opening"));
+        return false;
+    }
+    // Whatever the line held before this open is stale.
+    m_input.clear();
+    return true;
+}
+
+void NetworkTransport::close()
+{
+    if (m_socket.state() != QAbstractSocket::UnconnectedState) {
+        m_socket.disconnectFromHost();
+        if (m_socket.state() != QAbstractSocket::UnconnectedState)
+            m_socket.abort();
+    }
+    m_open = false;
+}
+
+void NetworkTransport::acknowledgeAtOnce()
+{
+#ifdef Q_OS_LINUX
+    // Request and reply make the system hold back its acknowledges (up to 40 ms) for a
+    // reply to ride on; a server that sends a reply in pieces and waits for the
+    // acknowledge of the first (Nagle) would stall that long. The flag wears off, so
+    // it is set again after every read.
+    const int on = 1;
+    ::setsockopt(int(m_socket.socketDescriptor()), IPPROTO_TCP, TCP_QUICKACK, &on, sizeof on);
+#endif
+}
+
+bool NetworkTransport::pull()
+{
+    if (!m_open)
+        return false;
+    if (m_socket.bytesAvailable() > 0) {
+        const QByteArray bytes = m_socket.readAll();
+        acknowledgeAtOnce();
+        if (m_address.kind == NetworkAddress::Kind::Raw) {
+            m_input.append(bytes);
+        } else {
+            const Telnet::Decoder::Result result = m_decoder.feed(bytes);
+            m_input.append(result.data);
+            if (!result.answer.isEmpty() && !send(result.answer))
+                return false;
+        }
+    }
+    if (m_socket.state() != QAbstractSocket::ConnectedState) {
+        lose(m_socket.error() == QAbstractSocket::RemoteHostClosedError ? QStringLiteral("connection closed by the server")
+                                                                          : QStringLiteral("connection lost: ") + m_socket.errorString());
+        return false;
+    }
+    return true;
+}
+
+bool NetworkTransport::send(const QByteArray &bytes)
+{
+    if (m_socket.state() != QAbstractSocket::ConnectedState) {
+        lose(QStringLiteral("connection lost"));
+        return false;
+    }
+    if (m_socket.write(bytes) != bytes.size()) {
+        lose(QStringLiteral("connection lost: ") + m_socket.errorString());
+        return false;
+    }
+    while (m_socket.bytesToWrite() > 0) {
+        if (!m_socket.waitForBytesWritten(1000)) {
+            lose(m_socket.state() == QAbstractSocket::ConnectedState ? QStringLiteral("the server takes no data")
+                                                                     : QStringLiteral("connection lost: ") + m_socket.errorString());
+            return false;
+        }
+    }
+    return true;
+}
+
+bool NetworkTransport::clearInput()
+{
+    if (!m_open)
+        return false;
+    m_socket.waitForReadyRead(0);
+    if (!pull())
+        return false;
+    m_input.clear();
+    if (m_address.kind == NetworkAddress::Kind::Rfc2217)
+        return send(Telnet::ComPortCommandBytes(Telnet::PurgeData, QByteArray(1, Telnet::PurgeReceive)));
+    return true;
+}
+
+bool NetworkTransport::clearOutput()
+{
+    if (!m_open)
+        return false;
+    // Our own writes are handed over whole; what the server still holds is purged there.
+    if (m_address.kind == NetworkAddress::Kind::Rfc2217)
+        return send(Telnet::ComPortCommandBytes(Telnet::PurgeData, QByteArray(1, Telnet::PurgeTransmit)));
+    return true;
+}
+
+bool NetworkTransport::write(const QByteArray &bytes)
+{
+    if (!m_open)
+        return false;
+    return send(m_address.kind == NetworkAddress::Kind::Rfc2217 ? Telnet::Escape(bytes) : bytes);
+}
+
+qint64 NetworkTransport::bytesWaiting()
+{
+    if (!m_open)
+        return 0;
+    m_socket.waitForReadyRead(0);
+    if (!pull())
+        return 0;
+    return m_input.size();
+}
+
+QByteArray NetworkTransport::read(qint64 maxBytes)
+{
+    const QByteArray bytes = m_input.left(maxBytes);
+    m_input.remove(0, bytes.size());
+    return bytes;
+}
+
+bool NetworkTransport::waitForInput(qint64 timeoutUs)
+{
+    if (!m_open)
+        return false;
+    const qint64 deadline = m_clock.nowUs() + qMax<qint64>(0, timeoutUs);
+    const qsizetype had = m_input.size();
+    // Telnet commands alone are no input: go on waiting for data.
+    for (;;) {
+        const qint64 left = deadline - m_clock.nowUs();
+        m_socket.waitForReadyRead(int(qMax<qint64>(0, (left + 999) / 1000)));
+        if (!pull())
+            return false;
+        if (m_input.size() > had || deadline - m_clock.nowUs() <= 0)
+            return true;
+    }
+}
+
+// ---- Port by name -----------------------------------------------------------
+
+bool PortTransport::configure(const QString &settings)
+{
+    // Both, so that the next open takes the settings whichever kind it is.
+    const bool serial = m_serial.configure(settings);
+    const bool network = m_network.configure(settings);
+    return serial && network;
+}
+
+bool PortTransport::open(const QString &device)
+{
+    close();
+    m_useNetwork = IsNetworkPortName(device);
+    return current().open(device);
+}

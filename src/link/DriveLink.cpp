@@ -34,8 +34,9 @@ int DriveLink::OpenSerialPort(int portNumber, const QString &settings)
     // The port is the reservation owner's: it is neither closed nor reopened under it.
     if (m_reservations > 0 && refuseExchange())
         return PortFailure;
-    // Another line may carry overlapped reads again.
+    // Another line may carry overlapped reads again, or not: the next list read finds out.
     m_overlapSuspended = false;
+    m_overlapCarried = false;
     if (m_transport.isOpen())
         m_transport.close();
     // Settings that cannot be read give no usable port rather than one opened with
@@ -302,7 +303,18 @@ bool DriveLink::ReadParameterList(int axis, const QVector<int> &list, int last)
         return false;
     }
     ClearInput();
-    return readList(axis, list, last, 0, m_state.session.OverlappedReads && !m_overlapSuspended);
+    // Automatic and always both start overlapped: on a full-duplex line (a network
+    // port is one by nature) the list runs at the replies' pace, and the first garbled
+    // reply turns them off for this port. The requests are the same either way.
+    const bool overlapped = m_state.session.OverlappedReads != OverlappedReadMode::Never && !m_overlapSuspended;
+    return readList(axis, list, last, 0, overlapped);
+}
+
+DriveLink::LineOverlap DriveLink::lineOverlap() const
+{
+    if (m_overlapSuspended)
+        return LineOverlap::NotCarried;
+    return m_overlapCarried ? LineOverlap::Carried : LineOverlap::Unknown;
 }
 
 namespace
@@ -367,12 +379,16 @@ bool DriveLink::readList(int axis, const QVector<int> &list, int last, int from,
                 }
                 drainInput();
                 m_overlapSuspended = true;
-                {
+                if (m_state.session.OverlappedReads == OverlappedReadMode::Always) {
                     const EventsRunScope events(*this);
                     emit overlappedReadsSuspended();
                 }
                 return readList(axis, list, last, j, false);
             }
+            // Every request after a list's first went out while another was on the
+            // line: its reply, intact, shows that the line carries both directions.
+            if (overlapped && j > from)
+                m_overlapCarried = true;
             ++j;
             if (j == last + 1) {
                 emit listProgress(j, last + 1);

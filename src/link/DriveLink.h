@@ -170,6 +170,12 @@ public:
     // requests at once (a half-duplex line): list reads go one request at a time
     // until the port is opened again.
     bool overlapSuspended() const { return m_overlapSuspended; }
+    // What the list reads since the port opened found out about the line. The first
+    // list read of two or more entries that is made overlapped finds it out: a reply
+    // intact while another request was on the line shows that the line carries
+    // overlapped reads; a garbled one shows that it does not.
+    enum class LineOverlap { Unknown, Carried, NotCarried };
+    LineOverlap lineOverlap() const;
 
     // Identification
     void ConnectDrive();
@@ -190,7 +196,8 @@ signals:
     void restartWaitDot();
     // A list read accepted its done-th reply of total.
     void listProgress(int done, int total);
-    // Overlapped list reads met a line that garbles them and stopped for now.
+    // Overlapped list reads, asked for "Always", met a line that garbles them and
+    // stopped for now. ("Automatic" falls back without a word: that is its purpose.)
     void overlappedReadsSuspended();
 
 private:
@@ -232,4 +239,5 @@ private:
     int m_reservations = 0;
     int m_ownerDepth = 0;
     bool m_overlapSuspended = false;
+    bool m_overlapCarried = false;
 };

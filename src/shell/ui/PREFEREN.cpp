@@ -58,14 +58,29 @@ PREFEREN::PREFEREN(Shell &shell, const WindowRow &windowRow, QWidget *parent) : 
                                                  QStringLiteral("Logo picture on the background"));
     m_optDriveBackground = MakeControl<QCheckBox>(general, QStringLiteral("OptDriveBackground"),
                                                   QStringLiteral("Drive picture on the background"));
-    // Two read requests on the line at once: only a line with a wire each way carries them.
-    m_optOverlappedReads = MakeControl<QCheckBox>(general, QStringLiteral("OptOverlappedReads"),
-                                                  QStringLiteral("Overlapped reads (full-duplex RS-232 line)"));
+    // Two read requests on the line at once: only a line with a wire each way carries
+    // them. "Automatic" lets the first list read on a port find out.
+    auto *overlappedLabel = MakeControl<QLabel>(general, QStringLiteral("LblOverlappedReads"),
+                                                QStringLiteral("Overlapped reads (full-duplex line) :"));
+    m_optOverlappedAutomatic = MakeControl<QRadioButton>(general, QStringLiteral("OptOverlappedAutomatic"), QStringLiteral("Automatic"));
+    m_optOverlappedAlways = MakeControl<QRadioButton>(general, QStringLiteral("OptOverlappedAlways"), QStringLiteral("Always"));
+    m_optOverlappedNever = MakeControl<QRadioButton>(general, QStringLiteral("OptOverlappedNever"), QStringLiteral("Never"));
+    auto *overlappedGroup = new QButtonGroup(general);
+    overlappedGroup->addButton(m_optOverlappedAutomatic);
+    overlappedGroup->addButton(m_optOverlappedAlways);
+    overlappedGroup->addButton(m_optOverlappedNever);
+    auto *overlappedRow = new QHBoxLayout;
+    overlappedRow->setSpacing(16);
+    overlappedRow->addWidget(overlappedLabel);
+    overlappedRow->addStretch();
+    overlappedRow->addWidget(m_optOverlappedAutomatic);
+    overlappedRow->addWidget(m_optOverlappedAlways);
+    overlappedRow->addWidget(m_optOverlappedNever);
     auto *generalLayout = new QVBoxLayout(general);
     generalLayout->addWidget(m_optSaveConfig);
     generalLayout->addWidget(m_optLogoBackground);
     generalLayout->addWidget(m_optDriveBackground);
-    generalLayout->addWidget(m_optOverlappedReads);
+    generalLayout->addLayout(overlappedRow);
 
     // Parameter files options
     auto *files = MakePanel(QStringLiteral("Parameter files options :"), QStringLiteral("FrameParameterFiles"), this);
@@ -166,7 +181,17 @@ void PREFEREN::Form_Load()
     m_optSaveConfig->setChecked(values.saveWindowsWhenQuit);
     m_optLogoBackground->setChecked(values.logoOnBackground);
     m_optDriveBackground->setChecked(values.driveOnBackground);
-    m_optOverlappedReads->setChecked(m_shell.state().session.OverlappedReads);
+    switch (m_shell.state().session.OverlappedReads) {
+    case OverlappedReadMode::Automatic:
+        m_optOverlappedAutomatic->setChecked(true);
+        break;
+    case OverlappedReadMode::Always:
+        m_optOverlappedAlways->setChecked(true);
+        break;
+    case OverlappedReadMode::Never:
+        m_optOverlappedNever->setChecked(true);
+        break;
+    }
     (values.traceThick ? m_optWidthThick : m_optWidthNormal)->setChecked(true);
     (values.scopeListFull ? m_optListFull : m_optListLimited)->setChecked(true);
     m_txtRows->setText(values.rowCountText);
@@ -202,7 +227,9 @@ void PREFEREN::ButtonClose_Click()
     values.rowCountText = m_txtRows->text();
     values.editorListFull = m_optEditorFull->isChecked();
     values.extensionText = m_txtExtension->text();
-    m_shell.state().session.OverlappedReads = m_optOverlappedReads->isChecked();
+    m_shell.state().session.OverlappedReads = m_optOverlappedAlways->isChecked() ? OverlappedReadMode::Always
+                                              : m_optOverlappedNever->isChecked() ? OverlappedReadMode::Never
+                                                                                  : OverlappedReadMode::Automatic;
     // The background shows or hides its pictures at once.
     if (ApplyPreferenValues(m_shell.state().settings, values))
         emit backgroundPicturesChanged();

@@ -63,14 +63,14 @@ void LinkOverlapPty::lineFoundOut()
     if (halfDuplex)
         options << QStringLiteral("--half-duplex");
     PtyWorld world(options);
-    QVERIFY(world.startOnline());
-    for (const int n : List)
-        QVERIFY(world.sim.setParameter(1, n, n * 131 - 9000));
     world.state.session.OverlappedReads = mode;
     QSignalSpy suspended(&world.link, &DriveLink::overlappedReadsSuspended);
-
-    // Identification alone tells nothing about the line.
-    QCOMPARE(world.link.lineOverlap(), LineOverlap::Unknown);
+    QVERIFY(world.startOnline());
+    // Online: the identification had every read, whatever the line did to two at once.
+    // "Automatic" finds the line out as the drive is identified; the others at the first list read.
+    QCOMPARE(world.link.lineOverlap(), mode == OverlappedReadMode::Automatic ? found : LineOverlap::Unknown);
+    for (const int n : List)
+        QVERIFY(world.sim.setParameter(1, n, n * 131 - 9000));
     QVERIFY(world.link.ReadParameterList(1, List, int(List.size()) - 1));
     QVERIFY(ValuesMatch(world));
     QCOMPARE(world.link.lineOverlap(), found);

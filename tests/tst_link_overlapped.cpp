@@ -5,6 +5,7 @@
 
 #include <QSignalSpy>
 #include <QTest>
+#include <optional>
 
 namespace
 {
@@ -14,10 +15,13 @@ constexpr int ReplyBytes = 10;
 // A paced world with every listed parameter holding a value of its own.
 struct PacedWorld : SimWorld
 {
-    explicit PacedWorld(bool halfDuplex)
+    // mode: the overlapped reads preference from the identification on (none: the default).
+    explicit PacedWorld(bool halfDuplex, std::optional<OverlappedReadMode> mode = OverlappedReadMode::Never)
     {
         line.setPaced(true);
         line.setHalfDuplex(halfDuplex);
+        if (mode)
+            state.session.OverlappedReads = *mode;
         link.ConnectDrive();
         for (int n = 1; n < 208; ++n)
             if (n != 41) // a non-zero 41 would start the recorder
@@ -226,11 +230,16 @@ void LinkOverlapped::theDefaultFindsOutTheLine_data()
 void LinkOverlapped::theDefaultFindsOutTheLine()
 {
     QFETCH(bool, halfDuplex);
-    PacedWorld world(halfDuplex);
+    PacedWorld world(halfDuplex, std::nullopt);
     QCOMPARE(world.state.session.OverlappedReads, OverlappedReadMode::Automatic);
     const QVector<int> list = world.state.lists.ParameterFileList;
     QSignalSpy suspended(&world.link, &DriveLink::overlappedReadsSuspended);
-    QCOMPARE(world.link.lineOverlap(), DriveLink::LineOverlap::Unknown);
+    // The identification (in PacedWorld) found the line out; on a half-duplex line its
+    // last two reads collided once and were made again one at a time.
+    const int collisions = world.line.collisions();
+    QCOMPARE(collisions > 0, halfDuplex);
+    QVERIFY(world.state.session.DriveOnline);
+    QCOMPARE(world.link.lineOverlap(), halfDuplex ? DriveLink::LineOverlap::NotCarried : DriveLink::LineOverlap::Carried);
 
     const qint64 first = world.timedRead(list, 95);
     QVERIFY(first > 0);
@@ -238,14 +247,12 @@ void LinkOverlapped::theDefaultFindsOutTheLine()
     const QByteArray frames = world.transport.written();
     // Found out without a word to the person, and without a request of its own.
     QCOMPARE(suspended.count(), 0);
-    const int collisions = world.line.collisions();
+    QCOMPARE(world.line.collisions(), collisions);
     const qint64 replyBound = SimLine::bytesTimeUs(96 * ReplyBytes);
     if (halfDuplex) {
         QCOMPARE(world.link.lineOverlap(), DriveLink::LineOverlap::NotCarried);
-        QVERIFY(collisions > 0);
     } else {
         QCOMPARE(world.link.lineOverlap(), DriveLink::LineOverlap::Carried);
-        QCOMPARE(collisions, 0);
         qInfo("default list read 0..95: %.1f ms, %.3f of the replies' time", first / 1000.0, double(first) / replyBound);
         QVERIFY2(first <= replyBound * 105 / 100, "the default read within 1.05 x the time of the replies alone");
     }

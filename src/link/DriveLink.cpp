@@ -205,7 +205,11 @@ ReadResult DriveLink::ReadParameter(int axis, int parameter)
     const ExchangeScope exchange(*this);
     ClearInput();
     SendReadRequest(axis, parameter);
-    const QByteArray reply = ReceiveReply(ReadReplyLength, ReadTimeout);
+    return readResultOf(ReceiveReply(ReadReplyLength, ReadTimeout), parameter);
+}
+
+ReadResult DriveLink::readResultOf(const QByteArray &reply, int parameter)
+{
     if (reply.size() < ReadReplyLength || reply[3] != ParameterCharacter(parameter) || !CheckReplyBcc(reply))
         return ReadResult::error();
     qint16 value = 0;
@@ -214,6 +218,51 @@ ReadResult DriveLink::ReadParameter(int axis, int parameter)
     if (parameter == 0)
         return ReadResult::value(DecodeDriveWord(value));
     return ReadResult::value(value);
+}
+
+namespace
+{
+// A reply that arrived whole with its check right, whichever request it answers: a
+// reply lost on the way leaves the next one intact, a collision leaves none.
+bool IntactReply(const QByteArray &reply)
+{
+    return reply.size() >= ReadReplyLength && CheckReplyBcc(reply);
+}
+}
+
+void DriveLink::readPairOverlapped(int axis, int first, int second, ReadResult &firstResult, ReadResult &secondResult)
+{
+    firstResult = ReadResult::error();
+    secondResult = ReadResult::error();
+    if (!m_state.session.DriveOnline || refuseExchange())
+        return;
+    const ExchangeScope exchange(*this);
+    ClearInput();
+    SendReadRequest(axis, first);
+    SendReadRequest(axis, second);
+    const QByteArray firstReply = ReceiveReply(ReadReplyLength, ReadTimeout);
+    firstResult = readResultOf(firstReply, first);
+    QByteArray secondReply;
+    if (firstResult.isValue()) {
+        secondReply = ReceiveReply(ReadReplyLength, ReadTimeout);
+        secondResult = readResultOf(secondReply, second);
+        if (secondResult.isValue()) {
+            m_overlapCarried = true;
+            return;
+        }
+    }
+    // Silence or a lost reply tells nothing about the line: a failed read as it would
+    // be one at a time. A garbled reply is what a half-duplex line makes of two
+    // requests at once: once it is quiet, the reads go one at a time from here on.
+    const QByteArray &failed = firstResult.isValue() ? secondReply : firstReply;
+    if (failed.isEmpty() || IntactReply(failed))
+        return;
+    drainInput();
+    m_overlapSuspended = true;
+    if (!firstResult.isValue())
+        firstResult = ReadParameter(axis, first);
+    if (firstResult.isValue())
+        secondResult = ReadParameter(axis, second);
 }
 
 int DriveLink::DecodeDriveWord(int word)
@@ -375,6 +424,13 @@ bool DriveLink::readList(int axis, const QVector<int> &list, int last, int from,
             if (!acceptListReply(reply, ListEntry(list, j))) {
                 if (!overlapped) {
                     ClearInput();
+                    return false;
+                }
+                // Automatic, on a line that has shown it carries overlapped reads, a bad
+                // reply is a fault of the line or the drive, not of the overlap: the
+                // list fails as it would one request at a time.
+                if (m_overlapCarried && m_state.session.OverlappedReads == OverlappedReadMode::Automatic) {
+                    drainInput();
                     return false;
                 }
                 drainInput();

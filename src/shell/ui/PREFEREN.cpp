@@ -69,17 +69,18 @@ PREFEREN::PREFEREN(Shell &shell, const WindowRow &windowRow, QWidget *parent) : 
     overlappedGroup->addButton(m_optOverlappedAutomatic);
     overlappedGroup->addButton(m_optOverlappedAlways);
     overlappedGroup->addButton(m_optOverlappedNever);
+    // The choices under their caption, so that the panel is no wider than its check boxes.
     auto *overlappedRow = new QHBoxLayout;
     overlappedRow->setSpacing(16);
-    overlappedRow->addWidget(overlappedLabel);
-    overlappedRow->addStretch();
     overlappedRow->addWidget(m_optOverlappedAutomatic);
     overlappedRow->addWidget(m_optOverlappedAlways);
     overlappedRow->addWidget(m_optOverlappedNever);
+    overlappedRow->addStretch();
     auto *generalLayout = new QVBoxLayout(general);
     generalLayout->addWidget(m_optSaveConfig);
     generalLayout->addWidget(m_optLogoBackground);
     generalLayout->addWidget(m_optDriveBackground);
+    generalLayout->addWidget(overlappedLabel);
     generalLayout->addLayout(overlappedRow);
 
     // Parameter files options

@@ -7,6 +7,7 @@
 
 #include <QElapsedTimer>
 #include <ctime>
+#include <utility>
 
 namespace
 {
@@ -27,24 +28,30 @@ void ReportBoth(const char *name, const std::vector<double> &seconds, int reads)
     const double median = sorted[sorted.size() / 2];
     const double oneByOne = reads * Bench::ReadExchangeBytes * SecondsPerByte;
     const double replies = reads * Bench::ReadReplyBytes * SecondsPerByte;
-    std::printf("%-44s median %7.1f ms  best %7.1f ms  | requests+replies %7.1f ms ratio %.3f"
+    std::printf("%-50s median %7.1f ms  best %7.1f ms  | requests+replies %7.1f ms ratio %.3f"
                 "  | replies %7.1f ms ratio %.3f  (%zu runs)\n",
                 name, median * 1000, sorted.front() * 1000, oneByOne * 1000, median / oneByOne, replies * 1000,
                 median / replies, seconds.size());
 }
 
-// The 96-parameter read and the scope collection's four sample lists (4 x 21), one
-// request at a time and overlapped, on one line; false when a read failed.
+// The 96-parameter read and the scope collection's four sample lists (4 x 21) under
+// each value of the preference ("never": one request at a time; "automatic", the
+// default: overlapped where the first list read finds the line carries it; "always"),
+// on one line; false when a read failed.
 bool CompareModes(Bench::PacedDrive &drive, const char *lineName, int runs)
 {
     AppState &state = drive.state;
     DriveLink &link = drive.link;
     QElapsedTimer timer;
-    for (const bool overlapped : {false, true}) {
+    const std::pair<OverlappedReadMode, const char *> modes[] = {{OverlappedReadMode::Never, "never (one by one)"},
+                                                                 {OverlappedReadMode::Automatic, "automatic (default)"},
+                                                                 {OverlappedReadMode::Always, "always"}};
+    for (const auto &[overlapped, mode] : modes) {
         std::vector<double> file;
         std::vector<double> scope;
         for (int run = 0; run < runs; ++run) {
-            // Each run on a freshly opened port: a half-duplex line shows its fall-back every time.
+            // Each run on a freshly opened port: the line is found out, and a half-duplex
+            // line shows its fall-back, every time.
             if (link.OpenSerialPort(1, state.session.PortSettings) != 1)
                 return false;
             link.ConnectDrive();
@@ -59,10 +66,9 @@ bool CompareModes(Bench::PacedDrive &drive, const char *lineName, int runs)
                     return false;
             scope.push_back(timer.nsecsElapsed() / 1e9);
         }
-        const char *mode = overlapped ? "overlapped" : "one by one";
         ReportBoth(qPrintable(QStringLiteral("%1, %2: 0..95").arg(QLatin1String(lineName), QLatin1String(mode))), file, 96);
         ReportBoth(qPrintable(QStringLiteral("%1, %2: scope 4 x 21").arg(QLatin1String(lineName), QLatin1String(mode))), scope, 84);
-        state.session.OverlappedReads = false;
+        state.session.OverlappedReads = OverlappedReadMode::Automatic;
     }
     return true;
 }
@@ -99,9 +105,11 @@ int main(int argc, char **argv)
         list.push_back(timer.nsecsElapsed() / 1e9);
     }
     Report("ConnectDrive (9 reads)", connect, 9 * ReadExchangeBytes);
+    // With the preference at its default: overlapped once the first read found the line full-duplex.
     Report("ReadParameterList 0..95", list, 96 * ReadExchangeBytes);
+    Report("  the same against its replies", list, 96 * Bench::ReadReplyBytes);
 
-    // List reads in both modes, on a full-duplex line and on a half-duplex one.
+    // List reads in each mode, on a full-duplex line and on a half-duplex one.
     if (!CompareModes(drive, "full-duplex", runs)) {
         std::fprintf(stderr, "list read failed (full-duplex)\n");
         return 1;

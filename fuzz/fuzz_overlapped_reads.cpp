@@ -49,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     state.flags = {};
     state.session.PortUsable = true;
     state.session.DriveOnline = true;
-    state.session.OverlappedReads = true;
+    state.session.OverlappedReads = OverlappedReadMode::Always;
     constexpr qint16 Unread = 0x5A5A;
     state.lastRead.fill(Unread);
     ScriptedTransport transport;

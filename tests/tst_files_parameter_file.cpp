@@ -870,7 +870,10 @@ void ParameterFileTest::failedReadKeepsFile()
 
     QCOMPARE(w.transfer.SaveParametersToFile(path, QStringLiteral("new notes")),
              ParameterTransfer::SaveOutcome::ReadFailed);
-    QCOMPARE(steps, silentAfter);
+    // Overlapped (the line carries it), the request already out when the drive fell
+    // silent has had its answer.
+    const bool overlapped = w.link.lineOverlap() == DriveLink::LineOverlap::Carried;
+    QCOMPARE(steps, silentAfter > 0 && overlapped ? silentAfter + 1 : silentAfter);
     QCOMPARE(w.person.messages.size(), 1);
     QCOMPARE(w.person.messages.first().text, QStringLiteral("Error during parameter reading"));
     QCOMPARE(w.person.messages.first().title, QStringLiteral("ERROR"));

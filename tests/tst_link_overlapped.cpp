@@ -5,6 +5,7 @@
 
 #include <QSignalSpy>
 #include <QTest>
+#include <optional>
 
 namespace
 {
@@ -14,10 +15,13 @@ constexpr int ReplyBytes = 10;
 // A paced world with every listed parameter holding a value of its own.
 struct PacedWorld : SimWorld
 {
-    explicit PacedWorld(bool halfDuplex)
+    // mode: the overlapped reads preference from the identification on (none: the default).
+    explicit PacedWorld(bool halfDuplex, std::optional<OverlappedReadMode> mode = OverlappedReadMode::Never)
     {
         line.setPaced(true);
         line.setHalfDuplex(halfDuplex);
+        if (mode)
+            state.session.OverlappedReads = *mode;
         link.ConnectDrive();
         for (int n = 1; n < 208; ++n)
             if (n != 41) // a non-zero 41 would start the recorder
@@ -67,6 +71,8 @@ private slots:
     void faultsNeverGiveWrongValues_data();
     void faultsNeverGiveWrongValues();
     void silentDriveFailsWithoutSuspending();
+    void theDefaultFindsOutTheLine_data();
+    void theDefaultFindsOutTheLine();
 };
 
 static void AddLists()
@@ -96,13 +102,14 @@ void LinkOverlapped::fullDuplexNearTheReplyBound()
     PacedWorld world(false);
     QSignalSpy steps(&world.link, &DriveLink::listProgress);
 
+    world.state.session.OverlappedReads = OverlappedReadMode::Never;
     const qint64 plain = world.timedRead(list, last);
     QVERIFY(world.valuesMatch(list, last));
     const QByteArray plainFrames = world.transport.written();
     const int plainSteps = int(steps.count());
 
     world.state.lastRead.fill(0);
-    world.state.session.OverlappedReads = true;
+    world.state.session.OverlappedReads = OverlappedReadMode::Always;
     steps.clear();
     const qint64 overlapped = world.timedRead(list, last);
     QVERIFY(world.valuesMatch(list, last));
@@ -132,13 +139,14 @@ void LinkOverlapped::halfDuplex()
     PacedWorld world(true);
 
     // One request at a time never collides.
+    world.state.session.OverlappedReads = OverlappedReadMode::Never;
     QVERIFY(world.timedRead(list, last) > 0);
     QVERIFY(world.valuesMatch(list, last));
     QCOMPARE(world.line.collisions(), 0);
 
     // Overlapped: the first collision garbles a reply; the read goes on one by one.
     world.state.lastRead.fill(0);
-    world.state.session.OverlappedReads = true;
+    world.state.session.OverlappedReads = OverlappedReadMode::Always;
     QSignalSpy suspended(&world.link, &DriveLink::overlappedReadsSuspended);
     QVERIFY(world.timedRead(list, last) > 0);
     QVERIFY(world.valuesMatch(list, last));
@@ -176,7 +184,7 @@ void LinkOverlapped::faultsNeverGiveWrongValues()
     QFETCH(int, fault);
     QFETCH(bool, halfDuplex);
     PacedWorld world(halfDuplex);
-    world.state.session.OverlappedReads = true;
+    world.state.session.OverlappedReads = OverlappedReadMode::Always;
     const QVector<int> list = world.state.lists.ParameterFileList;
     // A list read either fails or delivers every value right, whatever the line does.
     for (int round = 0; round < 3; ++round) {
@@ -201,7 +209,7 @@ void LinkOverlapped::faultsNeverGiveWrongValues()
 void LinkOverlapped::silentDriveFailsWithoutSuspending()
 {
     PacedWorld world(false);
-    world.state.session.OverlappedReads = true;
+    world.state.session.OverlappedReads = OverlappedReadMode::Always;
     world.fault(SimLine::FaultKind::Silent, 1);
     const QVector<int> list = {1, 2, 3, 4};
     const qint64 t0 = world.now();
@@ -210,6 +218,57 @@ void LinkOverlapped::silentDriveFailsWithoutSuspending()
     QVERIFY(world.now() - t0 >= 1000000);
     QVERIFY(!world.state.session.DriveOnline);
     QVERIFY(!world.link.overlapSuspended());
+}
+
+void LinkOverlapped::theDefaultFindsOutTheLine_data()
+{
+    QTest::addColumn<bool>("halfDuplex");
+    QTest::newRow("full-duplex") << false;
+    QTest::newRow("half-duplex") << true;
+}
+
+void LinkOverlapped::theDefaultFindsOutTheLine()
+{
+    QFETCH(bool, halfDuplex);
+    PacedWorld world(halfDuplex, std::nullopt);
+    QCOMPARE(world.state.session.OverlappedReads, OverlappedReadMode::Automatic);
+    const QVector<int> list = world.state.lists.ParameterFileList;
+    QSignalSpy suspended(&world.link, &DriveLink::overlappedReadsSuspended);
+    // The identification (in PacedWorld) found the line out; on a half-duplex line its
+    // last two reads collided once and were made again one at a time.
+    const int collisions = world.line.collisions();
+    QCOMPARE(collisions > 0, halfDuplex);
+    QVERIFY(world.state.session.DriveOnline);
+    QCOMPARE(world.link.lineOverlap(), halfDuplex ? DriveLink::LineOverlap::NotCarried : DriveLink::LineOverlap::Carried);
+
+    const qint64 first = world.timedRead(list, 95);
+    QVERIFY(first > 0);
+    QVERIFY(world.valuesMatch(list, 95));
+    const QByteArray frames = world.transport.written();
+    // Found out without a word to the person, and without a request of its own.
+    QCOMPARE(suspended.count(), 0);
+    QCOMPARE(world.line.collisions(), collisions);
+    const qint64 replyBound = SimLine::bytesTimeUs(96 * ReplyBytes);
+    if (halfDuplex) {
+        QCOMPARE(world.link.lineOverlap(), DriveLink::LineOverlap::NotCarried);
+    } else {
+        QCOMPARE(world.link.lineOverlap(), DriveLink::LineOverlap::Carried);
+        qInfo("default list read 0..95: %.1f ms, %.3f of the replies' time", first / 1000.0, double(first) / replyBound);
+        QVERIFY2(first <= replyBound * 105 / 100, "the default read within 1.05 x the time of the replies alone");
+    }
+
+    // The reads that follow keep to what was found.
+    world.state.lastRead.fill(0);
+    QVERIFY(world.timedRead(list, 95) > 0);
+    QVERIFY(world.valuesMatch(list, 95));
+    QCOMPARE(world.line.collisions(), collisions);
+    QCOMPARE(suspended.count(), 0);
+    if (!halfDuplex) {
+        // The requests are those of a read one at a time: the overlap shows only in time.
+        world.state.session.OverlappedReads = OverlappedReadMode::Never;
+        QVERIFY(world.timedRead(list, 95) > 0);
+        QCOMPARE(world.transport.written(), frames);
+    }
 }
 
 QTEST_GUILESS_MAIN(LinkOverlapped)

@@ -155,14 +155,25 @@ private slots:
         QCOMPARE(w.main().alarmLight(), AlarmLight::Orange);
     }
 
+    void overlappedReadsThatFailAreTold_data()
+    {
+        QTest::addColumn<QByteArray>("settings");
+        QTest::addColumn<int>("toldAfterRead");
+        // Asked for: a garbling line is worth a word. Found out: nothing to tell.
+        QTest::newRow("always") << QByteArray("[PREFERENCES]\r\nOVERLAPPED_READS=YES\r\n") << 1;
+        QTest::newRow("automatic (no key)") << QByteArray("[PREFERENCES]\r\n") << 0;
+    }
+
     void overlappedReadsThatFailAreTold()
     {
+        QFETCH(QByteArray, settings);
+        QFETCH(int, toldAfterRead);
         ShellWorld w;
-        w.settings("[PREFERENCES]\r\nOVERLAPPED_READS=YES\r\n");
+        w.settings(settings);
         w.line.setPaced(true);
         w.line.setHalfDuplex(true);
         QVERIFY(w.run());
-        QVERIFY(w.state().session.OverlappedReads);
+        QVERIFY(w.state().session.OverlappedReads != OverlappedReadMode::Never);
         const auto told = [&w] {
             int count = 0;
             for (const auto &m : w.person.messages)
@@ -173,13 +184,14 @@ private slots:
         // The parameter editor's list read meets the garbling line: the person is told
         // once, after the read; the reads that follow go one at a time with right values.
         QTest::mouseClick(w.button("ButtonParametersUtility"), Qt::LeftButton);
-        QTRY_COMPARE(told(), 1);
-        QVERIFY(w.app->link().overlapSuspended());
+        QTRY_VERIFY(w.app->link().overlapSuspended());
+        QTRY_COMPARE(told(), toldAfterRead);
+        QCOMPARE(w.app->link().lineOverlap(), DriveLink::LineOverlap::NotCarried);
         w.line.axis(1)->setParameter(21, -1234);
         QVERIFY(w.app->link().ReadParameterList(1, w.state().lists.ParameterFileList, 95));
         QCOMPARE(w.state().lastRead[21], -1234);
         QTest::qWait(10);
-        QCOMPARE(told(), 1);
+        QCOMPARE(told(), toldAfterRead);
     }
 
     void toolBarButtons_data()

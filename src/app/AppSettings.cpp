@@ -138,7 +138,13 @@ void LoadSettings(AppState &state)
     settings.DriveOnBackground = readWord("DRIVE_ON_BACKGROUND", "YES") != QLatin1String("NO");
     settings.LogoOnBackground = readWord("LOGO_ON_BACKGROUND", "YES") != QLatin1String("NO");
     settings.SaveWindowsWhenQuit = readWord("SAVE_WINDOWS_WHEN_QUIT", "NO") == QLatin1String("YES");
-    session.OverlappedReads = readWord("OVERLAPPED_READS", "NO") == QLatin1String("YES");
+    // Older files know only YES and NO, written once a person had turned the check box
+    // on: YES stays "always", and NO, the box turned off again on purpose, "never".
+    // Without the key (or with a word of neither kind) the line decides.
+    const QString overlapped = readWord("OVERLAPPED_READS", "AUTO");
+    session.OverlappedReads = overlapped == QLatin1String("YES") ? OverlappedReadMode::Always
+                              : overlapped == QLatin1String("NO") ? OverlappedReadMode::Never
+                                                                  : OverlappedReadMode::Automatic;
 
     settings.ParameterFileExtension = NormaliseParameterFileExtension(
         file.readText(Preferences, QStringLiteral("PARAMETERFILEEXTENSION"), QStringLiteral("VRX"), 8));
@@ -172,9 +178,15 @@ bool SaveSettings(AppState &state, PersonService &person)
     writes.append({Preferences, QStringLiteral("LOGO_ON_BACKGROUND"), YesNo(settings.LogoOnBackground)});
     writes.append({Preferences, QStringLiteral("DRIVE_ON_BACKGROUND"), YesNo(settings.DriveOnBackground)});
     writes.append({Preferences, QStringLiteral("PARAMETERFILEEXTENSION"), settings.ParameterFileExtension});
-    // Written once chosen, so a file of a tool that never used it keeps its bytes.
-    if (session.OverlappedReads || Profile::ReadText(state.settingsFilePath, Preferences, QStringLiteral("OVERLAPPED_READS"), QString(), 15) != QString())
-        writes.append({Preferences, QStringLiteral("OVERLAPPED_READS"), YesNo(session.OverlappedReads)});
+    // Written once chosen, so a file of a tool that never used it keeps its bytes. An
+    // older reader takes AUTO like NO: one request at a time, as it always did.
+    if (session.OverlappedReads != OverlappedReadMode::Automatic
+        || Profile::ReadText(state.settingsFilePath, Preferences, QStringLiteral("OVERLAPPED_READS"), QString(), 15) != QString()) {
+        const QString word = session.OverlappedReads == OverlappedReadMode::Always  ? QStringLiteral("YES")
+                             : session.OverlappedReads == OverlappedReadMode::Never ? QStringLiteral("NO")
+                                                                                   : QStringLiteral("AUTO");
+        writes.append({Preferences, QStringLiteral("OVERLAPPED_READS"), word});
+    }
 
     for (const auto &[section, key, value] : std::as_const(writes)) {
         if (!Profile::WriteText(state.settingsFilePath, section, key, value)) {

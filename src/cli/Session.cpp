@@ -48,9 +48,9 @@ void Session::applyCommandLine()
     if (m_line.has(QStringLiteral("overlapped")) && m_line.has(QStringLiteral("no-overlapped")))
         throw UsageError{QStringLiteral("--overlapped and --no-overlapped exclude each other")};
     if (m_line.has(QStringLiteral("overlapped")))
-        session.OverlappedReads = true;
+        session.OverlappedReads = OverlappedReadMode::Always;
     if (m_line.has(QStringLiteral("no-overlapped")))
-        session.OverlappedReads = false;
+        session.OverlappedReads = OverlappedReadMode::Never;
 }
 
 int Session::connect(Identification identification)

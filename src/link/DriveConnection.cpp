@@ -50,16 +50,25 @@ void DriveLink::ConnectDrive()
         return;
     }
     session.SpeedLimitRpm = int(RoundHalfEven(double(float(speed.toInt()) * 0.925f)));
-    // The drive word: motor kind, feedback kind and pole pairs (decoded by the read).
-    if (!ReadParameter(axis, 0).isValue()) {
+    // The drive word (motor kind, feedback kind and pole pairs, decoded by the read) and
+    // the control mode, which decides the scale of the command. On a line not yet found
+    // out they go back to back: the same requests, and the line shows what it carries.
+    ReadResult driveWord = ReadResult::error();
+    ReadResult controlMode = ReadResult::error();
+    if (session.OverlappedReads == OverlappedReadMode::Automatic && lineOverlap() == LineOverlap::Unknown) {
+        readPairOverlapped(axis, 0, 26, driveWord, controlMode);
+    } else {
+        driveWord = ReadParameter(axis, 0);
+        if (driveWord.isValue())
+            controlMode = ReadParameter(axis, 26);
+    }
+    if (!driveWord.isValue()) {
         ShowDriveOffline();
         return;
     }
     session.SetupToolsAvailable = (session.FirmwareAbilities & (1 << 14)) != 0;
 
-    // The control mode decides the scale of the command; a failed read leaves the
-    // drive online.
-    const ReadResult controlMode = ReadParameter(axis, 26);
+    // A failed read of the control mode leaves the drive online.
     if (m_listener)
         m_listener->driveIdentified(controlMode);
 }

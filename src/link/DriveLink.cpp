@@ -34,8 +34,9 @@ int DriveLink::OpenSerialPort(int portNumber, const QString &settings)
     // The port is the reservation owner's: it is neither closed nor reopened under it.
     if (m_reservations > 0 && refuseExchange())
         return PortFailure;
-    // Another line may carry overlapped reads again.
+    // Another line may carry overlapped reads again, or not: the next list read finds out.
     m_overlapSuspended = false;
+    m_overlapCarried = false;
     if (m_transport.isOpen())
         m_transport.close();
     // Settings that cannot be read give no usable port rather than one opened with
@@ -206,7 +207,11 @@ ReadResult DriveLink::ReadParameter(int axis, int parameter)
     const ExchangeScope exchange(*this);
     ClearInput();
     SendReadRequest(axis, parameter);
-    const QByteArray reply = ReceiveReply(ReadReplyLength, ReadTimeout);
+    return readResultOf(ReceiveReply(ReadReplyLength, ReadTimeout), parameter);
+}
+
+ReadResult DriveLink::readResultOf(const QByteArray &reply, int parameter)
+{
     if (reply.size() < ReadReplyLength || reply[3] != ParameterCharacter(parameter) || !CheckReplyBcc(reply))
         return ReadResult::error();
     qint16 value = 0;
@@ -215,6 +220,51 @@ ReadResult DriveLink::ReadParameter(int axis, int parameter)
     if (parameter == 0)
         return ReadResult::value(DecodeDriveWord(value));
     return ReadResult::value(value);
+}
+
+namespace
+{
+// A reply that arrived whole with its check right, whichever request it answers: a
+// reply lost on the way leaves the next one intact, a collision leaves none.
+bool IntactReply(const QByteArray &reply)
+{
+    return reply.size() >= ReadReplyLength && CheckReplyBcc(reply);
+}
+}
+
+void DriveLink::readPairOverlapped(int axis, int first, int second, ReadResult &firstResult, ReadResult &secondResult)
+{
+    firstResult = ReadResult::error();
+    secondResult = ReadResult::error();
+    if (!m_state.session.DriveOnline || refuseExchange())
+        return;
+    const ExchangeScope exchange(*this);
+    ClearInput();
+    SendReadRequest(axis, first);
+    SendReadRequest(axis, second);
+    const QByteArray firstReply = ReceiveReply(ReadReplyLength, ReadTimeout);
+    firstResult = readResultOf(firstReply, first);
+    QByteArray secondReply;
+    if (firstResult.isValue()) {
+        secondReply = ReceiveReply(ReadReplyLength, ReadTimeout);
+        secondResult = readResultOf(secondReply, second);
+        if (secondResult.isValue()) {
+            m_overlapCarried = true;
+            return;
+        }
+    }
+    // Silence or a lost reply tells nothing about the line: a failed read as it would
+    // be one at a time. A garbled reply is what a half-duplex line makes of two
+    // requests at once: once it is quiet, the reads go one at a time from here on.
+    const QByteArray &failed = firstResult.isValue() ? secondReply : firstReply;
+    if (failed.isEmpty() || IntactReply(failed))
+        return;
+    drainInput();
+    m_overlapSuspended = true;
+    if (!firstResult.isValue())
+        firstResult = ReadParameter(axis, first);
+    if (firstResult.isValue())
+        secondResult = ReadParameter(axis, second);
 }
 
 int DriveLink::DecodeDriveWord(int word)
@@ -304,7 +354,18 @@ bool DriveLink::ReadParameterList(int axis, const QVector<int> &list, int last)
         return false;
     }
     ClearInput();
-    return readList(axis, list, last, 0, m_state.session.OverlappedReads && !m_overlapSuspended);
+    // Automatic and always both start overlapped: on a full-duplex line (a network
+    // port is one by nature) the list runs at the replies' pace, and the first garbled
+    // reply turns them off for this port. The requests are the same either way.
+    const bool overlapped = m_state.session.OverlappedReads != OverlappedReadMode::Never && !m_overlapSuspended;
+    return readList(axis, list, last, 0, overlapped);
+}
+
+DriveLink::LineOverlap DriveLink::lineOverlap() const
+{
+    if (m_overlapSuspended)
+        return LineOverlap::NotCarried;
+    return m_overlapCarried ? LineOverlap::Carried : LineOverlap::Unknown;
 }
 
 namespace
@@ -367,14 +428,25 @@ bool DriveLink::readList(int axis, const QVector<int> &list, int last, int from,
                     ClearInput();
                     return false;
                 }
+                // Automatic, on a line that has shown it carries overlapped reads, a bad
+                // reply is a fault of the line or the drive, not of the overlap: the
+                // list fails as it would one request at a time.
+                if (m_overlapCarried && m_state.session.OverlappedReads == OverlappedReadMode::Automatic) {
+                    drainInput();
+                    return false;
+                }
                 drainInput();
                 m_overlapSuspended = true;
-                {
+                if (m_state.session.OverlappedReads == OverlappedReadMode::Always) {
                     const EventsRunScope events(*this);
                     emit overlappedReadsSuspended();
                 }
                 return readList(axis, list, last, j, false);
             }
+            // Every request after a list's first went out while another was on the
+            // line: its reply, intact, shows that the line carries both directions.
+            if (overlapped && j > from)
+                m_overlapCarried = true;
             ++j;
             if (j == last + 1) {
                 emit listProgress(j, last + 1);

@@ -170,6 +170,13 @@ public:
     // requests at once (a half-duplex line): list reads go one request at a time
     // until the port is opened again.
     bool overlapSuspended() const { return m_overlapSuspended; }
+    // What the link found out about the line since the port opened: with overlapped
+    // reads "Automatic", the identification reads its last two parameters back to
+    // back, and otherwise the first list read of two or more entries made overlapped
+    // finds it out. A reply intact while another request was on the line shows that
+    // the line carries overlapped reads; a garbled one that it does not.
+    enum class LineOverlap { Unknown, Carried, NotCarried };
+    LineOverlap lineOverlap() const;
 
     // Identification
     void ConnectDrive();
@@ -190,7 +197,8 @@ signals:
     void restartWaitDot();
     // A list read accepted its done-th reply of total.
     void listProgress(int done, int total);
-    // Overlapped list reads met a line that garbles them and stopped for now.
+    // Overlapped list reads, asked for "Always", met a line that garbles them and
+    // stopped for now. ("Automatic" falls back without a word: that is its purpose.)
     void overlappedReadsSuspended();
 
 private:
@@ -211,6 +219,12 @@ private:
     [[nodiscard]] bool refuseExchange();
 
     void showReminder(const QString &text);
+    // The value a read reply carries for parameter, or "error".
+    ReadResult readResultOf(const QByteArray &reply, int parameter);
+    // Two reads with both requests on the line at once (a line not yet found out):
+    // both replies intact show that it carries overlapped reads; a garbled one that it
+    // does not, and the reads are made again one at a time.
+    void readPairOverlapped(int axis, int first, int second, ReadResult &firstResult, ReadResult &secondResult);
     // The list from entry `from` on, one request at a time or two on the line at once
     // (overlapped, falling back to one at a time on a garbled reply).
     bool readList(int axis, const QVector<int> &list, int last, int from, bool overlapped);
@@ -237,4 +251,5 @@ private:
     int m_reservations = 0;
     int m_ownerDepth = 0;
     bool m_overlapSuspended = false;
+    bool m_overlapCarried = false;
 };

@@ -7,6 +7,11 @@
 // Numbers a serial port can carry on any of our platforms.
 constexpr int HighestPortNumber = 255;
 
+// How list reads use the line: "Automatic" keeps two requests on it where the line
+// proves to carry them (a full-duplex line), "Always" as though it did (falling back
+// with a notice when it garbles them), "Never" one request at a time.
+enum class OverlappedReadMode { Automatic, Always, Never };
+
 // Process-wide connection state of the drive on the serial line.
 struct DriveSession
 {
@@ -19,7 +24,7 @@ struct DriveSession
     int AxisNumber = 1;
     bool DriveOnline = false;
     // List reads keep two requests on the line; only a full-duplex line carries them.
-    bool OverlappedReads = false;
+    OverlappedReadMode OverlappedReads = OverlappedReadMode::Automatic;
     // Added to every reply time-out on a network port (its latency); serial lines wait as ever.
     int NetworkAllowanceMs = 50;
 

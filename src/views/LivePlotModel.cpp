@@ -248,7 +248,8 @@ LivePlotPoller::Turn LivePlotPoller::pollOnce()
                || !m_state.session.PortUsable) {
         turn = Turn::Idle;
     } else {
-        // Two requests out at a time: the line stays full.
+        // One list read: where the line carries it, two requests are out at a time and
+        // the line stays full (the link decides, by the overlapped reads preference).
         const int last = int(m_parameters.size()) - 1;
         if (m_link.ReadParameterList(m_state.session.AxisNumber, m_parameters, last)) {
             LivePlotRecord::Row row;

@@ -60,14 +60,30 @@ PREFEREN::PREFEREN(Shell &shell, const WindowRow &windowRow, QWidget *parent) : 
                                                  QStringLiteral("Logo picture on the background"));
     m_optDriveBackground = MakeControl<QCheckBox>(general, QStringLiteral("OptDriveBackground"),
                                                   QStringLiteral("Drive picture on the background"));
-    // Two read requests on the line at once: only a line with a wire each way carries them.
-    m_optOverlappedReads = MakeControl<QCheckBox>(general, QStringLiteral("OptOverlappedReads"),
-                                                  QStringLiteral("Overlapped reads (full-duplex RS-232 line)"));
+    // Two read requests on the line at once: only a line with a wire each way carries
+    // them. "Automatic" lets the first list read on a port find out.
+    auto *overlappedLabel = MakeControl<QLabel>(general, QStringLiteral("LblOverlappedReads"),
+                                                QStringLiteral("Overlapped reads (full-duplex line) :"));
+    m_optOverlappedAutomatic = MakeControl<QRadioButton>(general, QStringLiteral("OptOverlappedAutomatic"), QStringLiteral("Automatic"));
+    m_optOverlappedAlways = MakeControl<QRadioButton>(general, QStringLiteral("OptOverlappedAlways"), QStringLiteral("Always"));
+    m_optOverlappedNever = MakeControl<QRadioButton>(general, QStringLiteral("OptOverlappedNever"), QStringLiteral("Never"));
+    auto *overlappedGroup = new QButtonGroup(general);
+    overlappedGroup->addButton(m_optOverlappedAutomatic);
+    overlappedGroup->addButton(m_optOverlappedAlways);
+    overlappedGroup->addButton(m_optOverlappedNever);
+    // The choices under their caption, so that the panel is no wider than its check boxes.
+    auto *overlappedRow = new QHBoxLayout;
+    overlappedRow->setSpacing(16);
+    overlappedRow->addWidget(m_optOverlappedAutomatic);
+    overlappedRow->addWidget(m_optOverlappedAlways);
+    overlappedRow->addWidget(m_optOverlappedNever);
+    overlappedRow->addStretch();
     auto *generalLayout = new QVBoxLayout(general);
     generalLayout->addWidget(m_optSaveConfig);
     generalLayout->addWidget(m_optLogoBackground);
     generalLayout->addWidget(m_optDriveBackground);
-    generalLayout->addWidget(m_optOverlappedReads);
+    generalLayout->addWidget(overlappedLabel);
+    generalLayout->addLayout(overlappedRow);
 
     // Parameter files options
     auto *files = MakePanel(QStringLiteral("Parameter files options :"), QStringLiteral("FrameParameterFiles"), this);
@@ -186,7 +202,17 @@ void PREFEREN::Form_Load()
     m_optSaveConfig->setChecked(values.saveWindowsWhenQuit);
     m_optLogoBackground->setChecked(values.logoOnBackground);
     m_optDriveBackground->setChecked(values.driveOnBackground);
-    m_optOverlappedReads->setChecked(m_shell.state().session.OverlappedReads);
+    switch (m_shell.state().session.OverlappedReads) {
+    case OverlappedReadMode::Automatic:
+        m_optOverlappedAutomatic->setChecked(true);
+        break;
+    case OverlappedReadMode::Always:
+        m_optOverlappedAlways->setChecked(true);
+        break;
+    case OverlappedReadMode::Never:
+        m_optOverlappedNever->setChecked(true);
+        break;
+    }
     (values.traceThick ? m_optWidthThick : m_optWidthNormal)->setChecked(true);
     (values.scopeListFull ? m_optListFull : m_optListLimited)->setChecked(true);
     m_txtRows->setText(values.rowCountText);
@@ -222,7 +248,9 @@ void PREFEREN::ButtonClose_Click()
     values.rowCountText = m_txtRows->text();
     values.editorListFull = m_optEditorFull->isChecked();
     values.extensionText = m_txtExtension->text();
-    m_shell.state().session.OverlappedReads = m_optOverlappedReads->isChecked();
+    m_shell.state().session.OverlappedReads = m_optOverlappedAlways->isChecked() ? OverlappedReadMode::Always
+                                              : m_optOverlappedNever->isChecked() ? OverlappedReadMode::Never
+                                                                                  : OverlappedReadMode::Automatic;
     ReportRequest signer = Report::RememberedRequest(m_shell.state().settingsFilePath);
     if (signer.engineer != m_txtEngineer->text().trimmed() || signer.company != m_txtCompany->text().trimmed()) {
         signer.engineer = m_txtEngineer->text().trimmed();

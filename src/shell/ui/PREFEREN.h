@@ -32,7 +32,9 @@ private:
     void TxtParameterFileExtension_Enter();
 
     QCheckBox *m_optSaveConfig = nullptr;
-    QCheckBox *m_optOverlappedReads = nullptr;
+    QRadioButton *m_optOverlappedAutomatic = nullptr;
+    QRadioButton *m_optOverlappedAlways = nullptr;
+    QRadioButton *m_optOverlappedNever = nullptr;
     QCheckBox *m_optLogoBackground = nullptr;
     QCheckBox *m_optDriveBackground = nullptr;
     QLineEdit *m_txtExtension = nullptr;

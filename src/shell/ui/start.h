@@ -34,7 +34,7 @@ public:
     // Told once the list read that found the line garbling overlapped reads is over.
     static inline const QString OverlappedReadsSuspendedText = QStringLiteral(
         "Overlapped reads failed on this line (a half-duplex line?): parameters are read one request at a time "
-        "until the port is opened again. Turn off \"Overlapped reads\" in the preferences for this line.");
+        "until the port is opened again. Set \"Overlapped reads\" to \"Automatic\" or \"Never\" in the preferences for this line.");
 
     // Told when a command that restarts the drive or stores its parameters comes while
     // a program download holds the line.

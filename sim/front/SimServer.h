@@ -31,6 +31,8 @@ public:
         QList<SimLine::Fault> faults;
         QString linkPath;
         bool quitOnInputEnd = false;
+        std::shared_ptr<SimReplay> replay; // a recorded session to answer from, or null
+        bool replayStrict = false;         // requests the replay never saw stay unanswered
     };
 
     explicit SimServer(const Options &options, QObject *parent = nullptr);

@@ -130,6 +130,7 @@ void LoadSettings(AppState &state)
     settings.LogoOnBackground = readWord("LOGO_ON_BACKGROUND", "YES") != QLatin1String("NO");
     settings.SaveWindowsWhenQuit = readWord("SAVE_WINDOWS_WHEN_QUIT", "NO") == QLatin1String("YES");
     session.OverlappedReads = readWord("OVERLAPPED_READS", "NO") == QLatin1String("YES");
+    settings.RecordLineLog = readWord("RECORD_LINE_LOG", "NO") == QLatin1String("YES");
 
     settings.ParameterFileExtension = NormaliseParameterFileExtension(
         file.readText(Preferences, QStringLiteral("PARAMETERFILEEXTENSION"), QStringLiteral("VRX"), 8));
@@ -166,6 +167,8 @@ bool SaveSettings(AppState &state, PersonService &person)
     // Written once chosen, so a file of a tool that never used it keeps its bytes.
     if (session.OverlappedReads || Profile::ReadText(state.settingsFilePath, Preferences, QStringLiteral("OVERLAPPED_READS"), QString(), 15) != QString())
         writes.append({Preferences, QStringLiteral("OVERLAPPED_READS"), YesNo(session.OverlappedReads)});
+    if (settings.RecordLineLog || Profile::ReadText(state.settingsFilePath, Preferences, QStringLiteral("RECORD_LINE_LOG"), QString(), 15) != QString())
+        writes.append({Preferences, QStringLiteral("RECORD_LINE_LOG"), YesNo(settings.RecordLineLog)});
 
     for (const auto &[section, key, value] : std::as_const(writes)) {
         if (!Profile::WriteText(state.settingsFilePath, section, key, value)) {

@@ -33,6 +33,7 @@ private:
 
     QCheckBox *m_optSaveConfig = nullptr;
     QCheckBox *m_optOverlappedReads = nullptr;
+    QCheckBox *m_optRecordLineLog = nullptr;
     QCheckBox *m_optLogoBackground = nullptr;
     QCheckBox *m_optDriveBackground = nullptr;
     QLineEdit *m_txtExtension = nullptr;

@@ -96,8 +96,8 @@ void TestSimReplay::replayGivesTheSameFiles()
         QVERIFY(field.sim.setParameter(1, 21, -4321));
         QVERIFY(field.sim.setParameter(1, 60, 1234));
         QVERIFY(field.sim.command(QStringLiteral("set 1 27 0")).startsWith(QLatin1String("OK")));
-        QVERIFY(field.sim.setParameter(1, 50, 2000));
-        QTest::qWait(300);
+        QCOMPARE(field.run({QStringLiteral("write"), QStringLiteral("50=2000")}).code, int(Success));
+        QTest::qWait(500);
         const QString saveLog = field.path(QStringLiteral("save.jsonl"));
         const QString scopeLog = field.path(QStringLiteral("scope.jsonl"));
         QCOMPARE(field.run(QStringList{QStringLiteral("--log"), saveLog} + SaveCommand(field.path(QStringLiteral("DRIVE.VRX")))).code, int(Success));
@@ -105,6 +105,10 @@ void TestSimReplay::replayGivesTheSameFiles()
         fieldFile = FileBytes(field.path(QStringLiteral("DRIVE.VRX")));
         fieldCsv = FileBytes(field.path(QStringLiteral("shot.csv")));
         QVERIFY(fieldFile.contains("Param.21=-4321"));
+        // The record shows the motor turning; the desk's drive stands still.
+        const QList<QByteArray> rows = fieldCsv.split('\n');
+        QCOMPARE(rows.size(), 82);
+        QVERIFY2(qAbs(rows[80].split(',').value(1).toDouble()) > 100, rows[80].constData());
 
         // vantorctl --log: every frame with its meaning, the reply of 21 named.
         bool named21 = false;

@@ -2,6 +2,9 @@
 // frames of an identification and a list read with their meanings, the faults
 // marked, the saved forms, and the capped file that keeps the newest traffic.
 #include "PtyWorld.h"
+#include "SimWorld.h"
+#include "app/AppSettings.h"
+#include "linelog/LineLogSetting.h"
 #include "linelog/LineLog.h"
 #include "params/ParameterCatalogue.h"
 #include "params/ValueFormat.h"
@@ -9,6 +12,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -42,6 +46,7 @@ private slots:
     void faultsAreMarked();
     void refusedExchangeIsMarked();
     void cappedFileKeepsTheNewest();
+    void recordingSettingWritesTheFile();
 };
 
 void TestLinkLineLog::identificationAndListRead()
@@ -184,6 +189,36 @@ void TestLinkLineLog::cappedFileKeepsTheNewest()
         again.write({0, D::Opened, {}, 0}, nullptr);
     }
     QVERIFY(FileBytes(path).startsWith(current));
+}
+
+void TestLinkLineLog::recordingSettingWritesTheFile()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    QFile::remove(RecordedLineLogPath());
+    SimWorld w;
+    w.link.ConnectDrive();
+    QVERIFY(FollowLineLogSetting(w.state, w.link));
+    QVERIFY(!LineLog::of(w.link).file()); // off by default
+
+    // On, kept in the settings file and followed from there.
+    w.state.settings.RecordLineLog = true;
+    QVERIFY(SaveSettings(w.state, w.person));
+    w.state.settings.RecordLineLog = false;
+    LoadSettings(w.state);
+    QVERIFY(w.state.settings.RecordLineLog);
+    QString error;
+    QVERIFY2(FollowLineLogSetting(w.state, w.link, &error), qPrintable(error));
+    QVERIFY(w.link.ReadParameter(1, 60).isValue());
+    const QList<QByteArray> lines = FileBytes(RecordedLineLogPath()).split('\n');
+    QCOMPARE(lines.size(), 3); // request, reply, the empty rest
+    QCOMPARE(QJsonDocument::fromJson(lines[1]).object().value(QStringLiteral("parameter")).toInt(), 60);
+
+    // Off again: nothing more is written.
+    w.state.settings.RecordLineLog = false;
+    QVERIFY(FollowLineLogSetting(w.state, w.link));
+    QVERIFY(w.link.ReadParameter(1, 60).isValue());
+    QCOMPARE(FileBytes(RecordedLineLogPath()).split('\n').size(), 3);
+    QFile::remove(RecordedLineLogPath());
 }
 
 QTEST_GUILESS_MAIN(TestLinkLineLog)

@@ -67,6 +67,11 @@ void LineLogTable::takeNew()
     m_seen = first + entries.size();
     if (fresh.isEmpty())
         return;
+    // The rows follow the log when it lets its oldest entries go.
+    if (m_rows.size() + fresh.size() > LineLog::MaxEntries) {
+        rebuild();
+        return;
+    }
     beginInsertRows({}, int(m_rows.size()), int(m_rows.size() + fresh.size() - 1));
     m_rows += fresh;
     endInsertRows();

@@ -53,6 +53,7 @@ const Known KnownWindows[] = {
     {WindowKind::SineCosineFactor, "sine cosine factor", F::Fixed, "setup.html#sine-cosine-factor", 0},
     {WindowKind::CompareFile, "compare", F::FixedMinimisable, "files.html#compare", 0},
     {WindowKind::LivePlot, "live plot", F::Sizable, "scopes.html#live-plot", 0},
+    {WindowKind::LineLog, "line log", F::Sizable, "connecting.html#line-log", 0},
     {WindowKind::PictureViewer, "picture viewer", F::Sizable, "scopes.html#eight-channel", 0},
     {WindowKind::StepResponse, "step response", F::Sizable, "setup.html#step-response", 11},
 };

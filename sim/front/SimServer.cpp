@@ -16,6 +16,7 @@ SimServer::SimServer(const Options &options, QObject *parent)
 {
     line_.setPaced(options.paced);
     line_.setHalfDuplex(options.halfDuplex);
+    line_.setReplay(options.replay.get(), options.replayStrict);
     timer_.setSingleShot(true);
     timer_.setTimerType(Qt::PreciseTimer);
     connect(&timer_, &QTimer::timeout, this, &SimServer::pump);

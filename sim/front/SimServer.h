@@ -35,6 +35,8 @@ public:
         bool quitOnInputEnd = false;
         // HOST:PORT to listen on for one raw TCP client instead of a pseudo-terminal.
         QString tcpAddress;
+        std::shared_ptr<SimReplay> replay; // a recorded session to answer from, or null
+        bool replayStrict = false;         // requests the replay never saw stay unanswered
     };
 
     explicit SimServer(const Options &options, QObject *parent = nullptr);

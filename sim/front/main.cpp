@@ -60,6 +60,9 @@ int main(int argc, char *argv[])
         {QStringLiteral("link"), QStringLiteral("Keep a symbolic link to the current pseudo-terminal here."), QStringLiteral("path")},
         {QStringLiteral("tcp"), QStringLiteral("Listen on ADDRESS:PORT (e.g. 127.0.0.1:4001; port 0 picks a free one) for one raw TCP client instead of opening a pseudo-terminal; prints \"TCP ADDRESS:PORT\"."), QStringLiteral("address:port")},
         {QStringLiteral("quit-on-eof"), QStringLiteral("End when standard input ends (for a parent process).")},
+        {QStringLiteral("replay"), QStringLiteral("Answer each request with the reply a line log (JSON lines) recorded for it, in order; "
+                                                     "other requests get the model's answer."), QStringLiteral("log")},
+        {QStringLiteral("strict"), QStringLiteral("With --replay: requests the log never saw get no answer.")},
     };
     parser.addOptions(options);
     parser.process(app);
@@ -119,6 +122,19 @@ int main(int argc, char *argv[])
     o.tcpAddress = parser.value(QStringLiteral("tcp"));
     if (parser.isSet(QStringLiteral("tcp")) && o.tcpAddress.isEmpty())
         usageError(QStringLiteral("--tcp: expected ADDRESS:PORT"));
+    if (parser.isSet(QStringLiteral("strict")) && !parser.isSet(QStringLiteral("replay")))
+        usageError(QStringLiteral("--strict: only with --replay"));
+    if (parser.isSet(QStringLiteral("replay"))) {
+        o.replay = std::make_shared<SimReplay>();
+        QString error;
+        if (!o.replay->load(parser.value(QStringLiteral("replay")), &error)) {
+            std::fprintf(stderr, "vantor-drive-sim: --replay %s\n", qPrintable(error));
+            return 1;
+        }
+        o.replayStrict = parser.isSet(QStringLiteral("strict"));
+        std::fprintf(stderr, "vantor-drive-sim: replaying %d recorded replies to %d requests\n", o.replay->replies(),
+                     o.replay->requests());
+    }
 
     SimServer server(o);
     QString error;

@@ -170,6 +170,22 @@ void SimLine::dispatch(const QByteArray &frame, qint64 timeUs)
     const QByteArray body = frame.mid(1, frame.size() - 3);
     if (body.isEmpty() || silent_)
         return;
+    if (replay_) {
+        const std::optional<QByteArray> recorded = replay_->take(frame);
+        if (recorded) {
+            // The model still sees the request (unless strict), so that what it is
+            // asked later and the log never saw follows from what came before.
+            if (DriveModel *model = replayStrict_ ? nullptr : axis(quint8(body.at(0)) - 48)) {
+                advanceAxes(timeUs);
+                model->handleRequest(body.mid(1), timeUs);
+            }
+            if (!recorded->isEmpty())
+                queueReply(*recorded, timeUs);
+            return;
+        }
+        if (replayStrict_)
+            return;
+    }
     DriveModel *model = axis(quint8(body.at(0)) - 48);
     if (!model)
         return;

@@ -2,6 +2,7 @@
 
 #include "DriveModel.h"
 #include "SimConfig.h"
+#include "SimReplay.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -73,6 +74,10 @@ public:
     const DriveModel *axis(int number) const;
     // Adds (or replaces) an axis, for models derived from DriveModel.
     void addAxis(std::unique_ptr<DriveModel> model);
+
+    // Requests a replay holds are answered with its recorded replies (the model still
+    // sees them); the others by the model, or not at all when strict. Null: no replay.
+    void setReplay(SimReplay *replay, bool strict) { replay_ = replay; replayStrict_ = strict; }
 
     // Bytes the tool sent at nowUs. Ignored while the line is gone.
     void receive(const QByteArray &bytes, qint64 nowUs);
@@ -168,6 +173,8 @@ private:
     qint64 vanishedUntilUs_ = 0;
     int generation_ = 0;
     quint32 noise_ = 0x1234567u;
+    SimReplay *replay_ = nullptr;
+    bool replayStrict_ = false;
     // Half-duplex: exclusive-or of each reply's bytes as sent, and of those already taken.
     QHash<quint32, quint8> replyOriginalSum_;
     QHash<quint32, quint8> replyTakenSum_;

@@ -145,6 +145,7 @@ void LoadSettings(AppState &state)
     session.OverlappedReads = overlapped == QLatin1String("YES") ? OverlappedReadMode::Always
                               : overlapped == QLatin1String("NO") ? OverlappedReadMode::Never
                                                                   : OverlappedReadMode::Automatic;
+    settings.RecordLineLog = readWord("RECORD_LINE_LOG", "NO") == QLatin1String("YES");
 
     settings.ParameterFileExtension = NormaliseParameterFileExtension(
         file.readText(Preferences, QStringLiteral("PARAMETERFILEEXTENSION"), QStringLiteral("VRX"), 8));
@@ -187,6 +188,8 @@ bool SaveSettings(AppState &state, PersonService &person)
                                                                                    : QStringLiteral("AUTO");
         writes.append({Preferences, QStringLiteral("OVERLAPPED_READS"), word});
     }
+    if (settings.RecordLineLog || Profile::ReadText(state.settingsFilePath, Preferences, QStringLiteral("RECORD_LINE_LOG"), QString(), 15) != QString())
+        writes.append({Preferences, QStringLiteral("RECORD_LINE_LOG"), YesNo(settings.RecordLineLog)});
 
     for (const auto &[section, key, value] : std::as_const(writes)) {
         if (!Profile::WriteText(state.settingsFilePath, section, key, value)) {

@@ -29,6 +29,7 @@ struct AppSettings
     bool SaveWindowsWhenQuit = false;
     QString ParameterFileExtension = QStringLiteral("VRX");
     QString WindowLayoutList;     // ",code,left,top,width,height" records of the closing windows
+    bool RecordLineLog = false;   // the line log always written to a capped file in the user's data folder
 };
 
 QString NormaliseParameterFileExtension(const QString &text);

@@ -27,6 +27,7 @@ PreferenValues PreferenValuesFrom(const AppSettings &settings)
     values.scopeListFull = settings.ScopeParamListFull;
     values.rowCountText = QString::number(qBound(1, settings.ParamEditorRows + 1, MaxRows));
     values.editorListFull = true;
+    values.recordLineLog = settings.RecordLineLog;
     return values;
 }
 
@@ -64,6 +65,7 @@ bool ApplyPreferenValues(AppSettings &settings, const PreferenValues &values)
     settings.ScopeParamListFull = values.scopeListFull;
     settings.ParamEditorRows = PreferenRowCount(values.rowCountText, settings.ParamEditorRows + 1) - 1;
     settings.ParamEditorFullList = values.editorListFull;
+    settings.RecordLineLog = values.recordLineLog;
     // An emptied box keeps the extension: parameter files always need one.
     const QString extension = NormaliseParameterFileExtension(values.extensionText);
     if (!extension.isEmpty())

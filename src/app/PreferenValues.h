@@ -15,6 +15,7 @@ struct PreferenValues
     bool scopeListFull = false;
     QString rowCountText;    // 1..16 at load
     bool editorListFull = true;
+    bool recordLineLog = false;
 };
 
 PreferenValues PreferenValuesFrom(const AppSettings &settings);

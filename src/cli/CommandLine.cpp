@@ -13,7 +13,7 @@ namespace
 {
 // Options of every command; each command's own are in its row of the command table.
 const QSet<QString> CommonValueOptions = {QStringLiteral("port"), QStringLiteral("axis"), QStringLiteral("settings"),
-                                          QStringLiteral("retries")};
+                                          QStringLiteral("retries"), QStringLiteral("log")};
 const QSet<QString> CommonSwitches = {QStringLiteral("json"), QStringLiteral("overlapped"), QStringLiteral("no-overlapped"),
                                       QStringLiteral("help")};
 
@@ -135,6 +135,9 @@ QString HelpText(const QString &command)
         "                       without one, used where the line proves to carry them)\n"
         "  --no-overlapped      one request at a time, whatever the settings file says\n"
         "  --json               machine-readable results on standard output\n"
+        "  --log FILE           every frame on the line with its time and meaning, written as\n"
+        "                       it goes: JSON lines (what vantor-drive-sim --replay reads),\n"
+        "                       or text when FILE ends in .txt\n"
         "  --help               this text; COMMAND --help for one command\n"
         "\n"
         "Exit status:\n"

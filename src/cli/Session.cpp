@@ -64,6 +64,22 @@ int Session::connect(Identification identification)
     QObject::connect(m_link.get(), &DriveLink::overlappedReadsSuspended, [this] {
         m_person.note(QStringLiteral("overlapped reads failed on this line (half-duplex?): reading one request at a time"));
     });
+    if (m_line.has(QStringLiteral("log"))) {
+        const QString path = m_line.value(QStringLiteral("log"));
+        if (path.trimmed().isEmpty())
+            throw UsageError{QStringLiteral("--log: name a file")};
+        const auto form = path.endsWith(QLatin1String(".txt"), Qt::CaseInsensitive) ? LineLogFile::Form::Text
+                                                                                     : LineLogFile::Form::JsonLines;
+        auto file = std::make_unique<LineLogFile>(path, form);
+        QString error;
+        if (!file->open(&error)) {
+            m_person.note(QStringLiteral("Line log cannot be written: %1").arg(error));
+            return BadFile;
+        }
+        m_lineLog.setCatalogue(&m_state.catalogue);
+        m_lineLog.setFile(std::move(file));
+        m_link->setLineTap(&m_lineLog);
+    }
     if (StandardErrorIsTerminal()) {
         QObject::connect(m_link.get(), &DriveLink::listProgress, [](int done, int total) {
             std::fprintf(stderr, "\rReading parameters %d/%d", done, total);

@@ -4,6 +4,7 @@
 #include "app/DriveIdentity.h"
 #include "cli/CommandLine.h"
 #include "cli/ConsolePersonService.h"
+#include "linelog/LineLog.h"
 #include "link/DriveLink.h"
 #include "link/NetworkTransport.h"
 
@@ -59,6 +60,8 @@ private:
     AppState m_state;
     PortTransport m_transport;
     ConsolePersonService m_person;
+    // Before the link: it outlives the link's last use of it.
+    LineLog m_lineLog;
     std::unique_ptr<DriveLink> m_link;
     std::unique_ptr<IdentityFollower> m_follower;
     bool m_json = false;

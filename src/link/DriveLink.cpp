@@ -23,6 +23,8 @@ bool DriveLink::refuseExchange()
     if (m_eventsRunning == 0 && (m_reservations == 0 || m_ownerDepth > 0))
         return false;
     ++m_refused;
+    if (m_tap)
+        m_tap->exchangeRefused(nowUs());
     return true;
 }
 
@@ -49,6 +51,8 @@ int DriveLink::OpenSerialPort(int portNumber, const QString &settings)
     const QString device = session.PortDevice.isEmpty() ? SerialDeviceForPort(portNumber) : session.PortDevice;
     if (m_transport.open(device)) {
         session.PortUsable = true;
+        if (m_tap)
+            m_tap->portOpened(nowUs());
         return portNumber;
     }
     session.PortUsable = false;
@@ -70,6 +74,8 @@ void DriveLink::SendFrame(const QByteArray &frame)
         return;
     if (!m_transport.write(frame))
         m_state.session.PortUsable = false;
+    else if (m_tap)
+        m_tap->frameSent(frame, nowUs());
 }
 
 void DriveLink::ClearInput()
@@ -118,7 +124,10 @@ QByteArray DriveLink::ReceiveReply(int length, double timeoutSeconds)
         return {};
     }
     // Surplus characters stay buffered until the next ClearInput.
-    return m_transport.read(length);
+    QByteArray reply = m_transport.read(length);
+    if (m_tap)
+        m_tap->replyTaken(reply, length, nowUs());
+    return reply;
 }
 
 void DriveLink::SendReadRequest(int axis, int parameter)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "link/DriveSession.h"
+#include "link/LineTap.h"
 #include "link/Transport.h"
 
 #include <QByteArray>
@@ -81,6 +82,9 @@ public:
     Transport &transport() { return m_transport; }
     // The listener told of every identification; null for none.
     void setIdentityListener(DriveIdentityListener *listener) { m_listener = listener; }
+    // The tap told of every frame, reply and refusal; null for none.
+    void setLineTap(LineTap *tap) { m_tap = tap; }
+    LineTap *lineTap() const { return m_tap; }
 
     // One request on the line at a time. An exchange (a read, a write with its
     // acknowledge, a list read, an identification, a drive command) may let window
@@ -252,4 +256,5 @@ private:
     int m_ownerDepth = 0;
     bool m_overlapSuspended = false;
     bool m_overlapCarried = false;
+    LineTap *m_tap = nullptr;
 };

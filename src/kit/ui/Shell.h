@@ -19,7 +19,7 @@ enum class WindowKind {
     ParameterEditor, ParameterFileEditor, Scope, EightChannelScope,
     MotorSetup, LoopDiagram, Adjust, AutomaticCommand, Macro,
     Download, Debug, Calibration, SetupTool, SineCosineFactor,
-    CompareFile, LivePlot, PictureViewer, StepResponse
+    CompareFile, LivePlot, PictureViewer, StepResponse, LineLog
 };
 
 // Menu items whose check mark follows a window.

@@ -76,6 +76,7 @@ const ItemRow UtilitiesItems[] = {
     {"MenuUtilities_Scope8", "Scope &8 channels...", "Ctrl+Shift+O", [](start &m) { m.openWindow(K::EightChannelScope); }},
     {"MenuUtilities_AutomaticCommand", "&Automatic command...", nullptr, [](start &m) { m.openWindow(K::AutomaticCommand); }},
     {"MenuUtilities_LivePlot", "Live plo&t...", nullptr, [](start &m) { m.openWindow(K::LivePlot); }},
+    {"MenuUtilities_LineLog", "Line lo&g...", nullptr, [](start &m) { m.openWindow(K::LineLog); }},
     {"MenuUtilities_DriveInformation", "Drive &information...", "Ctrl+I", [](start &m) { m.DriveInformation(); }},
 };
 

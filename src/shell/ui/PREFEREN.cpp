@@ -4,7 +4,9 @@
 
 #include "app/AppState.h"
 #include "app/PreferenValues.h"
+#include "core/PersonService.h"
 #include "kit/ui/Shell.h"
+#include "linelog/LineLogSetting.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -78,12 +80,16 @@ PREFEREN::PREFEREN(Shell &shell, const WindowRow &windowRow, QWidget *parent) : 
     overlappedRow->addWidget(m_optOverlappedAlways);
     overlappedRow->addWidget(m_optOverlappedNever);
     overlappedRow->addStretch();
+    // Support asks for the last hour of the line: kept in the user's data folder.
+    m_optRecordLineLog = MakeControl<QCheckBox>(general, QStringLiteral("OptRecordLineLog"),
+                                                QStringLiteral("Record the line log always (for support)"));
     auto *generalLayout = new QVBoxLayout(general);
     generalLayout->addWidget(m_optSaveConfig);
     generalLayout->addWidget(m_optLogoBackground);
     generalLayout->addWidget(m_optDriveBackground);
     generalLayout->addWidget(overlappedLabel);
     generalLayout->addLayout(overlappedRow);
+    generalLayout->addWidget(m_optRecordLineLog);
 
     // Parameter files options
     auto *files = MakePanel(QStringLiteral("Parameter files options :"), QStringLiteral("FrameParameterFiles"), this);
@@ -218,6 +224,7 @@ void PREFEREN::Form_Load()
     m_txtRows->setText(values.rowCountText);
     m_optEditorFull->setChecked(true);
     m_txtExtension->setText(values.extensionText);
+    m_optRecordLineLog->setChecked(values.recordLineLog);
 }
 
 bool PREFEREN::eventFilter(QObject *watched, QEvent *event)
@@ -248,6 +255,7 @@ void PREFEREN::ButtonClose_Click()
     values.rowCountText = m_txtRows->text();
     values.editorListFull = m_optEditorFull->isChecked();
     values.extensionText = m_txtExtension->text();
+    values.recordLineLog = m_optRecordLineLog->isChecked();
     m_shell.state().session.OverlappedReads = m_optOverlappedAlways->isChecked() ? OverlappedReadMode::Always
                                               : m_optOverlappedNever->isChecked() ? OverlappedReadMode::Never
                                                                                   : OverlappedReadMode::Automatic;
@@ -260,6 +268,10 @@ void PREFEREN::ButtonClose_Click()
     // The background shows or hides its pictures at once.
     if (ApplyPreferenValues(m_shell.state().settings, values))
         emit backgroundPicturesChanged();
+    QString error;
+    if (!FollowLineLogSetting(m_shell.state(), m_shell.link(), &error))
+        m_shell.person().showMessage(QStringLiteral("The line log cannot be recorded:\n") + error, QStringLiteral("Warning"),
+                                     PersonService::Icon::Exclamation);
     closeWindow();
 }
 

@@ -35,6 +35,7 @@ private:
     QRadioButton *m_optOverlappedAutomatic = nullptr;
     QRadioButton *m_optOverlappedAlways = nullptr;
     QRadioButton *m_optOverlappedNever = nullptr;
+    QCheckBox *m_optRecordLineLog = nullptr;
     QCheckBox *m_optLogoBackground = nullptr;
     QCheckBox *m_optDriveBackground = nullptr;
     QLineEdit *m_txtExtension = nullptr;

@@ -2,6 +2,7 @@
 
 #include "app/AppState.h"
 #include "app/DriveIdentity.h"
+#include "linelog/LineLogSetting.h"
 #include "link/DriveLink.h"
 #include "link/NetworkTransport.h"
 #include "shell/ui/LOGON.h"
@@ -147,6 +148,7 @@ void VantorApplication::loadMainWindow(LOGON &splash)
         m_main->setUrlOpener(m_options.openUrl);
 
     LoadSettings(state);
+    FollowLineLogSetting(state, *m_link);
     m_main->setDebugMenuVisible(QFileInfo::exists(QDir(m_options.appFolder).filePath(QStringLiteral("VRX.SA"))));
 
     m_openResult = m_link->OpenSerialPort(session.PortNumber, session.PortSettings);

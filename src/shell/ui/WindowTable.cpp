@@ -11,6 +11,7 @@
 #include "editor/ui/Param.h"
 #include "files/ui/COMPFILE.h"
 #include "files/ui/EDITFILE.h"
+#include "linelog/ui/LineLogWindow.h"
 #include "scope/ui/Oscillo.h"
 #include "scope/ui/Scope8ca.h"
 #include "setup/ui/ADJUST.h"
@@ -66,7 +67,7 @@ HelpManual::Topic Help(const char *page, const char *anchor)
     return {QString::fromLatin1(page), QString::fromLatin1(anchor)};
 }
 
-const std::array<WindowEntry, 27> &Table()
+const std::array<WindowEntry, 28> &Table()
 {
     using K = WindowKind;
     using F = WindowFrame;
@@ -75,7 +76,7 @@ const std::array<WindowEntry, 27> &Table()
     // The parameter editor still names its own layout code.
     constexpr int Editor = Param::LayoutCode;
     constexpr int AdjustBase = AdjustLayoutCodeBase; // the window adds its group
-    static const std::array<WindowEntry, 27> table{{
+    static const std::array<WindowEntry, 28> table{{
         // kind, layout code, frame, help topic, menu item, docks, grouped; builder
         {{K::Alarms,              1,      F::Sizable,          Help("status.html", "alarms"),                M::Alarms,     false, false}, Build<Alarms>},
         {{K::Status,              8,      F::Sizable,          Help("status.html", "status"),                M::Status,     false, false}, Build<Status>},
@@ -103,6 +104,7 @@ const std::array<WindowEntry, 27> &Table()
         {{K::CompareFile,         0,      F::FixedMinimisable, Help("files.html", "compare"),                No,            false, false}, Build<COMPFILE>},
         {{K::LivePlot,            0,      F::Sizable,          Help("scopes.html", "live-plot"),             No,            false, false}, Build<LivePlot>},
         {{K::StepResponse,        11,     F::Sizable,          Help("setup.html", "step-response"),          No,            false, false}, Build<StepResponse>},
+        {{K::LineLog,             0,      F::Sizable,          Help("connecting.html", "line-log"),          No,            false, false}, Build<LineLogWindow>},
         // Opened by the eight-channel scope's "&Print", which the manual describes with it.
         {{K::PictureViewer,       0,      F::Sizable,          Help("scopes.html", "eight-channel"),         No,            false, false}, nullptr},
     }};

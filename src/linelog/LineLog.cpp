@@ -1,0 +1,391 @@
+#include "linelog/LineLog.h"
+
+#include "link/DriveLink.h"
+#include "link/FrameCodec.h"
+#include "params/ParameterCatalogue.h"
+#include "params/ValueFormat.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace
+{
+constexpr int ReadReplyLength = 10;
+
+int ParameterOf(char c)
+{
+    return quint8(c) - 48;
+}
+
+// A parameter number the catalogue knows, else -1.
+int KnownParameter(char c)
+{
+    const int n = ParameterOf(c);
+    return n >= 0 && n < ParameterCatalogue::Count ? n : -1;
+}
+
+bool HexValue(const QByteArray &digits, int &value)
+{
+    qint16 v = 0;
+    if (!ParseHexField(digits, v))
+        return false;
+    value = v;
+    return true;
+}
+
+void NameParameter(LineMeaning &m, int parameter, const ParameterCatalogue *catalogue)
+{
+    m.parameter = parameter;
+    if (catalogue && parameter >= 0)
+        m.name = catalogue->name(parameter).trimmed();
+}
+
+void ValueOf(LineMeaning &m, int raw, const ParameterCatalogue *catalogue)
+{
+    if (catalogue && m.parameter >= 0)
+        m.value = FormatParameterValue(*catalogue, raw, m.parameter).trimmed();
+    else
+        m.value = QString::number(raw);
+}
+
+// A frame is STX body ETX BCC.
+QByteArray BodyOf(const QByteArray &frame)
+{
+    if (frame.size() < 3 || frame.front() != Frame::STX)
+        return {};
+    return frame.mid(1, frame.size() - 3);
+}
+
+LineMeaning DescribeRequest(const QByteArray &frame, const ParameterCatalogue *catalogue)
+{
+    LineMeaning m;
+    const QByteArray body = BodyOf(frame);
+    if (body.isEmpty()) {
+        m.kind = QStringLiteral("command");
+        return m;
+    }
+    m.axis = quint8(body[0]) - 48;
+    const QByteArray rest = body.mid(1);
+    int value = 0;
+    if (rest.size() == 2 && rest[0] == 'R' && KnownParameter(rest[1]) >= 0) {
+        m.kind = QStringLiteral("read");
+        NameParameter(m, KnownParameter(rest[1]), catalogue);
+    } else if (rest.size() == 5 && rest[0] == 'R' && HexValue(rest.mid(1), value)) {
+        m.kind = QStringLiteral("block read");
+        m.value = QString::number(value);
+    } else if (rest.size() == 6 && rest[0] == 'W' && KnownParameter(rest[1]) >= 0 && HexValue(rest.mid(2), value)) {
+        m.kind = QStringLiteral("write");
+        NameParameter(m, KnownParameter(rest[1]), catalogue);
+        ValueOf(m, value, catalogue);
+    } else if (rest.size() > 5 && rest[0] == 'F' && HexValue(rest.mid(1, 4), value)) {
+        m.kind = QStringLiteral("download");
+        m.value = QStringLiteral("address %1").arg(qint64(quint16(value)) * 16);
+    } else {
+        m.kind = QStringLiteral("command");
+        m.command = QString::fromLatin1(rest);
+    }
+    return m;
+}
+
+LineMeaning DescribeReply(const LineEntry &entry, const ParameterCatalogue *catalogue)
+{
+    LineMeaning m;
+    const QByteArray &b = entry.bytes;
+    if (b.size() < entry.expected) {
+        m.kind = QStringLiteral("time-out");
+        m.fault = true;
+        return m;
+    }
+    if (b.size() == 1) {
+        m.kind = b[0] == Frame::ACK ? QStringLiteral("acknowledge") : QStringLiteral("reply");
+        return m;
+    }
+    if (!CheckReplyBcc(b)) {
+        m.kind = QStringLiteral("bad check");
+        m.fault = true;
+        return m;
+    }
+    m.kind = QStringLiteral("reply");
+    if (b.size() > 1)
+        m.axis = quint8(b[1]) - 48;
+    int value = 0;
+    if (b.size() == ReadReplyLength && b[2] == 'R' && KnownParameter(b[3]) >= 0 && HexValue(b.mid(4, 4), value)) {
+        NameParameter(m, KnownParameter(b[3]), catalogue);
+        ValueOf(m, value, catalogue);
+    }
+    return m;
+}
+
+QString JoinedMeaning(const LineMeaning &m)
+{
+    QStringList parts;
+    if (m.axis >= 0)
+        parts << QStringLiteral("axis %1").arg(m.axis);
+    parts << m.kind;
+    if (!m.command.isEmpty())
+        parts << QLatin1Char('"') + m.command + QLatin1Char('"');
+    if (m.parameter >= 0)
+        parts << (m.name.isEmpty() ? QStringLiteral("P%1").arg(m.parameter)
+                                   : QStringLiteral("P%1 %2").arg(m.parameter).arg(m.name));
+    if (!m.value.isEmpty())
+        parts << QStringLiteral("= ") + m.value;
+    return parts.join(QLatin1Char(' '));
+}
+} // namespace
+
+namespace LineLogFormat
+{
+QString Printable(const QByteArray &bytes)
+{
+    QString text;
+    text.reserve(bytes.size());
+    for (char c : bytes) {
+        const auto u = quint8(c);
+        if (u >= 0x20 && u < 0x7F && c != '<')
+            text += QLatin1Char(c);
+        else
+            text += QLatin1Char('<') + QString::number(u, 16).rightJustified(2, QLatin1Char('0')) + QLatin1Char('>');
+    }
+    return text;
+}
+
+QString Hex(const QByteArray &bytes)
+{
+    return QString::fromLatin1(bytes.toHex(' ')).toUpper();
+}
+
+QByteArray ParseHex(const QString &text, bool *ok)
+{
+    const QString digits = QString(text).remove(QLatin1Char(' '));
+    bool good = digits.size() % 2 == 0;
+    for (QChar c : digits)
+        good = good && ((c >= u'0' && c <= u'9') || (c.toUpper() >= u'A' && c.toUpper() <= u'F'));
+    if (ok)
+        *ok = good;
+    return good ? QByteArray::fromHex(digits.toLatin1()) : QByteArray();
+}
+
+LineMeaning Describe(const LineEntry &entry, const ParameterCatalogue *catalogue)
+{
+    switch (entry.direction) {
+    case LineEntry::Direction::Sent:
+        return DescribeRequest(entry.bytes, catalogue);
+    case LineEntry::Direction::Received:
+        return DescribeReply(entry, catalogue);
+    case LineEntry::Direction::Refused: {
+        LineMeaning m;
+        m.kind = QStringLiteral("refused");
+        m.fault = true;
+        return m;
+    }
+    case LineEntry::Direction::Opened:
+        break;
+    }
+    LineMeaning m;
+    m.kind = QStringLiteral("port opened");
+    return m;
+}
+
+QString DirectionText(LineEntry::Direction direction)
+{
+    switch (direction) {
+    case LineEntry::Direction::Sent:
+        return QStringLiteral("sent");
+    case LineEntry::Direction::Received:
+        return QStringLiteral("received");
+    case LineEntry::Direction::Refused:
+    case LineEntry::Direction::Opened:
+        break;
+    }
+    return QStringLiteral("event");
+}
+
+QString TextLine(const LineEntry &entry, const ParameterCatalogue *catalogue)
+{
+    const LineMeaning m = Describe(entry, catalogue);
+    QString line = QStringLiteral("%1 ms  %2  %3")
+                       .arg(QString::number(double(entry.timeUs) / 1000.0, 'f', 3), 12)
+                       .arg(DirectionText(entry.direction), -8)
+                       .arg(JoinedMeaning(m));
+    if (!entry.bytes.isEmpty())
+        line += QStringLiteral("  |%1|  %2").arg(Printable(entry.bytes), Hex(entry.bytes));
+    if (entry.direction == LineEntry::Direction::Received && entry.bytes.size() < entry.expected)
+        line += QStringLiteral("  (%1 of %2 bytes)").arg(entry.bytes.size()).arg(entry.expected);
+    return line;
+}
+
+QByteArray JsonLine(const LineEntry &entry, const ParameterCatalogue *catalogue)
+{
+    const LineMeaning m = Describe(entry, catalogue);
+    QJsonObject o;
+    o.insert(QStringLiteral("ms"), double(entry.timeUs) / 1000.0);
+    o.insert(QStringLiteral("direction"), DirectionText(entry.direction));
+    o.insert(QStringLiteral("kind"), m.kind);
+    if (entry.direction == LineEntry::Direction::Sent || entry.direction == LineEntry::Direction::Received) {
+        o.insert(QStringLiteral("hex"), Hex(entry.bytes));
+        o.insert(QStringLiteral("text"), Printable(entry.bytes));
+    }
+    if (entry.direction == LineEntry::Direction::Received)
+        o.insert(QStringLiteral("expected"), entry.expected);
+    if (m.axis >= 0)
+        o.insert(QStringLiteral("axis"), m.axis);
+    if (m.parameter >= 0) {
+        o.insert(QStringLiteral("parameter"), m.parameter);
+        o.insert(QStringLiteral("name"), m.name);
+    }
+    if (!m.value.isEmpty())
+        o.insert(QStringLiteral("value"), m.value);
+    if (!m.command.isEmpty())
+        o.insert(QStringLiteral("command"), m.command);
+    if (m.fault)
+        o.insert(QStringLiteral("fault"), true);
+    return QJsonDocument(o).toJson(QJsonDocument::Compact);
+}
+
+QStringList Kinds()
+{
+    return {QStringLiteral("read"),       QStringLiteral("write"),     QStringLiteral("command"),
+            QStringLiteral("block read"), QStringLiteral("download"),  QStringLiteral("reply"),
+            QStringLiteral("acknowledge"), QStringLiteral("time-out"), QStringLiteral("bad check"),
+            QStringLiteral("refused"),    QStringLiteral("port opened")};
+}
+} // namespace LineLogFormat
+
+// ---- LineLogFile ------------------------------------------------------------
+
+LineLogFile::LineLogFile(const QString &path, Form form, qint64 capBytes)
+    : m_path(path), m_form(form), m_cap(capBytes), m_file(path)
+{
+}
+
+LineLogFile::~LineLogFile() = default;
+
+QString LineLogFile::previousPath() const
+{
+    const QFileInfo info(m_path);
+    const QString suffix = info.suffix();
+    const QString base = info.completeBaseName();
+    return info.dir().filePath(suffix.isEmpty() ? base + QStringLiteral(".1") : base + QStringLiteral(".1.") + suffix);
+}
+
+bool LineLogFile::open(QString *error)
+{
+    QDir().mkpath(QFileInfo(m_path).absolutePath());
+    // A capped log goes on where the last run stopped; a log of one run starts afresh.
+    const QIODevice::OpenMode mode = m_cap > 0 ? QIODevice::Append : QIODevice::Truncate;
+    if (m_file.open(QIODevice::WriteOnly | mode))
+        return true;
+    if (error)
+        *error = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(m_path), m_file.errorString());
+    return false;
+}
+
+void LineLogFile::write(const LineEntry &entry, const ParameterCatalogue *catalogue)
+{
+    if (!m_file.isOpen())
+        return;
+    QByteArray line = m_form == Form::JsonLines ? LineLogFormat::JsonLine(entry, catalogue)
+                                                : LineLogFormat::TextLine(entry, catalogue).toUtf8();
+    line += '\n';
+    m_file.write(line);
+    // What was written is on disk should the program end unexpectedly.
+    m_file.flush();
+    if (m_cap > 0 && m_file.size() >= m_cap)
+        rotate();
+}
+
+void LineLogFile::rotate()
+{
+    m_file.close();
+    QFile::remove(previousPath());
+    QFile::rename(m_path, previousPath());
+    m_file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+}
+
+// ---- LineLog ----------------------------------------------------------------
+
+LineLog::LineLog(QObject *parent) : QObject(parent) {}
+
+LineLog::~LineLog() = default;
+
+LineLog &LineLog::of(DriveLink &link, const ParameterCatalogue *catalogue)
+{
+    auto *log = dynamic_cast<LineLog *>(link.lineTap());
+    if (!log) {
+        log = new LineLog(&link);
+        link.setLineTap(log);
+    }
+    if (catalogue)
+        log->setCatalogue(catalogue);
+    return *log;
+}
+
+void LineLog::clear()
+{
+    m_dropped += m_entries.size();
+    m_entries.clear();
+    emit cleared();
+}
+
+void LineLog::setFile(std::unique_ptr<LineLogFile> file)
+{
+    m_file = std::move(file);
+}
+
+bool LineLog::save(const QString &path, LineLogFile::Form form, QString *error, const QVector<LineEntry> *entries) const
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        if (error)
+            *error = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), f.errorString());
+        return false;
+    }
+    for (const LineEntry &e : entries ? *entries : m_entries) {
+        QByteArray line = form == LineLogFile::Form::JsonLines ? LineLogFormat::JsonLine(e, m_catalogue)
+                                                               : LineLogFormat::TextLine(e, m_catalogue).toUtf8();
+        line += '\n';
+        f.write(line);
+    }
+    if (f.error() != QFileDevice::NoError || !f.flush()) {
+        if (error)
+            *error = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), f.errorString());
+        return false;
+    }
+    return true;
+}
+
+void LineLog::add(LineEntry::Direction direction, const QByteArray &bytes, int expected, qint64 nowUs)
+{
+    if (m_entries.size() >= MaxEntries) {
+        const int drop = MaxEntries / 10;
+        m_entries.remove(0, drop);
+        m_dropped += drop;
+    }
+    m_entries.append({nowUs - m_originUs, direction, bytes, expected});
+    if (m_file)
+        m_file->write(m_entries.back(), m_catalogue);
+    emit entriesAdded();
+}
+
+void LineLog::portOpened(qint64 nowUs)
+{
+    m_originUs = nowUs;
+    add(LineEntry::Direction::Opened, {}, 0, nowUs);
+}
+
+void LineLog::frameSent(const QByteArray &frame, qint64 nowUs)
+{
+    add(LineEntry::Direction::Sent, frame, 0, nowUs);
+}
+
+void LineLog::replyTaken(const QByteArray &bytes, int expected, qint64 nowUs)
+{
+    add(LineEntry::Direction::Received, bytes, expected, nowUs);
+}
+
+void LineLog::exchangeRefused(qint64 nowUs)
+{
+    add(LineEntry::Direction::Refused, {}, 0, nowUs);
+}

@@ -1,0 +1,137 @@
+#pragma once
+
+#include "link/LineTap.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+#include <memory>
+
+class DriveLink;
+class ParameterCatalogue;
+
+// One thing seen on the line: a frame sent, a reply taken (or what came of it
+// before its time-out), an exchange refused, the port opened.
+struct LineEntry
+{
+    enum class Direction { Sent, Received, Refused, Opened };
+
+    qint64 timeUs = 0; // since the port opened
+    Direction direction = Direction::Sent;
+    QByteArray bytes;
+    int expected = 0; // bytes the link waited for (replies)
+};
+
+// What a person reads in an entry.
+struct LineMeaning
+{
+    // "read", "write", "command", "block read", "download", "reply", "acknowledge",
+    // "time-out", "bad check", "refused", "port opened".
+    QString kind;
+    int axis = -1;
+    int parameter = -1; // -1: none
+    QString name;       // the parameter's name in the catalogue
+    QString value;      // in its unit, for writes and read replies
+    QString command;    // the letters of a command
+    bool fault = false; // time-out, bad check character, refused
+};
+
+namespace LineLogFormat
+{
+// Printable bytes as they are, the others as <hex>.
+QString Printable(const QByteArray &bytes);
+// "02 31 52 ..."
+QString Hex(const QByteArray &bytes);
+QByteArray ParseHex(const QString &text, bool *ok);
+LineMeaning Describe(const LineEntry &entry, const ParameterCatalogue *catalogue);
+QString DirectionText(LineEntry::Direction direction);
+// One line of the text form, without its line end.
+QString TextLine(const LineEntry &entry, const ParameterCatalogue *catalogue);
+// One JSON object on one line, without its line end.
+QByteArray JsonLine(const LineEntry &entry, const ParameterCatalogue *catalogue);
+// Every kind a meaning can have, in the order a filter offers them.
+QStringList Kinds();
+}
+
+// Where the log is written as it grows: one file, or a size-capped pair of files
+// (the current one and the one before it) that always hold the latest traffic.
+class LineLogFile
+{
+public:
+    enum class Form { Text, JsonLines };
+    // capBytes 0: no cap, one file that only grows.
+    LineLogFile(const QString &path, Form form, qint64 capBytes = 0);
+    ~LineLogFile();
+    LineLogFile(const LineLogFile &) = delete;
+    LineLogFile &operator=(const LineLogFile &) = delete;
+
+    // False with the reason when the file cannot be opened.
+    bool open(QString *error);
+    void write(const LineEntry &entry, const ParameterCatalogue *catalogue);
+    QString path() const { return m_path; }
+    // The file the current one becomes when it reaches its cap.
+    QString previousPath() const;
+
+private:
+    void rotate();
+
+    QString m_path;
+    Form m_form;
+    qint64 m_cap;
+    QFile m_file;
+};
+
+// The line log: every entry the link's tap gives, kept in memory (the newest
+// MaxEntries) and written on to a file when one is attached. Keeping an entry is
+// a copy of a shared byte array; meanings are worked out only when asked.
+class LineLog : public QObject, public LineTap
+{
+    Q_OBJECT
+public:
+    static constexpr int MaxEntries = 200000;
+
+    explicit LineLog(QObject *parent = nullptr);
+    ~LineLog() override;
+
+    // The log installed on the link, made (as the link's child) on first use.
+    static LineLog &of(DriveLink &link, const ParameterCatalogue *catalogue = nullptr);
+
+    void setCatalogue(const ParameterCatalogue *catalogue) { m_catalogue = catalogue; }
+    const ParameterCatalogue *catalogue() const { return m_catalogue; }
+
+    const QVector<LineEntry> &entries() const { return m_entries; }
+    // Entries dropped from the front so far (the index of entries()[0] since the start).
+    qint64 dropped() const { return m_dropped; }
+    void clear();
+
+    // The file every new entry is written to as well; null for none.
+    void setFile(std::unique_ptr<LineLogFile> file);
+    LineLogFile *file() const { return m_file.get(); }
+
+    // Saves the given entries (all when null) in one form; false with the reason.
+    bool save(const QString &path, LineLogFile::Form form, QString *error,
+              const QVector<LineEntry> *entries = nullptr) const;
+
+    void portOpened(qint64 nowUs) override;
+    void frameSent(const QByteArray &frame, qint64 nowUs) override;
+    void replyTaken(const QByteArray &bytes, int expected, qint64 nowUs) override;
+    void exchangeRefused(qint64 nowUs) override;
+
+signals:
+    // New entries were added at the end (after any dropped from the front).
+    void entriesAdded();
+    void cleared();
+
+private:
+    void add(LineEntry::Direction direction, const QByteArray &bytes, int expected, qint64 nowUs);
+
+    QVector<LineEntry> m_entries;
+    qint64 m_dropped = 0;
+    qint64 m_originUs = 0;
+    const ParameterCatalogue *m_catalogue = nullptr;
+    std::unique_ptr<LineLogFile> m_file;
+};

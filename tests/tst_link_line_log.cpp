@@ -1,0 +1,225 @@
+// The line log on the simulator's pseudo-terminal and the real serial port: the
+// frames of an identification and a list read with their meanings, the faults
+// marked, the saved forms, and the capped file that keeps the newest traffic.
+#include "PtyWorld.h"
+#include "SimWorld.h"
+#include "app/AppSettings.h"
+#include "linelog/LineLogSetting.h"
+#include "linelog/LineLog.h"
+#include "params/ParameterCatalogue.h"
+#include "params/ValueFormat.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace
+{
+using D = LineEntry::Direction;
+
+QList<LineMeaning> Meanings(const LineLog &log, D direction)
+{
+    QList<LineMeaning> list;
+    for (const LineEntry &e : log.entries()) {
+        if (e.direction == direction)
+            list.append(LineLogFormat::Describe(e, log.catalogue()));
+    }
+    return list;
+}
+
+QByteArray FileBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+} // namespace
+
+class TestLinkLineLog : public QObject
+{
+    Q_OBJECT
+private slots:
+    void identificationAndListRead();
+    void faultsAreMarked_data();
+    void faultsAreMarked();
+    void refusedExchangeIsMarked();
+    void cappedFileKeepsTheNewest();
+    void recordingSettingWritesTheFile();
+};
+
+void TestLinkLineLog::identificationAndListRead()
+{
+    PtyWorld w;
+    LineLog &log = LineLog::of(w.link, &w.state.catalogue);
+    QCOMPARE(&LineLog::of(w.link), &log); // one log per link
+    QVERIFY(w.sim.start());
+    QVERIFY(w.sim.setParameter(1, 21, -4321));
+    QVERIFY(w.connect(w.sim.devicePath()));
+    QCOMPARE(log.entries().first().direction, D::Opened);
+
+    const qsizetype identification = log.entries().size();
+    QVERIFY(identification > 2);
+    QVERIFY(w.link.ReadParameterList(1, w.state.lists.ParameterFileList, 95));
+
+    // One request and one reply for each of the 96 entries, in order, each reply naming
+    // the parameter its request asked for.
+    QList<LineMeaning> requests, replies;
+    QVector<LineEntry> listEntries = log.entries().mid(identification);
+    for (const LineEntry &e : std::as_const(listEntries))
+        (e.direction == D::Sent ? requests : replies).append(LineLogFormat::Describe(e, log.catalogue()));
+    QCOMPARE(requests.size(), 96);
+    QCOMPARE(replies.size(), 96);
+    for (int j = 0; j < 96; ++j) {
+        const int parameter = w.state.lists.ParameterFileList[j];
+        QCOMPARE(requests[j].kind, QStringLiteral("read"));
+        QCOMPARE(requests[j].axis, 1);
+        QCOMPARE(requests[j].parameter, parameter);
+        QCOMPARE(replies[j].kind, QStringLiteral("reply"));
+        QCOMPARE(replies[j].parameter, parameter);
+        QCOMPARE(replies[j].name, w.state.catalogue.name(parameter).trimmed());
+        QVERIFY(!replies[j].fault);
+    }
+    const qsizetype at21 = w.state.lists.ParameterFileList.indexOf(21);
+    QVERIFY(at21 >= 0);
+    QVERIFY(!replies[at21].name.isEmpty());
+    QCOMPARE(replies[at21].value, FormatParameterValue(w.state.catalogue, -4321, 21).trimmed());
+
+    // Times count from the port's opening and never go back.
+    qint64 last = 0;
+    for (const LineEntry &e : log.entries()) {
+        QVERIFY(e.timeUs >= last);
+        last = e.timeUs;
+    }
+
+    // Both saved forms carry each frame's bytes and meaning.
+    QTemporaryDir dir;
+    QString error;
+    const QString jsonPath = dir.filePath(QStringLiteral("line.jsonl"));
+    const QString textPath = dir.filePath(QStringLiteral("line.txt"));
+    QVERIFY2(log.save(jsonPath, LineLogFile::Form::JsonLines, &error), qPrintable(error));
+    QVERIFY2(log.save(textPath, LineLogFile::Form::Text, &error), qPrintable(error));
+    const QList<QByteArray> json = FileBytes(jsonPath).split('\n');
+    QCOMPARE(json.size(), log.entries().size() + 1);
+    const qsizetype replyLine = identification + 2 * at21 + 1;
+    const QJsonObject o = QJsonDocument::fromJson(json[replyLine]).object();
+    QCOMPARE(o.value(QStringLiteral("direction")).toString(), QStringLiteral("received"));
+    QCOMPARE(o.value(QStringLiteral("parameter")).toInt(), 21);
+    QCOMPARE(o.value(QStringLiteral("name")).toString(), replies[at21].name);
+    QCOMPARE(LineLogFormat::ParseHex(o.value(QStringLiteral("hex")).toString(), nullptr), log.entries()[replyLine].bytes);
+    QVERIFY(o.value(QStringLiteral("text")).toString().startsWith(QLatin1String("<02>1RE")));
+    const QList<QByteArray> text = FileBytes(textPath).split('\n');
+    QCOMPARE(text.size(), json.size());
+    QVERIFY(text[replyLine].contains("received"));
+    QVERIFY(text[replyLine].contains("axis 1 reply P21 " + replies[at21].name.toUtf8()));
+    QVERIFY(text[replyLine].contains(LineLogFormat::Hex(log.entries()[replyLine].bytes).toUtf8()));
+}
+
+void TestLinkLineLog::faultsAreMarked_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("lost reply") << QStringLiteral("drop 1") << QStringLiteral("time-out");
+    QTest::newRow("damaged reply") << QStringLiteral("corrupt 1") << QStringLiteral("bad check");
+}
+
+void TestLinkLineLog::faultsAreMarked()
+{
+    QFETCH(QString, fault);
+    QFETCH(QString, kind);
+    PtyWorld w;
+    LineLog &log = LineLog::of(w.link, &w.state.catalogue);
+    QVERIFY(w.startOnline());
+    QVERIFY(w.sim.command(fault).startsWith(QLatin1String("OK")));
+    QVERIFY(w.link.ReadParameter(1, 60).isError());
+
+    const QList<LineMeaning> replies = Meanings(log, D::Received);
+    QVERIFY(!replies.isEmpty());
+    QCOMPARE(replies.last().kind, kind);
+    QVERIFY(replies.last().fault);
+    // The reply before it was a good one.
+    QCOMPARE(replies[replies.size() - 2].kind, QStringLiteral("reply"));
+}
+
+void TestLinkLineLog::refusedExchangeIsMarked()
+{
+    PtyWorld w;
+    LineLog &log = LineLog::of(w.link, &w.state.catalogue);
+    QVERIFY(w.startOnline());
+    const qsizetype before = log.entries().size();
+    {
+        // A read started while another exchange lets window events run.
+        const DriveLink::EventsRunScope events(w.link);
+        QVERIFY(w.link.ReadParameter(1, 60).isError());
+    }
+    QCOMPARE(log.entries().size(), before + 1);
+    const LineMeaning m = LineLogFormat::Describe(log.entries().last(), log.catalogue());
+    QCOMPARE(m.kind, QStringLiteral("refused"));
+    QVERIFY(m.fault);
+}
+
+void TestLinkLineLog::cappedFileKeepsTheNewest()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("logs/line-log.jsonl"));
+    constexpr qint64 Cap = 4000;
+    {
+        LineLogFile file(path, LineLogFile::Form::JsonLines, Cap);
+        QString error;
+        QVERIFY2(file.open(&error), qPrintable(error));
+        QCOMPARE(file.previousPath(), dir.filePath(QStringLiteral("logs/line-log.1.jsonl")));
+        for (int i = 0; i < 400; ++i)
+            file.write({i * 1000, D::Sent, QByteArray::number(i).rightJustified(6, '0'), 0}, nullptr);
+    }
+    const QByteArray current = FileBytes(path);
+    const QByteArray previous = FileBytes(dir.filePath(QStringLiteral("logs/line-log.1.jsonl")));
+    QVERIFY(current.size() < Cap);
+    QVERIFY(previous.size() >= Cap);
+    QVERIFY(previous.size() < Cap + 200);
+    // The newest entry is in the current file; the oldest ones are gone.
+    QVERIFY(current.endsWith(LineLogFormat::JsonLine({399000, D::Sent, "000399", 0}, nullptr) + '\n'));
+    QVERIFY(!previous.contains(LineLogFormat::JsonLine({0, D::Sent, "000000", 0}, nullptr)));
+    QVERIFY(!current.contains(LineLogFormat::JsonLine({0, D::Sent, "000000", 0}, nullptr)));
+
+    // A capped log goes on where the last run stopped.
+    {
+        LineLogFile again(path, LineLogFile::Form::JsonLines, Cap);
+        QVERIFY(again.open(nullptr));
+        again.write({0, D::Opened, {}, 0}, nullptr);
+    }
+    QVERIFY(FileBytes(path).startsWith(current));
+}
+
+void TestLinkLineLog::recordingSettingWritesTheFile()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    QFile::remove(RecordedLineLogPath());
+    SimWorld w;
+    w.link.ConnectDrive();
+    QVERIFY(FollowLineLogSetting(w.state, w.link));
+    QVERIFY(!LineLog::of(w.link).file()); // off by default
+
+    // On, kept in the settings file and followed from there.
+    w.state.settings.RecordLineLog = true;
+    QVERIFY(SaveSettings(w.state, w.person));
+    w.state.settings.RecordLineLog = false;
+    LoadSettings(w.state);
+    QVERIFY(w.state.settings.RecordLineLog);
+    QString error;
+    QVERIFY2(FollowLineLogSetting(w.state, w.link, &error), qPrintable(error));
+    QVERIFY(w.link.ReadParameter(1, 60).isValue());
+    const QList<QByteArray> lines = FileBytes(RecordedLineLogPath()).split('\n');
+    QCOMPARE(lines.size(), 3); // request, reply, the empty rest
+    QCOMPARE(QJsonDocument::fromJson(lines[1]).object().value(QStringLiteral("parameter")).toInt(), 60);
+
+    // Off again: nothing more is written.
+    w.state.settings.RecordLineLog = false;
+    QVERIFY(FollowLineLogSetting(w.state, w.link));
+    QVERIFY(w.link.ReadParameter(1, 60).isValue());
+    QCOMPARE(FileBytes(RecordedLineLogPath()).split('\n').size(), 3);
+    QFile::remove(RecordedLineLogPath());
+}
+
+QTEST_GUILESS_MAIN(TestLinkLineLog)
+#include "tst_link_line_log.moc"

@@ -102,7 +102,12 @@ void TestLinkLineLog::identificationAndListRead()
     QVERIFY2(log.save(textPath, LineLogFile::Form::Text, &error), qPrintable(error));
     const QList<QByteArray> json = FileBytes(jsonPath).split('\n');
     QCOMPARE(json.size(), log.entries().size() + 1);
-    const qsizetype replyLine = identification + 2 * at21 + 1;
+    // Overlapped reads put the next request before a reply: find the reply itself.
+    qsizetype replyLine = -1;
+    for (qsizetype i = identification; i < log.entries().size() && replyLine < 0; ++i)
+        if (log.entries()[i].direction == D::Received && LineLogFormat::Describe(log.entries()[i], log.catalogue()).parameter == 21)
+            replyLine = i;
+    QVERIFY(replyLine >= 0);
     const QJsonObject o = QJsonDocument::fromJson(json[replyLine]).object();
     QCOMPARE(o.value(QStringLiteral("direction")).toString(), QStringLiteral("received"));
     QCOMPARE(o.value(QStringLiteral("parameter")).toInt(), 21);

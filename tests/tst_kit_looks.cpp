@@ -426,6 +426,21 @@ int BandBelowControls(QWidget *form)
     return outer->height() - outer->contentsMargins().bottom() - lowest;
 }
 
+// Every caption of a label or button whole: none narrower than its text asks.
+void VerifyCaptionsWhole(QWidget *form)
+{
+    for (QWidget *control : form->findChildren<QWidget *>()) {
+        auto *label = qobject_cast<QLabel *>(control);
+        auto *button = qobject_cast<QAbstractButton *>(control);
+        const bool caption = (button && !button->text().isEmpty()) || (label && !label->text().isEmpty() && !label->wordWrap());
+        if (!control->isVisibleTo(form) || !caption)
+            continue;
+        QVERIFY2(control->sizeHint().width() <= control->width(),
+                 qPrintable(QStringLiteral("%1 \"%2\": %3 in %4").arg(control->objectName(),
+                                label ? label->text() : button->text()).arg(control->sizeHint().width()).arg(control->width())));
+    }
+}
+
 void AddLooks()
 {
     QTest::addColumn<bool>("dark");
@@ -1058,16 +1073,9 @@ private slots:
         QVERIFY2(band >= 0 && band <= TwipsToPixels(240, form),
                  qPrintable(QStringLiteral("%1 pixels below the controls").arg(band)));
         // And every caption is whole.
-        for (QWidget *control : form->findChildren<QWidget *>()) {
-            auto *label = qobject_cast<QLabel *>(control);
-            auto *button = qobject_cast<QAbstractButton *>(control);
-            const bool caption = (button && !button->text().isEmpty()) || (label && !label->text().isEmpty() && !label->wordWrap());
-            if (!control->isVisibleTo(form) || !caption)
-                continue;
-            QVERIFY2(control->sizeHint().width() <= control->width(),
-                     qPrintable(QStringLiteral("%1 \"%2\": %3 in %4").arg(control->objectName(),
-                                    label ? label->text() : button->text()).arg(control->sizeHint().width()).arg(control->width())));
-        }
+        VerifyCaptionsWhole(form);
+        if (QTest::currentTestFailed())
+            return;
         form->closeWindow();
         QCoreApplication::processEvents();
     }
@@ -1105,16 +1113,9 @@ private slots:
         QCoreApplication::processEvents();
         SaveShot(form->outerWindow(), QStringLiteral("step-response"), dark);
 
-        for (QWidget *control : form->findChildren<QWidget *>()) {
-            auto *label = qobject_cast<QLabel *>(control);
-            auto *button = qobject_cast<QAbstractButton *>(control);
-            const bool caption = (button && !button->text().isEmpty()) || (label && !label->text().isEmpty() && !label->wordWrap());
-            if (!control->isVisibleTo(form) || !caption)
-                continue;
-            QVERIFY2(control->sizeHint().width() <= control->width(),
-                     qPrintable(QStringLiteral("%1 \"%2\": %3 in %4").arg(control->objectName(),
-                                    label ? label->text() : button->text()).arg(control->sizeHint().width()).arg(control->width())));
-        }
+        VerifyCaptionsWhole(form);
+        if (QTest::currentTestFailed())
+            return;
         for (int row = 0; row < table->rowCount(); ++row)
             for (int column = 0; column + 1 < table->columnCount(); ++column) {
                 const QTableWidgetItem *item = table->item(row, column);

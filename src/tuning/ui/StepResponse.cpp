@@ -1,6 +1,7 @@
 #include "tuning/ui/StepResponse.h"
 
 #include "app/AppState.h"
+#include "core/ExportFile.h"
 #include "core/FileReplace.h"
 #include "core/PersonService.h"
 #include "core/Profile.h"
@@ -650,17 +651,9 @@ void StepResponse::ButtonExportCsv_Click()
     request.defaultExtension = QStringLiteral("csv");
     request.initialFolder = m_shell.state().settings.ScopeFolder;
     request.initialName = QStringLiteral("steps.csv");
-    request.overwritePrompt = true;
-    QString path = m_shell.person().saveFileName(request);
-    if (path.isEmpty())
-        return;
-    if (QFileInfo(path).suffix().isEmpty())
-        path += QStringLiteral(".csv");
-    QString error;
-    if (QFileInfo(path).isDir() || !ReplaceFileContent(path, m_tries.csv(), &error))
-        m_shell.person().showMessage(QStringLiteral("Cannot write ") + QDir::toNativeSeparators(path)
-                                         + (error.isEmpty() ? QString() : QStringLiteral("\n") + error),
-                                     QStringLiteral("Warning"), PersonService::Icon::Exclamation);
+    const QString path = AskExportPath(m_shell.person(), request);
+    if (!path.isEmpty())
+        WriteExport(m_shell.person(), path, [&](QString *error) { return ReplaceFileContent(path, m_tries.csv(), error); });
 }
 
 void StepResponse::ButtonExportPicture_Click()
@@ -671,19 +664,14 @@ void StepResponse::ButtonExportPicture_Click()
     request.defaultExtension = QStringLiteral("png");
     request.initialFolder = m_shell.state().settings.ScopeFolder;
     request.initialName = QStringLiteral("steps.png");
-    request.overwritePrompt = true;
-    QString path = m_shell.person().saveFileName(request);
+    const QString path = AskExportPath(m_shell.person(), request);
     if (path.isEmpty())
         return;
-    if (QFileInfo(path).suffix().isEmpty())
-        path += QStringLiteral(".png");
     const bool svg = QFileInfo(path).suffix().compare(QLatin1String("svg"), Qt::CaseInsensitive) == 0;
-    const bool written = !QFileInfo(path).isDir()
-                         && (svg ? StepPicture::WriteSvg(path, m_tries, bestTry(), PictureSize)
-                                 : StepPicture::WritePng(path, m_tries, bestTry(), PictureSize));
-    if (!written)
-        m_shell.person().showMessage(QStringLiteral("Cannot write ") + QDir::toNativeSeparators(path),
-                                     QStringLiteral("Warning"), PersonService::Icon::Exclamation);
+    WriteExport(m_shell.person(), path, [&](QString *error) {
+        return svg ? StepPicture::WriteSvg(path, m_tries, bestTry(), PictureSize, error)
+                   : StepPicture::WritePng(path, m_tries, bestTry(), PictureSize, error);
+    });
 }
 
 void StepResponse::ButtonCopy_Click()

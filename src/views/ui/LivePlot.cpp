@@ -1,12 +1,12 @@
 #include "views/ui/LivePlot.h"
 
 #include "app/AppState.h"
+#include "core/ExportFile.h"
 #include "core/FileReplace.h"
 #include "core/PersonService.h"
 #include "views/ui/LivePlotView.h"
 
 #include <QComboBox>
-#include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -182,18 +182,9 @@ void LivePlot::ButtonExport_Click()
     request.defaultExtension = QStringLiteral("csv");
     request.initialFolder = state.settings.ScopeFolder;
     request.initialName = QStringLiteral("liveplot.csv");
-    request.overwritePrompt = true;
-    QString path = m_shell.person().saveFileName(request);
-    if (path.isEmpty())
-        return;
-    if (QFileInfo(path).suffix().isEmpty())
-        path += QStringLiteral(".csv");
-    QString error;
-    if (QFileInfo(path).isDir() || !ReplaceFileContent(path, text, &error)) {
-        m_shell.person().showMessage(QStringLiteral("Cannot write ") + QDir::toNativeSeparators(path) +
-                                         (error.isEmpty() ? QString() : QStringLiteral("\n") + error),
-                                     QStringLiteral("Warning"), PersonService::Icon::Exclamation);
-    }
+    const QString path = AskExportPath(m_shell.person(), request);
+    if (!path.isEmpty())
+        WriteExport(m_shell.person(), path, [&](QString *error) { return ReplaceFileContent(path, text, error); });
 }
 
 void LivePlot::ButtonClose_Click()

@@ -416,16 +416,20 @@ void StepResponse::runExclusive(const std::function<void()> &work)
         QTimer::singleShot(0, this, [this] { closeWindow(); });
 }
 
+bool StepResponse::originalGainBack()
+{
+    tryPendingRestore();
+    if (!m_pendingRestore)
+        return true;
+    m_shell.person().showMessage(QStringLiteral("Write the original gain back first."), QStringLiteral("Step response"),
+                                 PersonService::Icon::Exclamation);
+    return false;
+}
+
 void StepResponse::ButtonStep_Click()
 {
-    if (m_running)
+    if (m_running || !originalGainBack())
         return;
-    tryPendingRestore();
-    if (m_pendingRestore) {
-        m_shell.person().showMessage(QStringLiteral("Write the original gain back first."), QStringLiteral("Step response"),
-                                     PersonService::Icon::Exclamation);
-        return;
-    }
     const std::optional<StepRequest> request = requestFromControls();
     if (!request || !readyToMove(*request))
         return;
@@ -437,14 +441,8 @@ void StepResponse::ButtonStep_Click()
 
 void StepResponse::ButtonSweep_Click()
 {
-    if (m_running)
+    if (m_running || !originalGainBack())
         return;
-    tryPendingRestore();
-    if (m_pendingRestore) {
-        m_shell.person().showMessage(QStringLiteral("Write the original gain back first."), QStringLiteral("Step response"),
-                                     PersonService::Icon::Exclamation);
-        return;
-    }
     const std::optional<StepRequest> request = requestFromControls();
     if (!request)
         return;

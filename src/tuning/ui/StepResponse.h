@@ -78,6 +78,8 @@ private:
     void showRunning();
     void showRestore();
     void tryPendingRestore();
+    // Tries the restore of a gain a sweep left changed; false, after saying so, while it is not back.
+    bool originalGainBack();
     void loadControls();
     void saveControls() const;
     QString unitText() const;

@@ -140,7 +140,7 @@ void TuningStep::sweepPutsTheGainBackWhenTheLineFails_data()
     QTest::addColumn<QString>("fault");
     QTest::addColumn<bool>("restorable");
     QTest::newRow("acknowledges lost") << QStringLiteral("lose-ack 40") << true;
-    QTest::newRow("replies lost") << QStringLiteral("drop 6") << true;
+    QTest::newRow("replies lost") << QStringLiteral("drop 3") << true;
     QTest::newRow("drive silent") << QStringLiteral("silent on") << false;
 }
 

@@ -5,11 +5,14 @@
 #include "core/Profile.h"
 #include "files/ParameterTransfer.h"
 #include "report/ui/ReportDialog.h"
+#include "shell/ui/PREFEREN.h"
+#include "shell/ui/WindowTable.h"
 
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QTest>
@@ -51,7 +54,7 @@ private slots:
         ShellWorld world;
         world.link.ConnectDrive();
         for (const QString &title : {u"Scope"_s, u"Step response"_s, u"Eight-channel scope"_s})
-            world.shell.reportPictures().add({title, {}, {}, {}});
+            world.shell.state().reportPictures.add({title, {}, {}, {}});
 
         ReportDialog dialog(world.shell);
         dialog.show();
@@ -59,13 +62,13 @@ private slots:
         auto *list = Child<QListWidget>(&dialog, u"ListPictures"_s);
         list->setCurrentRow(0);
         Click(&dialog, u"ButtonDown"_s);
-        QCOMPARE(world.shell.reportPictures().items()[1].title, u"Scope"_s);
+        QCOMPARE(world.shell.state().reportPictures.items()[1].title, u"Scope"_s);
         QCOMPARE(list->currentRow(), 1);
         QTest::keyClicks(Child<QLineEdit>(&dialog, u"TxtNote"_s), u"Speed loop after tuning"_s);
-        QCOMPARE(world.shell.reportPictures().items()[1].note, u"Speed loop after tuning"_s);
+        QCOMPARE(world.shell.state().reportPictures.items()[1].note, u"Speed loop after tuning"_s);
         list->setCurrentRow(2);
         Click(&dialog, u"ButtonRemove"_s);
-        QCOMPARE(world.shell.reportPictures().size(), 2);
+        QCOMPARE(world.shell.state().reportPictures.size(), 2);
         QVERIFY(!Child<QPushButton>(&dialog, u"ButtonDown"_s)->isEnabled()); // the last one is chosen now
 
         QTest::keyClicks(Child<QLineEdit>(&dialog, u"TxtCustomer"_s), u"Harbour Cranes"_s);
@@ -81,6 +84,51 @@ private slots:
         // Remembered for the next report.
         ReportDialog next(world.shell);
         QCOMPARE(Child<QLineEdit>(&next, u"TxtCustomer"_s)->text(), u"Harbour Cranes"_s);
+    }
+
+    // The engineer and company typed in the preferences sign every report; Cancel keeps nothing.
+    void signerFromThePreferences()
+    {
+        ShellWorld world;
+        world.shell.registerWindow(WindowKind::Preferences,
+                                   [&world](int) { return new PREFEREN(world.shell, WindowRowOf(WindowKind::Preferences)); });
+        world.link.ConnectDrive();
+        const auto remembered = [&world](const QString &key) {
+            return Profile::ReadText(world.state.settingsFilePath, u"REPORT"_s, key, u"(none)"_s, 256);
+        };
+        const auto closeWith = [](QWidget *preferences, const QString &button) {
+            QPointer<QWidget> window = preferences;
+            Click(preferences, button);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QVERIFY(window.isNull());
+        };
+        const auto type = [](QWidget *preferences) {
+            QTest::keyClicks(Child<QLineEdit>(preferences, u"TxtReportEngineer"_s), u"Ana Novak"_s);
+            QTest::keyClicks(Child<QLineEdit>(preferences, u"TxtReportCompany"_s), u" Drivetech Service "_s);
+        };
+
+        QWidget *preferences = world.shell.openWindow(WindowKind::Preferences);
+        type(preferences);
+        closeWith(preferences, u"ButtonCancel"_s);
+        QCOMPARE(remembered(u"ENGINEER"_s), u"(none)"_s);
+
+        preferences = world.shell.openWindow(WindowKind::Preferences);
+        QVERIFY(Child<QLineEdit>(preferences, u"TxtReportEngineer"_s)->text().isEmpty());
+        type(preferences);
+        closeWith(preferences, u"ButtonClose"_s);
+        QCOMPARE(remembered(u"ENGINEER"_s), u"Ana Novak"_s);
+        QCOMPARE(remembered(u"COMPANY"_s), u"Drivetech Service"_s);
+        preferences = world.shell.openWindow(WindowKind::Preferences);
+        QCOMPARE(Child<QLineEdit>(preferences, u"TxtReportCompany"_s)->text(), u"Drivetech Service"_s);
+        closeWith(preferences, u"ButtonCancel"_s);
+
+        ReportDialog dialog(world.shell);
+        const QString pdf = world.path(u"signed.pdf"_s);
+        world.person.fileAnswers.enqueue(pdf);
+        QVERIFY(dialog.ButtonMake_Click());
+        const QString text = PdfText(pdf);
+        QVERIFY(text.contains(u"Ana Novak"_s));
+        QVERIFY(text.contains(u"Drivetech Service"_s));
     }
 
     void offline()

@@ -193,6 +193,13 @@ void EightChannelWindowTest::readButtonShowsTheDrivesRecord()
     QVERIFY(plot.drawable());
     const QVector<QPointF> speed = scope->tracePoints(2);
     QCOMPARE(speed[9].y(), plot.height / 2 - drive[8 * 9 + 2] * plot.height / 12000);
+
+    // "Add to report" takes the window as it stands, as "Print" shows it.
+    w.click(scope, "ButtonAddToReport");
+    QCOMPARE(w.state.reportPictures.size(), 1);
+    QCOMPARE(w.state.reportPictures.items()[0].title, "Eight-channel scope");
+    const QImage added = QImage::fromData(w.state.reportPictures.items()[0].png, "PNG");
+    QVERIFY(added.width() >= scope->width() && added.height() >= scope->height());
 }
 
 // A record made with other recorder options leaves the channels unnamed, and the

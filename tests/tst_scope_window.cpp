@@ -26,6 +26,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QFile>
+#include <QImage>
 #include <QRadioButton>
 #include <QDir>
 #include <QLabel>
@@ -476,6 +477,19 @@ void TestScopeWindow::singleShotDrawsTheDrivesRecord()
     QCOMPARE(scope->display().drawnTraceCount(), 2);
     QCOMPARE(singleShot->text(), QStringLiteral("Single Shot"));
     QCOMPARE(scope->acquisition().gauge().percent, 100);
+
+    // "Add to report" puts the picture and the settings it was taken with into the session's list.
+    Child<QPushButton>(scope, "ButtonAddToReport")->click();
+    QCOMPARE(world.state.reportPictures.size(), 1);
+    const ReportPicture added = world.state.reportPictures.items()[0];
+    QCOMPARE(added.title, QStringLiteral("Scope"));
+    const QStringList settings = added.settings.split(QLatin1Char('\n'));
+    QCOMPARE(settings.size(), 4);
+    QVERIFY2(settings[0].startsWith(QStringLiteral("Channel 1: 68:Instant speed")), qPrintable(settings[0]));
+    QVERIFY2(settings[1].startsWith(QStringLiteral("Channel 2: 67:")), qPrintable(settings[1]));
+    QCOMPARE(settings[2], QStringLiteral("Time base: 5 ms/div"));
+    QVERIFY2(settings[3].startsWith(QStringLiteral("Trigger: channel 1, rising edge, level 5")), qPrintable(settings[3]));
+    QVERIFY(!QImage::fromData(added.png, "PNG").isNull());
 
     // The analysis panel with the statistics of the record, for the picture.
     Child<QPushButton>(scope, "ButtonAdvanced")->click();

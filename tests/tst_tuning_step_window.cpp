@@ -311,6 +311,14 @@ void tst_tuning_step_window::triesAreExportedAndComeBackWithTheLayout()
         xml.readNext();
     QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
     QCOMPARE(QImage(png).size(), QSize(1200, 675));
+    // The report gets the exported picture and the figures table.
+    w.press(u"ButtonAddToReport"_s);
+    QCOMPARE(w.state.reportPictures.size(), 1);
+    const ReportPicture added = w.state.reportPictures.items()[0];
+    QCOMPARE(added.title, u"Step response"_s);
+    QCOMPARE(QImage::fromData(added.png, "PNG").convertToFormat(QImage::Format_RGB32),
+             QImage(png).convertToFormat(QImage::Format_RGB32));
+    QVERIFY2(added.settings.contains(u"Try 1"_s) && added.settings.contains(u"Try 2"_s), qPrintable(added.settings));
 
     // The main window closes with its layout: the tries are saved and a new window has them.
     w.state.settings.SaveWindowsWhenQuit = true;

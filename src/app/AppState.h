@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/AppSettings.h"
+#include "app/ReportPictures.h"
 #include "link/DriveLink.h"
 #include "link/DriveSession.h"
 #include "params/FixedLists.h"
@@ -34,6 +35,8 @@ struct AppState
     MainCaptions captions;
     AppSettings settings;
     AppEvents events;
+    // The pictures added to the commissioning report during this session.
+    ReportPictures reportPictures;
 
     QString appFolder;        // the executable's folder, or a test's temporary folder
     QString settingsFilePath; // appFolder + "Kestrix.wui"

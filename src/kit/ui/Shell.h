@@ -1,7 +1,5 @@
 #pragma once
 
-#include "report/ReportContent.h"
-
 enum class AlarmLight;
 struct AppState;
 class DriveLink;
@@ -61,10 +59,4 @@ public:
     virtual void endProgress() = 0;
     // Width of the main window in 1/1440 inch (axis window docking, layout restore).
     virtual int mainWidthTwips() const = 0;
-
-    // The pictures added to the commissioning report during this session.
-    ReportPictures &reportPictures() { return m_reportPictures; }
-
-private:
-    ReportPictures m_reportPictures;
 };

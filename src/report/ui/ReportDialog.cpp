@@ -119,7 +119,7 @@ void ReportDialog::showPictures(int current)
 {
     m_showing = true;
     m_list->clear();
-    const QVector<ReportPicture> &items = m_shell.reportPictures().items();
+    const QVector<ReportPicture> &items = m_shell.state().reportPictures.items();
     for (int i = 0; i < items.size(); ++i) {
         const QString note = items[i].note.isEmpty() ? QString() : QStringLiteral(" - ") + items[i].note;
         m_list->addItem(QStringLiteral("%1. %2%3").arg(i + 1).arg(items[i].title, note));
@@ -134,20 +134,20 @@ void ReportDialog::ListPictures_Change()
     if (m_showing)
         return;
     const int row = m_list->currentRow();
-    const bool chosen = row >= 0 && row < m_shell.reportPictures().size();
+    const bool chosen = row >= 0 && row < m_shell.state().reportPictures.size();
     m_note->setEnabled(chosen);
-    m_note->setText(chosen ? m_shell.reportPictures().items()[row].note : QString());
+    m_note->setText(chosen ? m_shell.state().reportPictures.items()[row].note : QString());
     m_remove->setEnabled(chosen);
     m_up->setEnabled(chosen && row > 0);
-    m_down->setEnabled(chosen && row + 1 < m_shell.reportPictures().size());
+    m_down->setEnabled(chosen && row + 1 < m_shell.state().reportPictures.size());
 }
 
 void ReportDialog::TxtNote_Change()
 {
     const int row = m_list->currentRow();
-    m_shell.reportPictures().setNote(row, m_note->text());
+    m_shell.state().reportPictures.setNote(row, m_note->text());
     if (QListWidgetItem *item = m_list->item(row)) {
-        const ReportPicture &p = m_shell.reportPictures().items()[row];
+        const ReportPicture &p = m_shell.state().reportPictures.items()[row];
         item->setText(QStringLiteral("%1. %2%3").arg(row + 1).arg(p.title, p.note.isEmpty() ? QString() : QStringLiteral(" - ") + p.note));
     }
 }
@@ -155,21 +155,21 @@ void ReportDialog::TxtNote_Change()
 void ReportDialog::ButtonUp_Click()
 {
     const int row = m_list->currentRow();
-    if (m_shell.reportPictures().move(row, -1))
+    if (m_shell.state().reportPictures.move(row, -1))
         showPictures(row - 1);
 }
 
 void ReportDialog::ButtonDown_Click()
 {
     const int row = m_list->currentRow();
-    if (m_shell.reportPictures().move(row, +1))
+    if (m_shell.state().reportPictures.move(row, +1))
         showPictures(row + 1);
 }
 
 void ReportDialog::ButtonRemove_Click()
 {
     const int row = m_list->currentRow();
-    m_shell.reportPictures().remove(row);
+    m_shell.state().reportPictures.remove(row);
     showPictures(row);
 }
 
@@ -221,9 +221,9 @@ bool ReportDialog::ButtonMake_Click()
         const QString file = person.openFileName(fileRequest);
         if (file.isEmpty())
             return false;
-        content = Report::FromFile(state, file, wanted, m_shell.reportPictures().items(), &error);
+        content = Report::FromFile(state, file, wanted, m_shell.state().reportPictures.items(), &error);
     } else {
-        content = Report::FromDrive(state, m_shell.link(), wanted, m_shell.reportPictures().items(), &error);
+        content = Report::FromDrive(state, m_shell.link(), wanted, m_shell.state().reportPictures.items(), &error);
     }
     if (!content) {
         person.showMessage(error, QStringLiteral("ERROR"), PersonService::Icon::Stop);

@@ -439,7 +439,7 @@ void Oscillo::ButtonAddToReport_Click()
                         .arg(p.triggerChannel)
                         .arg(p.positiveEdge ? QStringLiteral("rising") : QStringLiteral("falling"), p.levelText.trimmed(),
                              p.positionText.trimmed());
-    m_shell.reportPictures().add({QStringLiteral("Scope"), settings.join(QLatin1Char('\n')), png, {}});
+    m_shell.state().reportPictures.add({QStringLiteral("Scope"), settings.join(QLatin1Char('\n')), png, {}});
 }
 
 void Oscillo::ButtonExit_Click()

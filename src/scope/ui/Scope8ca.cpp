@@ -338,7 +338,7 @@ void Scope8ca::ButtonAddToReport_Click()
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
     outerWindow()->grab().toImage().save(&buffer, "PNG");
-    m_shell.reportPictures().add({QStringLiteral("Eight-channel scope"), outerWindow()->windowTitle(), png, {}});
+    m_shell.state().reportPictures.add({QStringLiteral("Eight-channel scope"), outerWindow()->windowTitle(), png, {}});
 }
 
 void Scope8ca::ButtonExit_Click()

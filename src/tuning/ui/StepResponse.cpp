@@ -690,7 +690,7 @@ void StepResponse::ButtonAddToReport_Click()
     StepPicture::Image(m_tries, bestTry(), PictureSize).save(&buffer, "PNG");
     QString figures = m_tries.figuresTabText();
     figures.replace(QLatin1Char('\t'), QStringLiteral("  "));
-    m_shell.reportPictures().add({QStringLiteral("Step response"), figures.trimmed(), png, {}});
+    m_shell.state().reportPictures.add({QStringLiteral("Step response"), figures.trimmed(), png, {}});
 }
 
 void StepResponse::ButtonClose_Click()

@@ -83,6 +83,16 @@ QString NormaliseParameterFileExtension(const QString &text)
     return result;
 }
 
+namespace
+{
+// The allowance a settings file gives: the default without the key, limited to 0..5000.
+int NetworkAllowanceIn(const Profile::Document &file)
+{
+    return std::clamp(file.readInteger(SerialLink, QStringLiteral("NETWORK_ALLOWANCE"), DefaultNetworkAllowanceMs), 0,
+                      MaxNetworkAllowanceMs);
+}
+}
+
 void LoadSettings(AppState &state)
 {
     Profile::Document file;
@@ -105,7 +115,7 @@ void LoadSettings(AppState &state)
         session.PortName = network;
     }
     // Milliseconds a network port adds to every reply time-out.
-    session.NetworkAllowanceMs = std::clamp(file.readInteger(SerialLink, QStringLiteral("NETWORK_ALLOWANCE"), 50), 0, 5000);
+    session.NetworkAllowanceMs = NetworkAllowanceIn(file);
     session.PortSettings = QStringLiteral("9600,n,8,1");
     session.AxisNumber = 1;
 
@@ -190,6 +200,14 @@ bool SaveSettings(AppState &state, PersonService &person)
     }
     if (settings.RecordLineLog || Profile::ReadText(state.settingsFilePath, Preferences, QStringLiteral("RECORD_LINE_LOG"), QString(), 15) != QString())
         writes.append({Preferences, QStringLiteral("RECORD_LINE_LOG"), YesNo(settings.RecordLineLog)});
+    // Written once the person changed it: a file without the key (or with one the reading
+    // limited) keeps its bytes while the value is what the file already gives.
+    {
+        Profile::Document file;
+        file.load(state.settingsFilePath);
+        if (session.NetworkAllowanceMs != NetworkAllowanceIn(file))
+            writes.append({SerialLink, QStringLiteral("NETWORK_ALLOWANCE"), QString::number(session.NetworkAllowanceMs)});
+    }
 
     for (const auto &[section, key, value] : std::as_const(writes)) {
         if (!Profile::WriteText(state.settingsFilePath, section, key, value)) {

@@ -40,6 +40,10 @@ void LoadSettings(AppState &state);
 // "Error in initialisation file update" and stops. Returns false then.
 bool SaveSettings(AppState &state, PersonService &person);
 
+// What a network port adds to every reply time-out (NETWORK_ALLOWANCE, "SERIAL LINK"), in ms.
+constexpr int DefaultNetworkAllowanceMs = 50;
+constexpr int MaxNetworkAllowanceMs = 5000;
+
 enum class WindowState { Normal, Minimised, Maximised };
 
 struct WindowLayoutRecord

@@ -18,6 +18,11 @@ QString HeatsinkText(int celsius)
     return QString::number(celsius) + QStringLiteral("°C");
 }
 
+QString LineLossText(const QString &portName, const QString &cause)
+{
+    return QStringLiteral("%1: %2\nDrive Offline").arg(portName, cause);
+}
+
 Supervision::Supervision(AppState &state, DriveLink &link) : m_state(state), m_link(link)
 {
 }
@@ -37,6 +42,15 @@ void Supervision::Tick()
         ~Leave() { flag = false; }
     } leave{m_inTick};
 
+    // Before and after the tick's own exchanges: a window may have met the loss since
+    // the last tick, or this tick's reads meet it now.
+    noticeLineLoss();
+    tick();
+    noticeLineLoss();
+}
+
+void Supervision::tick()
+{
     if (mainWindowActive() && m_hooks.sendBackgroundToBack)
         m_hooks.sendBackgroundToBack();
 
@@ -95,12 +109,34 @@ bool Supervision::checkConnection()
     // The device may have gone and come back: reopen the port, but only while the person
     // works in this tool, so another program can have the port meanwhile.
     if (mainWindowActive()) {
+        // Reopening forgets why the line was lost: say it first.
+        noticeLineLoss();
         m_link.ClosePort();
         m_link.OpenSerialPort(session.PortNumber, session.PortSettings);
         m_link.ConnectDrive();
     }
     m_link.ConnectDrive();
     return true;
+}
+
+void Supervision::noticeLineLoss()
+{
+    const DriveSession &session = m_state.session;
+    // A transport that says why has closed itself: the line is gone until reopened.
+    const QString cause = m_link.transport().lineFault();
+    if (cause.isEmpty()) {
+        if (session.PortUsable)
+            m_lossTold = false;
+        return;
+    }
+    if (m_lossTold)
+        return;
+    m_lossTold = true;
+    // Offline at once, not at the next connection check: the box and the panels agree.
+    if (session.DriveOnline)
+        takeOffline();
+    if (m_hooks.lineLost)
+        m_hooks.lineLost(LineLossText(session.PortName, cause));
 }
 
 void Supervision::takeOffline()

@@ -12,6 +12,10 @@ class DriveLink;
 Rgb HeatsinkColour(int celsius);
 QString HeatsinkText(int celsius);
 
+// What the person is told when the connection of a network port drops: the port, the
+// cause the transport gave, and that the drive is offline now.
+QString LineLossText(const QString &portName, const QString &cause);
+
 // The main window's periodic check of the drive (timer TimerOnOffLineTest, 450 ms):
 // a cycle of four ticks with alarm and status polls on ticks 2 and 4, connection check,
 // heatsink temperature and port reopening on tick 4, motor state, calibration text and
@@ -42,6 +46,9 @@ public:
         std::function<void(int step)> calibrationStep;
         // Two-channel scope: the recorder finished (or stopped answering); fetch the samples.
         std::function<void()> scopeMeasureFinished;
+        // The open port stopped working and its transport said why (a network
+        // connection dropped): once per loss, with LineLossText.
+        std::function<void(const QString &text)> lineLost;
     };
 
     Supervision(AppState &state, DriveLink &link);
@@ -56,6 +63,10 @@ public:
     bool saveF2Visible() const { return m_saveF2Visible; }
 
 private:
+    void tick();
+    // Tells of a lost line once: the flag stays until the port works again, so every
+    // reader that meets the dead port (and every failed reopen) adds nothing.
+    void noticeLineLoss();
     bool mainWindowActive() const { return m_hooks.mainWindowActive && m_hooks.mainWindowActive(); }
     // False when the drive was taken as offline by a failed temperature read.
     bool checkConnection();
@@ -67,4 +78,5 @@ private:
     int m_tick = 0;
     bool m_saveF2Visible = false;
     bool m_inTick = false;
+    bool m_lossTold = false;
 };

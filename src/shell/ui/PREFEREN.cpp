@@ -2,6 +2,7 @@
 
 #include "report/ReportContent.h"
 
+#include "app/AppSettings.h"
 #include "app/AppState.h"
 #include "app/PreferenValues.h"
 #include "core/PersonService.h"
@@ -20,6 +21,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QShortcut>
+#include <QSpinBox>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -83,6 +85,19 @@ PREFEREN::PREFEREN(Shell &shell, const WindowRow &windowRow, QWidget *parent) : 
     // Support asks for the last hour of the line: kept in the user's data folder.
     m_optRecordLineLog = MakeControl<QCheckBox>(general, QStringLiteral("OptRecordLineLog"),
                                                 QStringLiteral("Record the line log always (for support)"));
+    // A network port's replies come later than a serial line's: every reply time-out
+    // there waits this much longer. A spin box takes no value out of range.
+    auto *allowanceLabel = MakeControl<QLabel>(general, QStringLiteral("LblNetworkAllowance"),
+                                               QStringLiteral("Network reply allowance :"));
+    m_spinNetworkAllowance = MakeControl<QSpinBox>(general, QStringLiteral("SpinNetworkAllowance"));
+    m_spinNetworkAllowance->setRange(0, MaxNetworkAllowanceMs);
+    m_spinNetworkAllowance->setSingleStep(10);
+    m_spinNetworkAllowance->setSuffix(QStringLiteral(" ms"));
+    allowanceLabel->setBuddy(m_spinNetworkAllowance);
+    auto *allowanceRow = new QHBoxLayout;
+    allowanceRow->addWidget(allowanceLabel);
+    allowanceRow->addStretch();
+    allowanceRow->addWidget(m_spinNetworkAllowance);
     auto *generalLayout = new QVBoxLayout(general);
     generalLayout->addWidget(m_optSaveConfig);
     generalLayout->addWidget(m_optLogoBackground);
@@ -90,6 +105,7 @@ PREFEREN::PREFEREN(Shell &shell, const WindowRow &windowRow, QWidget *parent) : 
     generalLayout->addWidget(overlappedLabel);
     generalLayout->addLayout(overlappedRow);
     generalLayout->addWidget(m_optRecordLineLog);
+    generalLayout->addLayout(allowanceRow);
 
     // Parameter files options
     auto *files = MakePanel(QStringLiteral("Parameter files options :"), QStringLiteral("FrameParameterFiles"), this);
@@ -196,6 +212,7 @@ PREFEREN::PREFEREN(Shell &shell, const WindowRow &windowRow, QWidget *parent) : 
 
     for (QLineEdit *box : {m_txtExtension, m_txtRows})
         box->installEventFilter(this);
+    m_spinNetworkAllowance->installEventFilter(this);
     connect(m_txtExtension, &QLineEdit::returnPressed, this, &PREFEREN::TxtParameterFileExtension_Enter);
     connect(m_txtRows, &QLineEdit::returnPressed, m_txtRows, &QLineEdit::selectAll);
 
@@ -225,6 +242,7 @@ void PREFEREN::Form_Load()
     m_optEditorFull->setChecked(true);
     m_txtExtension->setText(values.extensionText);
     m_optRecordLineLog->setChecked(values.recordLineLog);
+    m_spinNetworkAllowance->setValue(m_shell.state().session.NetworkAllowanceMs);
 }
 
 bool PREFEREN::eventFilter(QObject *watched, QEvent *event)
@@ -233,6 +251,8 @@ bool PREFEREN::eventFilter(QObject *watched, QEvent *event)
         if (auto *box = qobject_cast<QLineEdit *>(watched)) {
             // After the click that gave the focus has placed the cursor.
             QTimer::singleShot(0, box, &QLineEdit::selectAll);
+        } else if (auto *spin = qobject_cast<QSpinBox *>(watched)) {
+            QTimer::singleShot(0, spin, &QSpinBox::selectAll);
         }
     }
     return ChildWindow::eventFilter(watched, event);
@@ -259,6 +279,8 @@ void PREFEREN::ButtonClose_Click()
     m_shell.state().session.OverlappedReads = m_optOverlappedAlways->isChecked() ? OverlappedReadMode::Always
                                               : m_optOverlappedNever->isChecked() ? OverlappedReadMode::Never
                                                                                   : OverlappedReadMode::Automatic;
+    m_spinNetworkAllowance->interpretText();
+    m_shell.state().session.NetworkAllowanceMs = m_spinNetworkAllowance->value();
     ReportRequest signer = Report::RememberedRequest(m_shell.state().settingsFilePath);
     if (signer.engineer != m_txtEngineer->text().trimmed() || signer.company != m_txtCompany->text().trimmed()) {
         signer.engineer = m_txtEngineer->text().trimmed();

@@ -5,6 +5,7 @@
 class QCheckBox;
 class QLineEdit;
 class QRadioButton;
+class QSpinBox;
 
 // "Software Preferences": edits the user preferences; "&Close" applies them in
 // memory at once, the settings file receives them at exit.
@@ -36,6 +37,7 @@ private:
     QRadioButton *m_optOverlappedAlways = nullptr;
     QRadioButton *m_optOverlappedNever = nullptr;
     QCheckBox *m_optRecordLineLog = nullptr;
+    QSpinBox *m_spinNetworkAllowance = nullptr;
     QCheckBox *m_optLogoBackground = nullptr;
     QCheckBox *m_optDriveBackground = nullptr;
     QLineEdit *m_txtExtension = nullptr;

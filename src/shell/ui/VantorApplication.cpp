@@ -171,7 +171,12 @@ void VantorApplication::loadMainWindow(LOGON &splash)
     splash.close();
 
     if (m_openResult < 0) {
-        m_person->showMessage(session.PortName + QStringLiteral(" already used\nSelect another port"),
+        // A network port says why it could not be opened (host unknown, refused…);
+        // a serial device as ever.
+        const QString cause = m_transport->isNetwork() ? m_transport->openFailure().text : QString();
+        const QString problem = cause.isEmpty() ? session.PortName + QStringLiteral(" already used")
+                                                : session.PortName + QStringLiteral(" cannot be opened: ") + cause;
+        m_person->showMessage(problem + QStringLiteral("\nSelect another port"),
                               QStringLiteral("Serial port error"), PersonService::Icon::Exclamation);
         m_main->openWindow(WindowKind::SerialLink);
     } else if (!session.DriveOnline) {

@@ -568,6 +568,13 @@ void start::connectSupervision()
                 scope->StartMeasure_suite();
         });
     };
+    // After the tick, as the other messages about the line: the tick itself never
+    // waits on a person.
+    hooks.lineLost = [this](const QString &text) {
+        QTimer::singleShot(0, this, [this, text] {
+            m_person.showMessage(text, QStringLiteral("Serial port error"), PersonService::Icon::Exclamation);
+        });
+    };
     hooks.calibrationStep = [this](int step) {
         if (auto *calibration = FindChildWindow<Calibration>(*this, WindowKind::Calibration))
             calibration->showStep(step);

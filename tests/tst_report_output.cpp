@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QXmlStreamReader>
 
@@ -68,6 +69,76 @@ QRegularExpression RowPattern(const ReportRow &row)
         pattern += QRegularExpression::escape(row.unit) + u"\\s+"_s;
     pattern += QString::number(row.raw) + u"(\\s|$)"_s;
     return QRegularExpression(pattern, QRegularExpression::MultilineOption);
+}
+
+// A report without a drive whose first group has filler rows, then what the case
+// puts after it: a second group, a picture, or only the signature block.
+ReportContent PagedContent(int fillerRows, const QString &kind, const QByteArray &picture)
+{
+    ReportContent c;
+    c.driveType = u"PB10"_s;
+    c.serialNumber = u"4711"_s;
+    c.firmware = u"410"_s;
+    c.axis = u"1"_s;
+    c.made = QDateTime(QDate(2024, 5, 17), QTime(14, 30));
+    c.engineer = u"Ada Engineer"_s;
+    c.customer = u"Mill Works"_s;
+    ReportGroup filler{u"Filler group"_s, {}};
+    for (int i = 0; i < fillerRows; ++i)
+        filler.rows << ReportRow{i, u"Filler parameter %1"_s.arg(i), QString::number(i), u"ms"_s, i, false, {}, false};
+    c.groups << filler;
+    if (kind == u"heading"_s)
+        c.groups << ReportGroup{u"Bravo group"_s,
+                                {ReportRow{200, u"Bravo first"_s, u"12"_s, u"RPM"_s, 13, false, {}, false},
+                                 ReportRow{201, u"Bravo second"_s, u"14"_s, u"RPM"_s, 15, false, {}, false}}};
+    if (kind == u"picture"_s)
+        c.pictures << ReportPicture{u"Kept scope"_s, u"Kept settings one\nKept settings two"_s, picture, u"Kept note"_s};
+    return c;
+}
+
+// The page (1-based) of the first line matching each pattern; 0 where none does.
+QList<int> PagesOf(const QStringList &pageTexts, const QList<QRegularExpression> &patterns)
+{
+    QList<int> pages;
+    for (const QRegularExpression &pattern : patterns) {
+        int found = 0;
+        for (int p = 0; p < pageTexts.size() && !found; ++p)
+            found = pageTexts[p].contains(pattern) ? p + 1 : 0;
+        pages << found;
+    }
+    return pages;
+}
+
+QStringList PageTexts(const QString &pdf)
+{
+    QStringList texts;
+    for (int p = 1, pages = PageCount(pdf); p <= pages; ++p)
+        texts << PageText(pdf, p);
+    return texts;
+}
+
+QRegularExpression Line(const QString &text)
+{
+    return QRegularExpression(u"^\\s*"_s + QRegularExpression::escape(text), QRegularExpression::MultilineOption);
+}
+
+// The pictures in a PDF as pdfimages lists them: page and vertical resolution.
+struct PdfImage
+{
+    int page = 0;
+    double yPpi = 0;
+    int height = 0;
+};
+QList<PdfImage> ImagesOf(const QString &pdf)
+{
+    QList<PdfImage> images;
+    // page num type width height color comp bpc enc interp object ID x-ppi y-ppi size ratio
+    for (const QString &line : Run(u"pdfimages"_s, {u"-list"_s, pdf}).split(u'\n', Qt::SkipEmptyParts).mid(2)) {
+        const QStringList f = line.simplified().split(u' ');
+        if (f.size() >= 14 && f[2] == u"image"_s)
+            images << PdfImage{f[0].toInt(), f[13].toDouble(), f[4].toInt()};
+    }
+    return images;
 }
 
 // An identified simulated drive and a reference file saved from it.
@@ -175,6 +246,90 @@ private slots:
         // The two pictures are images in the PDF.
         const QStringList images = Run(u"pdfimages"_s, {u"-list"_s, pdf}).split(u'\n', Qt::SkipEmptyParts).mid(2);
         QCOMPARE(images.size(), 2);
+    }
+
+    // Whatever ends the first page, a group heading keeps its first row, a picture
+    // its title, settings and note, and the signature block stays whole: at the
+    // fewest filler rows that push the kept stretch's last line onto page 2, all
+    // of it is on that page (and a picture with it).
+    void keptTogether_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QStringList>("lines"); // patterns of the lines that share a page, in order
+        QTest::newRow("group heading and its first row")
+            << u"heading"_s << QStringList{u"^\\s*Bravo group"_s, u"^\\s*200\\s+Bravo first\\s+12\\s+RPM\\s+13"_s};
+        QTest::newRow("picture, title, settings and note")
+            << u"picture"_s
+            << QStringList{u"^\\s*1\\. Kept scope"_s, u"^\\s*Kept settings one"_s, u"^\\s*Kept settings two"_s,
+                           u"^\\s*Note: Kept note"_s};
+        QTest::newRow("signature block")
+            << u"signature"_s
+            << QStringList{u"^\\s*Signatures"_s, u"^\\s*Commissioning engineer\\s+Customer"_s, u"^\\s*Name: Ada Engineer"_s,
+                           u"^\\s*Signature:\\s+Signature:"_s};
+    }
+    void keptTogether()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QStringList, lines);
+        QList<QRegularExpression> patterns;
+        for (const QString &line : std::as_const(lines))
+            patterns << QRegularExpression(line, QRegularExpression::MultilineOption);
+        QTemporaryDir folder;
+        const QByteArray png = Png(Qt::blue);
+        const QString pdf = folder.filePath(u"paged.pdf"_s);
+        auto pagesWith = [&](int fillerRows) {
+            QString error;
+            if (!ReportOutput::WritePdf(PagedContent(fillerRows, kind, png), pdf, QPageSize::A4, &error))
+                qFatal("%s", qPrintable(error));
+            return PagesOf(PageTexts(pdf), patterns);
+        };
+        // Filler rows: at low the last line is on page 1, at high it is not.
+        int low = 1;
+        int high = 160;
+        QCOMPARE(pagesWith(low), QList<int>(patterns.size(), 1));
+        QVERIFY(pagesWith(high).last() >= 2);
+        while (high - low > 1) {
+            const int middle = (low + high) / 2;
+            (pagesWith(middle).last() >= 2 ? high : low) = middle;
+        }
+        const QList<int> pages = pagesWith(high);
+        QCOMPARE(pages.last(), 2);
+        for (int i = 0; i < pages.size(); ++i)
+            QVERIFY2(pages[i] == 2, qPrintable(u"\"%1\" on page %2 at %3 filler rows"_s.arg(lines[i]).arg(pages[i]).arg(high)));
+        const QList<PdfImage> images = ImagesOf(pdf);
+        QCOMPARE(images.size(), kind == u"picture"_s ? 1 : 0);
+        if (!images.isEmpty())
+            QCOMPARE(images[0].page, 2);
+    }
+
+    // A picture taller than a page is drawn smaller, whole on one page with its title,
+    // settings and note.
+    void tallPictureFitsOnePage()
+    {
+        QImage tall(200, 1600, QImage::Format_RGB32);
+        tall.fill(Qt::white);
+        QPainter painter(&tall);
+        painter.setPen(QPen(Qt::red, 4));
+        painter.drawLine(0, 0, 200, 1600);
+        painter.end();
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        tall.save(&buffer, "PNG");
+
+        QTemporaryDir folder;
+        const QString pdf = folder.filePath(u"tall.pdf"_s);
+        QString error;
+        QVERIFY2(ReportOutput::WritePdf(PagedContent(30, u"picture"_s, png), pdf, QPageSize::A4, &error), qPrintable(error));
+        const QList<PdfImage> images = ImagesOf(pdf);
+        QCOMPARE(images.size(), 1);
+        // Drawn no taller than the page's body: A4 less two 15 mm margins and the footer.
+        const double bodyInches = QPageSize(QPageSize::A4).size(QPageSize::Inch).height() - (2 * 15 + 8) / 25.4;
+        QVERIFY2(images[0].height / images[0].yPpi <= bodyInches,
+                 qPrintable(u"%1 in high"_s.arg(images[0].height / images[0].yPpi)));
+        const QList<int> pages = PagesOf(PageTexts(pdf), {Line(u"1. Kept scope"_s), Line(u"Kept settings two"_s),
+                                                          Line(u"Note: Kept note"_s)});
+        QCOMPARE(pages, QList<int>(3, images[0].page));
     }
 
     // The HTML file stands alone: well-formed XHTML, the pictures inline as data: URIs

@@ -1,5 +1,7 @@
 #include "report/print/ReportPdf.h"
 
+#include "report/print/ReportPages.h"
+
 #include <QAbstractTextDocumentLayout>
 #include <QFile>
 #include <QFileInfo>
@@ -66,8 +68,10 @@ bool WritePdf(const ReportContent &content, const QString &file, QPageSize::Page
                              QImage::fromData(content.pictures[i].png, "PNG"));
     document.setHtml(Report::Html(content, ResourceName));
     // Pages of the body's height: the layout moves a row that does not fit whole to
-    // the next page, so no table row is split.
+    // the next page, so no table row is split; headings, pictures and the signature
+    // block are then kept with what belongs to them.
     document.setPageSize(body.size());
+    ReportPages::Paginate(document);
     const int pages = document.pageCount();
 
     QPainter painter;
@@ -85,7 +89,10 @@ bool WritePdf(const ReportContent &content, const QString &file, QPageSize::Page
         painter.save();
         painter.translate(body.left(), body.top() - p * body.height());
         QAbstractTextDocumentLayout::PaintContext context;
-        context.clip = QRectF(0, p * body.height(), body.width(), body.height());
+        // Half a dot short of the next page: the layout skips only blocks that start
+        // below the clip, and one starting exactly on the page's end would otherwise be
+        // drawn (clipped away, yet in the text) on both pages.
+        context.clip = QRectF(0, p * body.height(), body.width(), body.height() - 0.5);
         context.palette.setColor(QPalette::Text, Qt::black);
         painter.setClipRect(context.clip);
         document.documentLayout()->draw(&painter, context);

@@ -13,6 +13,7 @@
 #include "download/ui/Monitor.h"
 #include "link/DriveLink.h"
 #include "link/SerialTransport.h"
+#include "report/ReportContent.h"
 #include "shell/ui/WindowTable.h"
 
 #include <QLabel>
@@ -102,6 +103,11 @@ void tst_download_e2e::transferCompareAndFaults()
     QVERIFY(w.sim.command(QStringLiteral("loader 1")).startsWith(QStringLiteral("LOADER 1 off")));
     QVERIFY(!w.state.flags.DownloadInProgress);
     QTRY_VERIFY_WITH_TIMEOUT((w.link.ConnectDrive(), w.state.session.DriveOnline), 5000);
+    // The hardware version the checks read now heads the commissioning report.
+    QString error;
+    const std::optional<ReportContent> report = Report::FromDrive(w.state, w.link, {}, {}, &error);
+    QVERIFY2(report, qPrintable(error));
+    QCOMPARE(report->hardware, QStringLiteral("210"));
 }
 
 void tst_download_e2e::refusedAcknowledgeStops()

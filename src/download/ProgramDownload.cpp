@@ -194,6 +194,9 @@ ProgramDownload::Checks ProgramDownload::CompatibilityChecks(const ProgramFile &
     if (hardwareBlock.isEmpty())
         return Checks::LinkError;
     m_hardwareVersion = qint16(quint16(HexNumber(hardwareBlock.mid(114, 2)) * 256 + HexNumber(hardwareBlock.mid(112, 2))));
+    // Kept for the commissioning report, for as long as this drive is the one connected.
+    m_link.session().HardwareVersion = m_hardwareVersion;
+    m_link.session().HardwareVersionSerial = m_link.session().SerialNumber;
     const QByteArray versionBlock = ReadBlock(64);
     if (versionBlock.isEmpty())
         return Checks::LinkError;

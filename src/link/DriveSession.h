@@ -35,6 +35,10 @@ struct DriveSession
     int SerialNumber = 0;
     int FirmwareAbilities = 0;
     int SpeedLimitRpm = 0; // parameter 23 × 0.925, read at identification
+    // The hardware version the program download read from the drive's loader, and the
+    // serial number of the drive it belongs to; the identification cannot read it.
+    int HardwareVersion = -1;
+    int HardwareVersionSerial = 0;
 
     int MotorType = 0;
     int FeedbackType = 0;

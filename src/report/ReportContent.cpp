@@ -166,6 +166,8 @@ std::optional<ReportContent> FromDrive(AppState &state, DriveLink &link, const R
     content.driveType = LastWord(state.captions.DriveType);
     content.serialNumber = QString::number(state.session.SerialNumber);
     content.firmware = QString::number(state.session.FirmwareVersion);
+    if (state.session.HardwareVersion >= 0 && state.session.HardwareVersionSerial == state.session.SerialNumber)
+        content.hardware = QString::number(state.session.HardwareVersion);
     content.axis = QString::number(state.session.AxisNumber);
 
     const ParameterCatalogue &catalogue = state.catalogue;

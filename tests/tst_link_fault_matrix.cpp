@@ -5,14 +5,23 @@
 // leaves the user's parameter file whole, and that one connection check after the
 // drive returns finds it online again.
 //
+// The same cells run on network ports, through the real ser2net on loopback (raw and
+// RFC 2217) bridging to the simulator's pseudo-terminal: the line faults a drive's
+// replies can have there, and the network's own — the server killed in the middle of
+// the operation, the serial side silent behind a live server, replies later than the
+// time-outs with the network's allowance.
+//
 // The cells need no window: they run the model-level commands, each in a thread of its
 // own with its own simulator, so the cells that must wait out a list read's whole
 // time-out (24 s for 96 parameters) do so side by side. The data rows then judge the
 // outcomes; cleanupTestCase prints the matrix (cells held / tried).
 #include "PtyWorld.h"
+#include "Ser2NetProcess.h"
 #include "app/Supervision.h"
 #include "diag/MemoryReadout.h"
 #include "files/ParameterTransfer.h"
+#include "link/LineTap.h"
+#include "link/NetworkTransport.h"
 #include "scope/ScopeAcquisition.h"
 #include "scope/ScopeData.h"
 #include "scope/ScopeSettings.h"
@@ -28,23 +37,49 @@
 #include <QThreadPool>
 #include <array>
 #include <cstdio>
+#include <functional>
 #include <map>
+#include <tuple>
 
 namespace
 {
+enum class Port { Pty, Raw, Rfc2217 };
 enum class Fault { Drop, Corrupt, Garbage, Late, Silence, Vanish };
 enum class Operation { Identify, ListRead, Write, StoreRestart, SaveFile, RecallFile, ScopeShot, DebugReadout, GainSweep };
 
+constexpr std::array<Port, 3> Ports{Port::Pty, Port::Raw, Port::Rfc2217};
 constexpr std::array<Fault, 6> Faults{Fault::Drop, Fault::Corrupt, Fault::Garbage,
                                       Fault::Late, Fault::Silence, Fault::Vanish};
+// Through ser2net: one lost and one noisy reply stand for the one-shot faults (noise
+// may hold 0xFF, which Telnet must carry escaped), and the lasting ones, vanishing as
+// the server killed.
+constexpr std::array<Fault, 5> NetworkFaults{Fault::Drop, Fault::Garbage, Fault::Late, Fault::Silence, Fault::Vanish};
+
+bool Network(Port p)
+{
+    return p != Port::Pty;
+}
+
+QList<Fault> FaultsOn(Port p)
+{
+    return Network(p) ? QList<Fault>(NetworkFaults.begin(), NetworkFaults.end()) : QList<Fault>(Faults.begin(), Faults.end());
+}
 constexpr std::array<Operation, 9> Operations{Operation::Identify,     Operation::ListRead,  Operation::Write,
                                               Operation::StoreRestart, Operation::SaveFile,  Operation::RecallFile,
                                               Operation::ScopeShot,    Operation::DebugReadout, Operation::GainSweep};
 
-const char *FaultName(Fault f)
+const char *FaultName(Port p, Fault f)
 {
+    if (Network(p) && f == Fault::Vanish)
+        return "server killed";
     static const char *names[] = {"dropped reply", "corrupt check", "garbage", "late reply", "silence", "port vanishes"};
     return names[int(f)];
+}
+
+const char *PortName(Port p)
+{
+    static const char *names[] = {"pty", "ser2net raw", "ser2net rfc2217"};
+    return names[int(p)];
 }
 
 const char *OperationName(Operation o)
@@ -81,11 +116,12 @@ bool Lasting(Fault f)
 }
 
 // Longest time each operation may block under a fault, in ms, from the link's own
-// time-outs: a read 250, an acknowledge 500, a list 250 per entry, an identification
-// nine reads, a store 100 and a restart 2000 of waiting.
-qint64 BoundMs(Operation o)
+// time-outs: a read 250, an acknowledge 500 (each with the network's allowance on a
+// network port), a list one read per entry, an identification nine reads, a store 100
+// and a restart 2000 of waiting.
+qint64 BoundMs(Operation o, qint64 allowanceMs)
 {
-    constexpr qint64 Read = 250, Ack = 500, Identify = 9 * Read;
+    const qint64 Read = 250 + allowanceMs, Ack = 500 + allowanceMs, Identify = 9 * Read;
     switch (o) {
     case Operation::Identify:
         return Identify;
@@ -131,6 +167,7 @@ struct Outcome
     bool recovered = false;
     QString driveTypeRecovered;
     int messagesFromSupervision = 0;
+    int offlineShown = 0;         // times the operation showed the drive offline
     // The gain sweep: what it said and what the drive held, read on the simulator's own input.
     bool faultInjected = false;
     SweepResult sweep;
@@ -159,25 +196,91 @@ StepRequest SweepRequest()
     return request;
 }
 
-Outcome RunCell(Fault fault, Operation operation)
+// The tool's link on a port chosen by its name, as the programs build it, with the
+// simulator behind a pseudo-terminal and, for a network port, ser2net in front of it.
+struct CellWorld : SimBehindLine
+{
+    Ser2NetProcess ser2net;
+    QTemporaryDir folder;
+    AppState state;
+    PortTransport transport;
+    ScriptedPersonService person;
+    DriveLink link{LinkStateOf(state), transport, person};
+    IdentityFollower identity{state, link};
+    // Counts the times the drive is shown offline, passing each on to the captions.
+    struct OfflineCount : DriveIdentityListener
+    {
+        DriveIdentityListener &inner;
+        int shown = 0;
+        explicit OfflineCount(DriveIdentityListener &i) : inner(i) {}
+        void driveIdentified(const ReadResult &mode) override { inner.driveIdentified(mode); }
+        void driveOffline() override
+        {
+            ++shown;
+            inner.driveOffline();
+        }
+    } offline{identity};
+
+    CellWorld() : SimBehindLine({})
+    {
+        InitApplication(state, folder.path());
+        link.setIdentityListener(&offline);
+    }
+
+    // Starts the simulator (and ser2net) and opens the port; empty, or what failed.
+    QString start(Port port)
+    {
+        if (!sim.start())
+            return QStringLiteral("simulator did not start");
+        QString portName = sim.devicePath();
+        if (Network(port)) {
+            QString error;
+            if (!ser2net.start(sim.devicePath(), port == Port::Raw ? Ser2NetProcess::Mode::Raw : Ser2NetProcess::Mode::Rfc2217,
+                               &error))
+                return QStringLiteral("ser2net did not start: ") + error;
+            portName = ser2net.portName();
+        }
+        state.session.PortDevice = portName;
+        state.session.PortName = portName;
+        if (link.OpenSerialPort(1, state.session.PortSettings) != 1)
+            return QStringLiteral("port did not open");
+        return {};
+    }
+};
+
+// Kills ser2net as the operation's nth frame leaves: the request is out, the server
+// is gone before its reply.
+struct KillAtFrame : LineTap
+{
+    int left;
+    std::function<void()> kill;
+    KillAtFrame(int nth, std::function<void()> k) : left(nth), kill(std::move(k)) {}
+    void portOpened(qint64) override {}
+    void frameSent(const QByteArray &, qint64) override
+    {
+        if (left > 0 && --left == 0)
+            kill();
+    }
+    void replyTaken(const QByteArray &, int, qint64) override {}
+    void exchangeRefused(qint64) override {}
+};
+
+Outcome RunCell(Port port, Fault fault, Operation operation)
 {
     Outcome out;
-    PtyWorld w;
+    CellWorld w;
     SimProcess &sim = w.sim;
     AppState &state = w.state;
     DriveLink &link = w.link;
     ScriptedPersonService &person = w.person;
     const QTemporaryDir &folder = w.folder;
-    if (!sim.start()) {
-        out.setupError = QStringLiteral("simulator did not start");
+    out.setupError = w.start(port);
+    if (!out.setupError.isEmpty())
         return out;
-    }
+    // On a network port the server's death is the vanishing; the drive stays.
+    const bool serverKilled = Network(port) && fault == Fault::Vanish;
     Supervision supervision{state, link};
     supervision.hooks().mainWindowActive = [] { return true; };
-    if (w.open(sim.devicePath()) != 1) {
-        out.setupError = QStringLiteral("port did not open");
-        return out;
-    }
     link.ConnectDrive();
     if (!state.session.DriveOnline) {
         out.setupError = QStringLiteral("drive not online before the fault");
@@ -220,16 +323,29 @@ Outcome RunCell(Fault fault, Operation operation)
     ScopeStepRecorder stepRecorder(state, link, ScopeStepRecorder::TimeoutSeconds(SweepRequest().msPerDivision));
     StepRun stepRun(state, link, stepRecorder);
     stepRun.setEventPump([&] {
-        if (!out.faultInjected)
+        if (out.faultInjected)
+            return;
+        if (serverKilled) {
+            w.ser2net.kill();
+            out.faultInjected = true;
+        } else {
             out.faultInjected = sim.command(FaultCommand(fault)).startsWith(QLatin1String("OK"));
+        }
     });
 
+    // The server dies as the operation's second frame leaves (a write's only one).
+    KillAtFrame killer(operation == Operation::Write ? 1 : 2, [&w] { w.ser2net.kill(); });
+    if (serverKilled && operation != Operation::GainSweep)
+        link.setLineTap(&killer);
+
     person.messages.clear();
-    if (operation != Operation::GainSweep && !sim.command(FaultCommand(fault)).startsWith(QLatin1String("OK"))) {
+    if (operation != Operation::GainSweep && !serverKilled
+        && !sim.command(FaultCommand(fault)).startsWith(QLatin1String("OK"))) {
         out.setupError = QStringLiteral("fault not accepted");
         return out;
     }
 
+    w.offline.shown = 0;
     QElapsedTimer timer;
     timer.start();
     switch (operation) {
@@ -274,6 +390,12 @@ Outcome RunCell(Fault fault, Operation operation)
         break;
     }
     out.ms = timer.elapsed();
+    out.offlineShown = w.offline.shown;
+    link.setLineTap(nullptr);
+    if (serverKilled && operation != Operation::GainSweep && w.ser2net.isRunning()) {
+        out.setupError = QStringLiteral("the operation sent too few frames for the server to be killed");
+        return out;
+    }
     if (operation == Operation::GainSweep) {
         if (!out.faultInjected) {
             out.setupError = QStringLiteral("fault not injected during the sweep");
@@ -287,7 +409,13 @@ Outcome RunCell(Fault fault, Operation operation)
     out.fileAfter = ReadAll(userFile);
 
     // The drive returns; one connection check (four ticks) must find it.
-    if (fault == Fault::Vanish) {
+    if (serverKilled) {
+        QString error;
+        if (!w.ser2net.restart(&error)) {
+            out.setupError = QStringLiteral("ser2net did not come back: ") + error;
+            return out;
+        }
+    } else if (fault == Fault::Vanish) {
         if (!sim.waitForNewPty()) {
             out.setupError = QStringLiteral("simulator did not come back");
             return out;
@@ -312,12 +440,21 @@ Outcome RunCell(Fault fault, Operation operation)
     return out;
 }
 
-QString CellKey(Fault f, Operation o)
+// The pseudo-terminal's cells keep their plain names; a network port's are prefixed.
+QString CellKey(Port p, Fault f, Operation o)
 {
-    return QStringLiteral("%1 / %2").arg(QLatin1String(FaultName(f)), QLatin1String(OperationName(o)));
+    const QString key = QStringLiteral("%1 / %2").arg(QLatin1String(FaultName(p, f)), QLatin1String(OperationName(o)));
+    return Network(p) ? QLatin1String(PortName(p)) + QStringLiteral(": ") + key : key;
+}
+
+using CellId = std::tuple<int, int, int>;
+CellId IdOf(Port p, Fault f, Operation o)
+{
+    return {int(p), int(f), int(o)};
 }
 } // namespace
 
+Q_DECLARE_METATYPE(Port)
 Q_DECLARE_METATYPE(Fault)
 Q_DECLARE_METATYPE(Operation)
 
@@ -333,21 +470,23 @@ private slots:
 
 private:
     QMutex m_lock;
-    std::map<std::pair<int, int>, Outcome> m_outcomes;
-    std::map<std::pair<int, int>, bool> m_held;
+    std::map<CellId, Outcome> m_outcomes;
+    std::map<CellId, bool> m_held;
 };
 
 void FaultMatrix::initTestCase()
 {
     QThreadPool pool;
     pool.setMaxThreadCount(16); // most of a cell's time is spent waiting on the line
-    for (Fault f : Faults) {
-        for (Operation o : Operations) {
-            pool.start([this, f, o] {
-                Outcome outcome = RunCell(f, o);
-                QMutexLocker locker(&m_lock);
-                m_outcomes[{int(f), int(o)}] = std::move(outcome);
-            });
+    for (Port p : Ports) {
+        for (Fault f : FaultsOn(p)) {
+            for (Operation o : Operations) {
+                pool.start([this, p, f, o] {
+                    Outcome outcome = RunCell(p, f, o);
+                    QMutexLocker locker(&m_lock);
+                    m_outcomes[IdOf(p, f, o)] = std::move(outcome);
+                });
+            }
         }
     }
     pool.waitForDone();
@@ -355,27 +494,31 @@ void FaultMatrix::initTestCase()
 
 void FaultMatrix::cell_data()
 {
+    QTest::addColumn<Port>("port");
     QTest::addColumn<Fault>("fault");
     QTest::addColumn<Operation>("operation");
-    for (Fault f : Faults) {
-        for (Operation o : Operations)
-            QTest::newRow(qPrintable(CellKey(f, o))) << f << o;
+    for (Port p : Ports) {
+        for (Fault f : FaultsOn(p)) {
+            for (Operation o : Operations)
+                QTest::newRow(qPrintable(CellKey(p, f, o))) << p << f << o;
+        }
     }
 }
 
 void FaultMatrix::cell()
 {
+    QFETCH(Port, port);
     QFETCH(Fault, fault);
     QFETCH(Operation, operation);
-    const auto key = std::make_pair(int(fault), int(operation));
+    const CellId key = IdOf(port, fault, operation);
     m_held[key] = false;
     const Outcome &out = m_outcomes[key];
     QVERIFY2(out.setupError.isEmpty(), qPrintable(out.setupError));
 
     // Bounded: the link's time-outs, and some room for a machine busy with the other cells.
     constexpr qint64 RoomMs = 2000;
-    QVERIFY2(out.ms <= BoundMs(operation) + RoomMs,
-             qPrintable(QStringLiteral("%1 ms, bound %2 ms").arg(out.ms).arg(BoundMs(operation))));
+    const qint64 bound = BoundMs(operation, Network(port) ? 50 : 0);
+    QVERIFY2(out.ms <= bound + RoomMs, qPrintable(QStringLiteral("%1 ms, bound %2 ms").arg(out.ms).arg(bound)));
 
     // The state the operation must leave.
     const bool lasting = Lasting(fault);
@@ -441,6 +584,27 @@ void FaultMatrix::cell()
         break;
     }
     }
+    // The line gone (the device, or the server in front of it): shown offline once by
+    // each identification that finds it so, not again for every read after it. A store
+    // and a restart identify once each, the sweep's three times three attempts to put
+    // things back each once; the read-out's line may go after its last write, which its
+    // failed read does not report (the next connection check does).
+    if (fault == Fault::Vanish) {
+        switch (operation) {
+        case Operation::StoreRestart:
+            QCOMPARE(out.offlineShown, 2);
+            break;
+        case Operation::GainSweep:
+            QCOMPARE(out.offlineShown, 9);
+            break;
+        case Operation::DebugReadout:
+            QVERIFY2(out.offlineShown <= 1, qPrintable(QString::number(out.offlineShown)));
+            break;
+        default:
+            QCOMPARE(out.offlineShown, 1);
+            break;
+        }
+    }
     if (!out.onlineAfter)
         QCOMPARE(out.driveTypeAfter, offline);
     else
@@ -461,25 +625,28 @@ void FaultMatrix::cleanupTestCase()
 {
     int held = 0;
     int tried = 0;
-    std::printf("\nFault matrix (held / tried per cell; time in ms)\n%-16s", "");
+    std::printf("\nFault matrix (held / tried per cell; time in ms)\n%-16s | %-16s", "port", "");
     for (Operation o : Operations)
         std::printf(" | %-15s", OperationName(o));
     std::printf("\n");
-    for (Fault f : Faults) {
-        std::printf("%-16s", FaultName(f));
-        for (Operation o : Operations) {
-            const auto key = std::make_pair(int(f), int(o));
-            const auto found = m_held.find(key);
-            QString cellText = QStringLiteral("-");
-            if (found != m_held.end()) {
-                ++tried;
-                held += found->second ? 1 : 0;
-                cellText = QStringLiteral("%1 %2").arg(found->second ? QStringLiteral("held") : QStringLiteral("FAILED"))
-                               .arg(m_outcomes[key].ms);
+    for (Port p : Ports) {
+        for (Fault f : FaultsOn(p)) {
+            std::printf("%-16s | %-16s", PortName(p), FaultName(p, f));
+            for (Operation o : Operations) {
+                const CellId key = IdOf(p, f, o);
+                const auto found = m_held.find(key);
+                QString cellText = QStringLiteral("-");
+                if (found != m_held.end()) {
+                    ++tried;
+                    held += found->second ? 1 : 0;
+                    cellText = QStringLiteral("%1 %2")
+                                   .arg(found->second ? QStringLiteral("held") : QStringLiteral("FAILED"))
+                                   .arg(m_outcomes[key].ms);
+                }
+                std::printf(" | %-15s", qPrintable(cellText));
             }
-            std::printf(" | %-15s", qPrintable(cellText));
+            std::printf("\n");
         }
-        std::printf("\n");
     }
     std::printf("cells held %d / tried %d\n", held, tried);
     std::fflush(stdout);

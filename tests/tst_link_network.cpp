@@ -15,7 +15,9 @@
 #include "shell/ui/WindowTable.h"
 
 #include <QAbstractButton>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPointer>
 #include <QProcess>
@@ -113,6 +115,8 @@ private slots:
     void telnetDecodingAnswersOnlyWhatIsNew();
     void throughSer2NetAsOverThePseudoTerminal_data();
     void throughSer2NetAsOverThePseudoTerminal();
+    void saveAndScopeThroughSer2NetAsOverThePseudoTerminal_data();
+    void saveAndScopeThroughSer2NetAsOverThePseudoTerminal();
     void ser2NetStoppedMidListGoesOffline_data();
     void ser2NetStoppedMidListGoesOffline();
     void openFailuresNameTheCause();
@@ -278,6 +282,60 @@ void LinkNetwork::throughSer2NetAsOverThePseudoTerminal()
     // A write goes through and is acknowledged.
     QVERIFY(net.link.WriteParameter(1, 321, 40));
     QCOMPARE(sim.parameter(1, 40), std::optional<int>(321));
+}
+
+void LinkNetwork::saveAndScopeThroughSer2NetAsOverThePseudoTerminal_data()
+{
+    throughSer2NetAsOverThePseudoTerminal_data();
+}
+
+void LinkNetwork::saveAndScopeThroughSer2NetAsOverThePseudoTerminal()
+{
+    QFETCH(int, mode);
+    // A drive whose parameters are not the simulator's own, its motor at rest so that a
+    // record holds the same samples whenever it is taken; 40 and 21 are recorded.
+    SimProcess sim;
+    QVERIFY(sim.start());
+    QVERIFY(sim.setParameter(1, 40, 1234));
+    QVERIFY(sim.setParameter(1, 21, -4321));
+    QVERIFY(sim.setParameter(1, 60, 777));
+    QTemporaryDir folder;
+    const QString settings = folder.filePath(QStringLiteral("Kestrix.wui"));
+    // vantorctl's command on a port, and the bytes of the file it wrote. Each port's file
+    // goes into a folder of its own under the same name (a parameter file holds its name).
+    auto run = [&](const QString &port, const QString &file, const QStringList &command) -> QByteArray {
+        const QString path = folder.filePath(file);
+        if (!QDir(folder.path()).mkpath(QFileInfo(file).path()))
+            return {};
+        QStringList arguments{QStringLiteral("--port"), port};
+        for (const QString &word : command)
+            arguments << (word == QLatin1String("FILE") ? path : word);
+        const CtlResult result = RunCtl(settings, arguments, 30000);
+        if (result.code != 0) {
+            qWarning("%s %s: %d %s", qPrintable(port), qPrintable(command[0]), result.code, qPrintable(result.err));
+            return {};
+        }
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QStringList save{QStringLiteral("save"), QStringLiteral("FILE"), QStringLiteral("--date"), QStringLiteral("2024-03-05")};
+    const QStringList scope{QStringLiteral("scope"), QStringLiteral("--ch1"), QStringLiteral("40"), QStringLiteral("--shift1"),
+                            QStringLiteral("2"), QStringLiteral("--ch2"), QStringLiteral("21"), QStringLiteral("--time"),
+                            QStringLiteral("2"), QStringLiteral("--csv"), QStringLiteral("FILE")};
+
+    // The shot first, then the save, on each port: a shot writes the recorder's set-up
+    // (41..46), which the save then holds, the same both times. The pseudo-terminal's
+    // turn comes before ser2net starts, which may hold the device open and take its bytes.
+    const QByteArray ptyCsv = run(sim.devicePath(), QStringLiteral("pty/shot.csv"), scope);
+    QCOMPARE(ptyCsv.split('\n').size(), 82); // heading, 80 samples, the last line's end
+    const QByteArray ptyFile = run(sim.devicePath(), QStringLiteral("pty/DRIVE.VRX"), save);
+    QVERIFY(ptyFile.contains("Param.40=1234") && ptyFile.contains("Param.21=-4321") && ptyFile.contains("Param.60=777"));
+
+    Ser2NetProcess ser2net;
+    QString error;
+    QVERIFY2(ser2net.start(sim.devicePath(), Ser2NetProcess::Mode(mode), &error), qPrintable(error));
+    QCOMPARE(run(ser2net.portName(), QStringLiteral("net/shot.csv"), scope), ptyCsv);
+    QCOMPARE(run(ser2net.portName(), QStringLiteral("net/DRIVE.VRX"), save), ptyFile);
 }
 
 void LinkNetwork::ser2NetStoppedMidListGoesOffline_data()

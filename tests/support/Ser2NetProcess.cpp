@@ -28,6 +28,20 @@ QString Ser2NetProcess::program()
 
 bool Ser2NetProcess::start(const QString &device, Mode mode, QString *error)
 {
+    device_ = device;
+    mode_ = mode;
+    port_ = UnusedLoopbackPort();
+    return launch(error);
+}
+
+bool Ser2NetProcess::restart(QString *error)
+{
+    kill();
+    return launch(error);
+}
+
+bool Ser2NetProcess::launch(QString *error)
+{
     auto failed = [&](const QString &why) {
         if (error)
             *error = why;
@@ -39,21 +53,22 @@ bool Ser2NetProcess::start(const QString &device, Mode mode, QString *error)
         return failed(QStringLiteral("ser2net is not installed"));
     if (!dir_.isValid())
         return failed(QStringLiteral("no temporary folder"));
-    mode_ = mode;
-    port_ = UnusedLoopbackPort();
-    const QString accepter = mode == Mode::Raw ? QStringLiteral("tcp,127.0.0.1,%1").arg(port_)
+    const QString accepter = mode_ == Mode::Raw ? QStringLiteral("tcp,127.0.0.1,%1").arg(port_)
                                                : QStringLiteral("telnet(rfc2217),tcp,127.0.0.1,%1").arg(port_);
     // "local": a pseudo-terminal has no modem lines; kickolduser: a test may connect
     // again before ser2net has seen the old connection go; no chardelay: a reply goes
     // on as soon as it is in, rather than after two more character times of silence.
+    // nouucplock: no lock file in the system's lock folder, which a plain user may not
+    // write to (ser2net then refuses to open the device) and which a killed ser2net
+    // would leave its file in.
     const QString config = QStringLiteral("%YAML 1.1\n---\n"
                                           "connection: &drive\n"
                                           "  accepter: %1\n"
-                                          "  connector: serialdev,%2,9600n81,local\n"
+                                          "  connector: serialdev(nouucplock=true),%2,9600n81,local\n"
                                           "  options:\n"
                                           "    kickolduser: true\n"
                                           "    chardelay: false\n")
-                               .arg(accepter, device);
+                               .arg(accepter, device_);
     const QString configPath = dir_.filePath(QStringLiteral("ser2net.yaml"));
     QFile file(configPath);
     if (!file.open(QIODevice::WriteOnly) || file.write(config.toUtf8()) != config.toUtf8().size())

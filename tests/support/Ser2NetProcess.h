@@ -24,6 +24,8 @@ public:
     bool start(const QString &device, Mode mode, QString *error = nullptr);
     // Ends ser2net at once (as a crash or a pulled cable would): open connections drop.
     void kill();
+    // Starts it again after kill(), on the same port and device (the server is back).
+    bool restart(QString *error = nullptr);
     bool isRunning() const { return process_.state() == QProcess::Running; }
 
     // The port name the tool opens: tcp://127.0.0.1:PORT or rfc2217://127.0.0.1:PORT.
@@ -31,7 +33,10 @@ public:
     quint16 port() const { return port_; }
 
 private:
+    bool launch(QString *error);
+
     QTemporaryDir dir_;
+    QString device_;
     QProcess process_;
     Mode mode_ = Mode::Raw;
     quint16 port_ = 0;

@@ -33,6 +33,7 @@
 #include "setup/ui/SCHEMA.h"
 #include "setup/ui/SINCOSAD.h"
 #include "shell/ui/BackGRD.h"
+#include "shell/ui/PREFEREN.h"
 #include "shell/ui/QtPersonService.h"
 #include "shell/ui/WindowTable.h"
 #include "shell/ui/start.h"
@@ -1155,6 +1156,29 @@ private slots:
                  qPrintable(QStringLiteral("%1 pixels below the controls").arg(band)));
         monitor->closeWindow();
         QCoreApplication::processEvents();
+    }
+
+    // The preferences have grown panels over time (report names, network allowance,
+    // overlapped reads): every caption stays whole and every control inside the window.
+    void preferencesWhole_data() { AddLooks(); }
+    void preferencesWhole()
+    {
+        QFETCH(bool, dark);
+        LookGuard look(dark);
+        ShellWorld w;
+        w.shell.registerWindow(WindowKind::Preferences, [&w](int) { return new PREFEREN(w.shell, WindowRowOf(WindowKind::Preferences)); });
+        QWidget *window = w.shell.openWindow(WindowKind::Preferences);
+        QVERIFY(window);
+        QCoreApplication::processEvents();
+        VerifyCaptionsWhole(window);
+        const QRect inside = window->contentsRect();
+        for (QWidget *control : window->findChildren<QWidget *>()) {
+            if (!control->isVisibleTo(window) || control->objectName().isEmpty())
+                continue;
+            const QRect at(control->mapTo(window, QPoint(0, 0)), control->size());
+            QVERIFY2(inside.contains(at), qPrintable(control->objectName()));
+        }
+        SaveShot(window, QStringLiteral("preferences"), dark);
     }
 
     void cleanupTestCase() { QApplication::setPalette(LightPalette()); }

@@ -9,7 +9,6 @@
 #include "report/ReportContent.h"
 #include "report/print/ReportPdf.h"
 
-#include <QBuffer>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
@@ -39,11 +38,7 @@ QByteArray PicturePng(int seed)
         last = next;
     }
     painter.end();
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return ReportOutput::PictureBytes(image);
 }
 
 double Median(std::vector<double> values)

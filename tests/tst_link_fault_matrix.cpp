@@ -198,15 +198,9 @@ StepRequest SweepRequest()
 
 // The tool's link on a port chosen by its name, as the programs build it, with the
 // simulator behind a pseudo-terminal and, for a network port, ser2net in front of it.
-struct CellWorld : SimBehindLine
+struct CellWorld : SimBehindLine, NetLink
 {
     Ser2NetProcess ser2net;
-    QTemporaryDir folder;
-    AppState state;
-    PortTransport transport;
-    ScriptedPersonService person;
-    DriveLink link{LinkStateOf(state), transport, person};
-    IdentityFollower identity{state, link};
     // Counts the times the drive is shown offline, passing each on to the captions.
     struct OfflineCount : DriveIdentityListener
     {
@@ -221,11 +215,7 @@ struct CellWorld : SimBehindLine
         }
     } offline{identity};
 
-    CellWorld() : SimBehindLine({})
-    {
-        InitApplication(state, folder.path());
-        link.setIdentityListener(&offline);
-    }
+    CellWorld() : SimBehindLine({}) { link.setIdentityListener(&offline); }
 
     // Starts the simulator (and ser2net) and opens the port; empty, or what failed.
     QString start(Port port)
@@ -240,11 +230,7 @@ struct CellWorld : SimBehindLine
                 return QStringLiteral("ser2net did not start: ") + error;
             portName = ser2net.portName();
         }
-        state.session.PortDevice = portName;
-        state.session.PortName = portName;
-        if (link.OpenSerialPort(1, state.session.PortSettings) != 1)
-            return QStringLiteral("port did not open");
-        return {};
+        return open(portName) == 1 ? QString() : QStringLiteral("port did not open");
     }
 };
 

@@ -25,32 +25,6 @@
 
 namespace
 {
-// The tool's link on a port chosen by its name (serial or network), as the programs build it.
-struct NetLink
-{
-    QTemporaryDir folder;
-    AppState state;
-    PortTransport transport;
-    ScriptedPersonService person;
-    DriveLink link{LinkStateOf(state), transport, person};
-    IdentityFollower identity{state, link};
-
-    NetLink() { InitApplication(state, folder.path()); }
-    bool open(const QString &port)
-    {
-        state.session.PortDevice = port;
-        state.session.PortName = port;
-        return link.OpenSerialPort(1, state.session.PortSettings) == 1;
-    }
-    bool connect(const QString &port)
-    {
-        if (!open(port))
-            return false;
-        link.ConnectDrive();
-        return state.session.DriveOnline;
-    }
-};
-
 // The simulator listening on loopback TCP itself (raw), on a port the system picks.
 class TcpSim
 {
@@ -186,7 +160,7 @@ void LinkNetwork::malformedAddressesAreRefusedWithTheirCause()
     QVERIFY2(refusal.contains(name.trimmed()) && refusal.contains(cause), qPrintable(refusal));
     // Opened anyway (a settings file, the command line), the link gets no port and says why.
     NetLink w;
-    QVERIFY(!w.open(name));
+    QVERIFY(w.open(name) != 1);
     QVERIFY(!w.state.session.PortUsable);
     const QString text = PortOpenFailureText(name, w.transport.openFailure());
     QVERIFY2(text.contains(name) && text.contains(cause), qPrintable(text));
@@ -400,7 +374,7 @@ void LinkNetwork::openFailuresNameTheCause()
     for (const Case &c : std::as_const(cases)) {
         NetLink w;
         w.transport.network().setOpenTimeoutMs(1000);
-        QVERIFY2(!w.open(c.port), qPrintable(c.port));
+        QVERIFY2(w.open(c.port) != 1, qPrintable(c.port));
         const QString text = PortOpenFailureText(c.port, w.transport.openFailure());
         QVERIFY2(text.startsWith(c.port) && text.contains(c.cause), qPrintable(text));
         w.link.ConnectDrive();
@@ -424,7 +398,7 @@ void LinkNetwork::networkAllowanceLengthensReplyTimeOuts()
     TcpSim sim({QStringLiteral("--fault"), QStringLiteral("delay=280")});
     QVERIFY(sim.start());
     NetLink w;
-    QVERIFY(w.open(QStringLiteral("tcp://") + sim.address()));
+    QCOMPARE(w.open(QStringLiteral("tcp://") + sim.address()), 1);
     w.state.session.DriveOnline = true;
     QCOMPARE(w.state.session.NetworkAllowanceMs, 50);
     QVERIFY(w.link.ReadParameter(1, 73).isValue());

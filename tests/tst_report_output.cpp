@@ -7,7 +7,6 @@
 #include "report/ReportContent.h"
 #include "report/print/ReportPdf.h"
 
-#include <QBuffer>
 #include <QImage>
 #include <QPainter>
 #include <QProcess>
@@ -50,11 +49,7 @@ QByteArray Png(QColor colour)
     for (int x = 0; x < 480; x += 8)
         painter.drawLine(x, 120, x + 8, 120 + int(80 * std::sin((x + 8) / 40.0)));
     painter.end();
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return ReportOutput::PictureBytes(image);
 }
 
 // The line of a parameter row as pdftotext -layout lays it out: number, name, value,
@@ -312,10 +307,7 @@ private slots:
         painter.setPen(QPen(Qt::red, 4));
         painter.drawLine(0, 0, 200, 1600);
         painter.end();
-        QByteArray png;
-        QBuffer buffer(&png);
-        buffer.open(QIODevice::WriteOnly);
-        tall.save(&buffer, "PNG");
+        const QByteArray png = ReportOutput::PictureBytes(tall);
 
         QTemporaryDir folder;
         const QString pdf = folder.filePath(u"tall.pdf"_s);

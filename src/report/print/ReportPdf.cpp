@@ -3,6 +3,7 @@
 #include "report/print/ReportPages.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -35,6 +36,14 @@ QString ResourceName(int index)
 QPageSize::PageSizeId PageSizeFor(const QLocale &locale)
 {
     return locale.measurementSystem() == QLocale::ImperialUSSystem ? QPageSize::Letter : QPageSize::A4;
+}
+
+QByteArray PictureBytes(const QImage &image)
+{
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    return image.save(&buffer, "PNG") ? png : QByteArray();
 }
 
 bool WritePdf(const ReportContent &content, const QString &file, QPageSize::PageSizeId size, QString *error)

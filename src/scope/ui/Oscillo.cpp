@@ -8,6 +8,7 @@
 #include "kit/ui/Twips.h"
 #include "link/DriveLink.h"
 #include "params/ParameterCatalogue.h"
+#include "report/print/ReportPdf.h"
 #include "scope/ScopeAcquisition.h"
 #include "scope/ScopeConfig.h"
 #include "scope/ScopeDisplay.h"
@@ -22,7 +23,6 @@
 #include "scope/ui/ScopeWidgets.h"
 
 #include <QApplication>
-#include <QBuffer>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QPushButton>
@@ -426,10 +426,7 @@ void Oscillo::ButtonAddToReport_Click()
     const ScopePicture p = picture();
     PrintChoices choices;
     choices.trigger = true;
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    RenderScopePicture(p, choices, 150).save(&buffer, "PNG");
+    const QByteArray png = ReportOutput::PictureBytes(RenderScopePicture(p, choices, 150));
     QStringList settings;
     for (int c = 0; c < 2; ++c)
         settings << QStringLiteral("Channel %1: %2  %3").arg(c + 1).arg(p.channelText[c].trimmed(), p.unitText[c].trimmed());

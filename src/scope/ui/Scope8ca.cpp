@@ -3,6 +3,7 @@
 #include "app/AppState.h"
 #include "kit/ui/Twips.h"
 #include "link/DriveLink.h"
+#include "report/print/ReportPdf.h"
 #include "scope/EightChannelReading.h"
 #include "scope/RecordFile.h"
 #include "scope/ScopeExport.h"
@@ -12,7 +13,6 @@
 #include "views/ui/BITEDIT.h"
 
 #include <QAction>
-#include <QBuffer>
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -334,11 +334,8 @@ void Scope8ca::ButtonPrint_Click()
 void Scope8ca::ButtonAddToReport_Click()
 {
     // The window as it stands: traces, channel list and values, as "&Print" shows it.
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    outerWindow()->grab().toImage().save(&buffer, "PNG");
-    m_shell.state().reportPictures.add({QStringLiteral("Eight-channel scope"), outerWindow()->windowTitle(), png, {}});
+    m_shell.state().reportPictures.add({QStringLiteral("Eight-channel scope"), outerWindow()->windowTitle(),
+                                        ReportOutput::PictureBytes(outerWindow()->grab().toImage()), {}});
 }
 
 void Scope8ca::ButtonExit_Click()

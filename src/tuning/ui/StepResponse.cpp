@@ -7,12 +7,12 @@
 #include "core/Profile.h"
 #include "link/DriveLink.h"
 #include "link/QuietWrite.h"
+#include "report/print/ReportPdf.h"
 #include "scope/ui/ScopeWidgets.h"
 #include "tuning/ui/StepPicture.h"
 #include "tuning/ui/StepPlotView.h"
 
 #include <QApplication>
-#include <QBuffer>
 #include <QClipboard>
 #include <QComboBox>
 #include <QDir>
@@ -684,10 +684,7 @@ void StepResponse::ButtonCopy_Click()
 void StepResponse::ButtonAddToReport_Click()
 {
     // The plot and the table's figures go into the commissioning report's list.
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    StepPicture::Image(m_tries, bestTry(), PictureSize).save(&buffer, "PNG");
+    const QByteArray png = ReportOutput::PictureBytes(StepPicture::Image(m_tries, bestTry(), PictureSize));
     QString figures = m_tries.figuresTabText();
     figures.replace(QLatin1Char('\t'), QStringLiteral("  "));
     m_shell.state().reportPictures.add({QStringLiteral("Step response"), figures.trimmed(), png, {}});

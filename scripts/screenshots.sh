@@ -9,7 +9,7 @@
 # instead saves the main window, both scopes and the loop diagram, the picture viewer,
 # the scope's parameter list, the parameter editor's filter, the paused live plot, the
 # save reminder over the main window, the motor setup, sine/cosine factor, adjust and
-# download windows, the step response with three tries and the scope's PNG picture in the light and a dark palette, at
+# download windows, the step response with three tries, the preferences and the scope's PNG picture in the light and a dark palette, at
 # scale factors 1 and 2 (main-dark@2.png, ...), into FOLDER (default screenshots/looks),
 # offscreen: the looks test run with VANTOR_SCREENSHOT_DIR.
 set -euo pipefail
@@ -28,7 +28,7 @@ if [ "${1:-}" = looks ]; then
     QT_QPA_PLATFORM=offscreen QT_SCALE_FACTOR=$scale VANTOR_SCREENSHOT_DIR="$folder" \
       "$build/tests/tst_kit_looks" toolBarPictures driveDisplayFollowsTheDrive scopeScreen eightChannelScreen loopDiagram \
       driveInformation pictureViewer scopeChannelList parameterEditorFilter livePlotPaused saveReminder \
-      setupWindowsFitTheirControls downloadButtons scopeExportPicture stepResponseThreeTries >/dev/null
+      setupWindowsFitTheirControls downloadButtons scopeExportPicture stepResponseThreeTries preferencesWhole >/dev/null
   done
   ls "$folder"/*.png
   exit 0

@@ -118,7 +118,11 @@ LineMeaning DescribeReply(const LineEntry &entry, const ParameterCatalogue *cata
     return m;
 }
 
-QString JoinedMeaning(const LineMeaning &m)
+} // namespace
+
+namespace LineLogFormat
+{
+QString MeaningText(const LineMeaning &m)
 {
     QStringList parts;
     if (m.axis >= 0)
@@ -126,17 +130,21 @@ QString JoinedMeaning(const LineMeaning &m)
     parts << m.kind;
     if (!m.command.isEmpty())
         parts << QLatin1Char('"') + m.command + QLatin1Char('"');
+    // Some catalogue names are padded with blanks; none shows here.
     if (m.parameter >= 0)
-        parts << (m.name.isEmpty() ? QStringLiteral("P%1").arg(m.parameter)
-                                   : QStringLiteral("P%1 %2").arg(m.parameter).arg(m.name));
+        parts << QStringLiteral("P%1 %2").arg(m.parameter).arg(m.name).trimmed();
     if (!m.value.isEmpty())
         parts << QStringLiteral("= ") + m.value;
     return parts.join(QLatin1Char(' '));
 }
-} // namespace
 
-namespace LineLogFormat
+QString ShortReplyNote(const LineEntry &entry)
 {
+    if (entry.direction == LineEntry::Direction::Received && entry.bytes.size() < entry.expected)
+        return QStringLiteral("(%1 of %2 bytes)").arg(entry.bytes.size()).arg(entry.expected);
+    return {};
+}
+
 QString Printable(const QByteArray &bytes)
 {
     QString text;
@@ -208,11 +216,11 @@ QString TextLine(const LineEntry &entry, const ParameterCatalogue *catalogue)
     QString line = QStringLiteral("%1 ms  %2  %3")
                        .arg(QString::number(double(entry.timeUs) / 1000.0, 'f', 3), 12)
                        .arg(DirectionText(entry.direction), -8)
-                       .arg(JoinedMeaning(m));
+                       .arg(MeaningText(m));
     if (!entry.bytes.isEmpty())
         line += QStringLiteral("  |%1|  %2").arg(Printable(entry.bytes), Hex(entry.bytes));
-    if (entry.direction == LineEntry::Direction::Received && entry.bytes.size() < entry.expected)
-        line += QStringLiteral("  (%1 of %2 bytes)").arg(entry.bytes.size()).arg(entry.expected);
+    if (const QString note = ShortReplyNote(entry); !note.isEmpty())
+        line += QStringLiteral("  ") + note;
     return line;
 }
 

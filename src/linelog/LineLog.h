@@ -49,6 +49,10 @@ QString Hex(const QByteArray &bytes);
 QByteArray ParseHex(const QString &text, bool *ok);
 LineMeaning Describe(const LineEntry &entry, const ParameterCatalogue *catalogue);
 QString DirectionText(LineEntry::Direction direction);
+// "axis 1 read P20 Speed loop Proportional gain = 800", as the window and the text form show it.
+QString MeaningText(const LineMeaning &meaning);
+// "(3 of 12 bytes)" for a reply cut short, else empty.
+QString ShortReplyNote(const LineEntry &entry);
 // One line of the text form, without its line end.
 QString TextLine(const LineEntry &entry, const ParameterCatalogue *catalogue);
 // One JSON object on one line, without its line end.

@@ -98,20 +98,9 @@ QVariant LineLogTable::data(const QModelIndex &index, int role) const
     case Direction:
         return LineLogFormat::DirectionText(e.direction);
     case Meaning: {
-        const LineMeaning m = meaning(index.row());
-        QStringList parts;
-        if (m.axis >= 0)
-            parts << QStringLiteral("axis %1").arg(m.axis);
-        parts << m.kind;
-        if (!m.command.isEmpty())
-            parts << QLatin1Char('"') + m.command + QLatin1Char('"');
-        if (m.parameter >= 0)
-            parts << QStringLiteral("P%1 %2").arg(m.parameter).arg(m.name).trimmed();
-        if (!m.value.isEmpty())
-            parts << QStringLiteral("= ") + m.value;
-        if (e.direction == LineEntry::Direction::Received && e.bytes.size() < e.expected)
-            parts << QStringLiteral("(%1 of %2 bytes)").arg(e.bytes.size()).arg(e.expected);
-        return parts.join(QLatin1Char(' '));
+        const QString text = LineLogFormat::MeaningText(meaning(index.row()));
+        const QString note = LineLogFormat::ShortReplyNote(e);
+        return note.isEmpty() ? text : text + QLatin1Char(' ') + note;
     }
     case Printable:
         return LineLogFormat::Printable(e.bytes);

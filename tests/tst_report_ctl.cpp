@@ -2,10 +2,10 @@
 // HTML file written, the reference file's difference marked, the remembered customer
 // used, an offline drive refused and the parameter-file-only report marked.
 #include "CtlProcess.h"
+#include "PdfText.h"
 #include "SimProcess.h"
 #include "core/Profile.h"
 
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -13,14 +13,6 @@ using namespace Qt::StringLiterals;
 
 namespace
 {
-QString PdfText(const QString &pdf)
-{
-    QProcess process;
-    process.start(u"pdftotext"_s, {u"-layout"_s, pdf, u"-"_s});
-    process.waitForFinished(60000);
-    return QString::fromUtf8(process.readAllStandardOutput());
-}
-
 struct Ctl
 {
     SimProcess sim;

@@ -1,6 +1,7 @@
 // The report dialog pressed as a person presses it: pictures reordered, noted and
 // removed, the customer typed and remembered, "Make" writing the PDF and the HTML
 // file; with the drive offline the refusal, and the parameter-file-only report.
+#include "PdfText.h"
 #include "SimWorld.h"
 #include "core/Profile.h"
 #include "files/ParameterTransfer.h"
@@ -13,7 +14,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPointer>
-#include <QProcess>
 #include <QPushButton>
 #include <QTest>
 
@@ -21,14 +21,6 @@ using namespace Qt::StringLiterals;
 
 namespace
 {
-QString PdfText(const QString &pdf)
-{
-    QProcess process;
-    process.start(u"pdftotext"_s, {u"-layout"_s, pdf, u"-"_s});
-    process.waitForFinished(60000);
-    return QString::fromUtf8(process.readAllStandardOutput()).simplified();
-}
-
 template<typename T>
 T *Child(QWidget *parent, const QString &name)
 {
@@ -76,7 +68,7 @@ private slots:
         const QString pdf = world.path(u"handover.pdf"_s);
         world.person.fileAnswers.enqueue(pdf);
         QVERIFY(dialog.ButtonMake_Click());
-        const QString text = PdfText(pdf);
+        const QString text = PdfText(pdf).simplified();
         QVERIFY(text.contains(u"Harbour Cranes"_s));
         QVERIFY(text.contains(u"Speed loop after tuning"_s));
         QVERIFY(QFileInfo::exists(world.path(u"handover.html"_s)));
@@ -126,7 +118,7 @@ private slots:
         const QString pdf = world.path(u"signed.pdf"_s);
         world.person.fileAnswers.enqueue(pdf);
         QVERIFY(dialog.ButtonMake_Click());
-        const QString text = PdfText(pdf);
+        const QString text = PdfText(pdf).simplified();
         QVERIFY(text.contains(u"Ana Novak"_s));
         QVERIFY(text.contains(u"Drivetech Service"_s));
     }
@@ -154,7 +146,7 @@ private slots:
         world.person.fileAnswers.enqueue(file);
         world.person.fileAnswers.enqueue(pdf);
         QVERIFY(dialog.ButtonMake_Click());
-        QVERIFY(PdfText(pdf).contains(u"Made from a parameter file alone"_s));
+        QVERIFY(PdfText(pdf).simplified().contains(u"Made from a parameter file alone"_s));
     }
 };
 

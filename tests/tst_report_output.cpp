@@ -2,6 +2,7 @@
 // drive in one list read, written as PDF and HTML, and read back with poppler's
 // tools and an XML parser: identity, every parameter row whole on one page with its
 // unit, the difference and not-stored marks, the pictures and their notes.
+#include "PdfText.h"
 #include "SimWorld.h"
 #include "files/ParameterTransfer.h"
 #include "report/ReportContent.h"
@@ -32,11 +33,6 @@ int PageCount(const QString &pdf)
 {
     const QRegularExpressionMatch m = QRegularExpression(u"Pages:\\s+(\\d+)"_s).match(Run(u"pdfinfo"_s, {pdf}));
     return m.captured(1).toInt();
-}
-
-QString PageText(const QString &pdf, int page)
-{
-    return Run(u"pdftotext"_s, {u"-layout"_s, u"-f"_s, QString::number(page), u"-l"_s, QString::number(page), pdf, u"-"_s});
 }
 
 // A picture with something on it, as PNG bytes.
@@ -108,7 +104,7 @@ QStringList PageTexts(const QString &pdf)
 {
     QStringList texts;
     for (int p = 1, pages = PageCount(pdf); p <= pages; ++p)
-        texts << PageText(pdf, p);
+        texts << PdfText(pdf, p);
     return texts;
 }
 
@@ -207,7 +203,7 @@ private slots:
         QVERIFY(pages >= 3);
         QStringList pageTexts;
         for (int p = 1; p <= pages; ++p)
-            pageTexts << PageText(pdf, p);
+            pageTexts << PdfText(pdf, p);
         const QString all = pageTexts.join(u'\n');
 
         for (const QString &identity : {content->driveType, u"Serial number"_s, content->serialNumber, content->firmware,
@@ -392,7 +388,7 @@ private slots:
         const int pages = PageCount(pdf);
         QVERIFY(pages >= 2);
         for (int p = 1; p <= pages; ++p)
-            QVERIFY2(PageText(pdf, p).simplified().contains(Report::FileOnlyText), qPrintable(QString::number(p)));
+            QVERIFY2(PdfText(pdf, p).simplified().contains(Report::FileOnlyText), qPrintable(QString::number(p)));
         QVERIFY(Run(u"pdfinfo"_s, {pdf}).contains(u"letter"_s));
         // Parameter 23 as the file holds it.
         for (const ReportGroup &group : content->groups)

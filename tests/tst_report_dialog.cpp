@@ -1,6 +1,7 @@
 // The report dialog pressed as a person presses it: pictures reordered, noted and
 // removed, the customer typed and remembered, "Make" writing the PDF and the HTML
 // file; with the drive offline the refusal, and the parameter-file-only report.
+#include "Controls.h"
 #include "PdfText.h"
 #include "SimWorld.h"
 #include "core/Profile.h"
@@ -21,15 +22,6 @@ using namespace Qt::StringLiterals;
 
 namespace
 {
-template<typename T>
-T *Child(QWidget *parent, const QString &name)
-{
-    T *child = parent->findChild<T *>(name);
-    if (!child)
-        qFatal("no %s", qPrintable(name));
-    return child;
-}
-
 void Click(QWidget *dialog, const QString &button)
 {
     QTest::mouseClick(Child<QPushButton>(dialog, button), Qt::LeftButton);

@@ -26,6 +26,14 @@ void Click(QWidget *dialog, const QString &button)
 {
     QTest::mouseClick(Child<QPushButton>(dialog, button), Qt::LeftButton);
 }
+
+// Presses Make with the file dialog answering name in the world's folder: the PDF's
+// text, or empty when no report was made.
+QString Make(ReportDialog &dialog, ShellWorld &world, const QString &name)
+{
+    world.person.fileAnswers.enqueue(world.path(name));
+    return dialog.ButtonMake_Click() ? PdfText(world.path(name)).simplified() : QString();
+}
 }
 
 class TestReportDialog : public QObject
@@ -57,10 +65,7 @@ private slots:
 
         QTest::keyClicks(Child<QLineEdit>(&dialog, u"TxtCustomer"_s), u"Harbour Cranes"_s);
         Child<QCheckBox>(&dialog, u"CheckHtml"_s)->setChecked(true);
-        const QString pdf = world.path(u"handover.pdf"_s);
-        world.person.fileAnswers.enqueue(pdf);
-        QVERIFY(dialog.ButtonMake_Click());
-        const QString text = PdfText(pdf).simplified();
+        const QString text = Make(dialog, world, u"handover.pdf"_s);
         QVERIFY(text.contains(u"Harbour Cranes"_s));
         QVERIFY(text.contains(u"Speed loop after tuning"_s));
         QVERIFY(QFileInfo::exists(world.path(u"handover.html"_s)));
@@ -107,10 +112,7 @@ private slots:
         closeWith(preferences, u"ButtonCancel"_s);
 
         ReportDialog dialog(world.shell);
-        const QString pdf = world.path(u"signed.pdf"_s);
-        world.person.fileAnswers.enqueue(pdf);
-        QVERIFY(dialog.ButtonMake_Click());
-        const QString text = PdfText(pdf).simplified();
+        const QString text = Make(dialog, world, u"signed.pdf"_s);
         QVERIFY(text.contains(u"Ana Novak"_s));
         QVERIFY(text.contains(u"Drivetech Service"_s));
     }

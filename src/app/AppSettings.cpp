@@ -189,25 +189,24 @@ bool SaveSettings(AppState &state, PersonService &person)
     writes.append({Preferences, QStringLiteral("LOGO_ON_BACKGROUND"), YesNo(settings.LogoOnBackground)});
     writes.append({Preferences, QStringLiteral("DRIVE_ON_BACKGROUND"), YesNo(settings.DriveOnBackground)});
     writes.append({Preferences, QStringLiteral("PARAMETERFILEEXTENSION"), settings.ParameterFileExtension});
-    // Written once chosen, so a file of a tool that never used it keeps its bytes. An
-    // older reader takes AUTO like NO: one request at a time, as it always did.
-    if (session.OverlappedReads != OverlappedReadMode::Automatic
-        || Profile::ReadText(state.settingsFilePath, Preferences, QStringLiteral("OVERLAPPED_READS"), QString(), 15) != QString()) {
+    // The keys below are written once chosen, so a file of a tool that never used them
+    // keeps its bytes: what the file holds now decides.
+    Profile::Document file;
+    file.load(state.settingsFilePath);
+    const auto present = [&file](const QString &key) { return !file.readText(Preferences, key, QString(), 15).isEmpty(); };
+    // An older reader takes AUTO like NO: one request at a time, as it always did.
+    if (session.OverlappedReads != OverlappedReadMode::Automatic || present(QStringLiteral("OVERLAPPED_READS"))) {
         const QString word = session.OverlappedReads == OverlappedReadMode::Always  ? QStringLiteral("YES")
                              : session.OverlappedReads == OverlappedReadMode::Never ? QStringLiteral("NO")
                                                                                    : QStringLiteral("AUTO");
         writes.append({Preferences, QStringLiteral("OVERLAPPED_READS"), word});
     }
-    if (settings.RecordLineLog || Profile::ReadText(state.settingsFilePath, Preferences, QStringLiteral("RECORD_LINE_LOG"), QString(), 15) != QString())
+    if (settings.RecordLineLog || present(QStringLiteral("RECORD_LINE_LOG")))
         writes.append({Preferences, QStringLiteral("RECORD_LINE_LOG"), YesNo(settings.RecordLineLog)});
-    // Written once the person changed it: a file without the key (or with one the reading
+    // Once the person changed it: a file without the key (or with one the reading
     // limited) keeps its bytes while the value is what the file already gives.
-    {
-        Profile::Document file;
-        file.load(state.settingsFilePath);
-        if (session.NetworkAllowanceMs != NetworkAllowanceIn(file))
-            writes.append({SerialLink, QStringLiteral("NETWORK_ALLOWANCE"), QString::number(session.NetworkAllowanceMs)});
-    }
+    if (session.NetworkAllowanceMs != NetworkAllowanceIn(file))
+        writes.append({SerialLink, QStringLiteral("NETWORK_ALLOWANCE"), QString::number(session.NetworkAllowanceMs)});
 
     for (const auto &[section, key, value] : std::as_const(writes)) {
         if (!Profile::WriteText(state.settingsFilePath, section, key, value)) {

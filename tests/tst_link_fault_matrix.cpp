@@ -319,9 +319,13 @@ Outcome RunCell(Port port, Fault fault, Operation operation)
         }
     });
 
-    // The server dies as the operation's second frame leaves (a write's only one).
-    KillAtFrame killer(operation == Operation::Write ? 1 : 2, [&w] { w.ser2net.kill(); });
-    if (serverKilled && operation != Operation::GainSweep)
+    // The server dies as the operation's second frame leaves. A write has one frame,
+    // whose acknowledge can still come back through a server dying as it leaves (the
+    // write then was done): there the server is gone before the write.
+    KillAtFrame killer(2, [&w] { w.ser2net.kill(); });
+    if (serverKilled && operation == Operation::Write)
+        w.ser2net.kill();
+    else if (serverKilled && operation != Operation::GainSweep)
         link.setLineTap(&killer);
 
     person.messages.clear();

@@ -3,10 +3,12 @@
 // simulated line (virtual clock), and end to end with the real vantorctl on the
 // simulator paced at 9600 baud behind a pseudo-terminal.
 #include "CtlProcess.h"
+#include "SimProcess.h"
 #include "SimWorld.h"
 #include "core/Profile.h"
 #include "link/LineTap.h"
 
+#include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -138,8 +140,10 @@ void LinkTwoWire::vantorctlOnTwoWireLines()
     SimProcess plain;
     QVERIFY(plain.start());
     QVERIFY(plain.setParameter(1, 21, -1234));
-    const QString expected = folder.filePath(QStringLiteral("PLAIN.VRX"));
-    QCOMPARE(RunCtl(settings, {QStringLiteral("--port"), plain.devicePath()} + save + QStringList{expected}, 60000).code, 0);
+    // The same name (the file holds it), in a folder of its own.
+    QVERIFY(QDir(folder.path()).mkdir(QStringLiteral("plain")));
+    const QString expected = folder.filePath(QStringLiteral("plain/LINE.VRX"));
+    QCOMPARE(RunCtl(settings, QStringList{QStringLiteral("--port"), plain.devicePath()} + save + QStringList{expected}, 60000).code, 0);
 
     SimProcess sim(line);
     QVERIFY(sim.start());

@@ -71,6 +71,12 @@ private:
 };
 
 
+// Bytes written out one by one.
+QByteArray Bytes(std::initializer_list<char> bytes)
+{
+    return QByteArray(bytes.begin(), qsizetype(bytes.size()));
+}
+
 // A Telnet server of its own, run on a thread of its own (the link blocks the test's),
 // that answers the COM port option as told: a well-behaved server does not exist here.
 class HostileTelnetServer : public QThread
@@ -135,8 +141,8 @@ private:
         settings.baudRate = int(baud);
         // The commands a client sends, answered with each code + 100.
         QByteArray bytes = Telnet::LineSettingsCommands(settings);
-        for (qsizetype at = bytes.indexOf(QByteArray{Telnet::IAC, Telnet::SB, Telnet::ComPortOption}); at >= 0;
-             at = bytes.indexOf(QByteArray{Telnet::IAC, Telnet::SB, Telnet::ComPortOption}, at + 4))
+        for (qsizetype at = bytes.indexOf(Bytes({Telnet::IAC, Telnet::SB, Telnet::ComPortOption})); at >= 0;
+             at = bytes.indexOf(Bytes({Telnet::IAC, Telnet::SB, Telnet::ComPortOption}), at + 4))
             bytes[at + 3] = char(bytes[at + 3] + 100);
         return bytes;
     }
@@ -148,7 +154,7 @@ private:
     void flood(QTcpSocket *client)
     {
         if (m_manner == Manner::SubFlood)
-            send(client, QByteArray{Telnet::IAC, Telnet::SB, Telnet::ComPortOption});
+            send(client, Bytes({Telnet::IAC, Telnet::SB, Telnet::ComPortOption}));
         const QByteArray chunk(256 * 1024, 'x');
         auto *pump = new QTimer(client);
         QObject::connect(pump, &QTimer::timeout, client, [this, client, chunk] {
@@ -489,7 +495,7 @@ void LinkNetwork::openFailuresNameTheCause()
 void LinkNetwork::telnetSubnegotiationIsBounded()
 {
     Telnet::Decoder decoder;
-    decoder.feed(QByteArray{Telnet::IAC, Telnet::SB, Telnet::ComPortOption});
+    decoder.feed(Bytes({Telnet::IAC, Telnet::SB, Telnet::ComPortOption}));
     const QByteArray chunk(1024 * 1024, 'x');
     for (int mb = 0; mb < 20; ++mb) {
         QVERIFY(decoder.feed(chunk).data.isEmpty());
@@ -497,7 +503,7 @@ void LinkNetwork::telnetSubnegotiationIsBounded()
     }
     // Ended, the next subnegotiation is read as ever: an answer to the baud rate.
     const QByteArray answer = Telnet::ComPortCommandBytes(char(Telnet::SetBaudRate + 100), QByteArray("\0\0\x25\x80", 4));
-    const Telnet::Decoder::Result result = decoder.feed(QByteArray{Telnet::IAC, Telnet::SE} + answer + "data");
+    const Telnet::Decoder::Result result = decoder.feed(Bytes({Telnet::IAC, Telnet::SE}) + answer + "data");
     QCOMPARE(result.data, QByteArray("data"));
     QCOMPARE(decoder.comPortAnswer(Telnet::SetBaudRate), QByteArray("\0\0\x25\x80", 4));
 }

@@ -21,7 +21,12 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QProcess>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
+#include <QThread>
+#include <QTimer>
+#include <atomic>
 
 namespace
 {
@@ -65,6 +70,108 @@ private:
     QString m_address;
 };
 
+
+// Bytes written out one by one.
+QByteArray Bytes(std::initializer_list<char> bytes)
+{
+    return QByteArray(bytes.begin(), qsizetype(bytes.size()));
+}
+
+// A Telnet server of its own, run on a thread of its own (the link blocks the test's),
+// that answers the COM port option as told: a well-behaved server does not exist here.
+class HostileTelnetServer : public QThread
+{
+public:
+    enum class Manner {
+        SpeaksFirst,   // agrees and confirms 9600 8N1 before the client says anything
+        WrongBaud,     // agrees, then confirms every setting as asked but the baud rate as 115200
+        Flood,         // agrees, then sends data without end
+        SubFlood,      // agrees, then opens a subnegotiation that never ends
+    };
+    explicit HostileTelnetServer(Manner manner) : m_manner(manner) {}
+    ~HostileTelnetServer() override
+    {
+        quit();
+        wait();
+    }
+    // Listening on loopback; 0 when it could not start.
+    quint16 start()
+    {
+        QThread::start();
+        while (m_port == 0 && !m_failed)
+            QThread::msleep(5);
+        return m_port;
+    }
+    qint64 sent() const { return m_sent; }
+
+protected:
+    void run() override
+    {
+        QTcpServer server;
+        if (!server.listen(QHostAddress::LocalHost)) {
+            m_failed = true;
+            return;
+        }
+        m_port = server.serverPort();
+        QObject::connect(&server, &QTcpServer::newConnection, &server, [this, &server] {
+            QTcpSocket *client = server.nextPendingConnection();
+            const char agree[] = {Telnet::IAC, Telnet::DO, Telnet::ComPortOption};
+            QByteArray greeting(agree, sizeof agree);
+            if (m_manner == Manner::SpeaksFirst)
+                greeting += confirmations(9600);
+            send(client, greeting);
+            if (m_manner == Manner::Flood || m_manner == Manner::SubFlood)
+                flood(client);
+            QObject::connect(client, &QTcpSocket::readyRead, client, [this, client] {
+                m_heard += client->readAll();
+                // Every line setting heard: its confirmation.
+                if (m_manner == Manner::WrongBaud && m_heard.count(QByteArray(1, Telnet::SE)) >= 5 && !m_confirmed) {
+                    m_confirmed = true;
+                    send(client, confirmations(115200));
+                }
+            });
+        });
+        exec();
+    }
+
+private:
+    static QByteArray confirmations(quint32 baud)
+    {
+        PortSettings settings;
+        settings.baudRate = int(baud);
+        // The commands a client sends, answered with each code + 100.
+        QByteArray bytes = Telnet::LineSettingsCommands(settings);
+        for (qsizetype at = bytes.indexOf(Bytes({Telnet::IAC, Telnet::SB, Telnet::ComPortOption})); at >= 0;
+             at = bytes.indexOf(Bytes({Telnet::IAC, Telnet::SB, Telnet::ComPortOption}), at + 4))
+            bytes[at + 3] = char(bytes[at + 3] + 100);
+        return bytes;
+    }
+    void send(QTcpSocket *client, const QByteArray &bytes)
+    {
+        m_sent += client->write(bytes);
+        client->flush();
+    }
+    void flood(QTcpSocket *client)
+    {
+        if (m_manner == Manner::SubFlood)
+            send(client, Bytes({Telnet::IAC, Telnet::SB, Telnet::ComPortOption}));
+        const QByteArray chunk(256 * 1024, 'x');
+        auto *pump = new QTimer(client);
+        QObject::connect(pump, &QTimer::timeout, client, [this, client, chunk] {
+            if (client->state() == QAbstractSocket::ConnectedState && client->bytesToWrite() < 4 * chunk.size())
+                send(client, chunk);
+        });
+        pump->start(0);
+    }
+
+    Manner m_manner;
+    std::atomic<quint16> m_port{0};
+    std::atomic<bool> m_failed{false};
+    std::atomic<qint64> m_sent{0};
+    QByteArray m_heard;
+    bool m_confirmed = false;
+};
+
 struct Identity
 {
     int firmware, maxCurrent, nominalCurrent, voltage, serial, abilities, speedLimit;
@@ -87,6 +194,9 @@ private slots:
     void malformedAddressesAreRefusedWithTheirCause();
     void telnetEncoding();
     void telnetDecodingAnswersOnlyWhatIsNew();
+    void telnetSubnegotiationIsBounded();
+    void serversThatMisbehaveWhileOpening_data();
+    void serversThatMisbehaveWhileOpening();
     void throughSer2NetAsOverThePseudoTerminal_data();
     void throughSer2NetAsOverThePseudoTerminal();
     void saveAndScopeThroughSer2NetAsOverThePseudoTerminal_data();
@@ -380,6 +490,56 @@ void LinkNetwork::openFailuresNameTheCause()
         w.link.ConnectDrive();
         QVERIFY(!w.state.session.DriveOnline);
     }
+}
+
+void LinkNetwork::telnetSubnegotiationIsBounded()
+{
+    Telnet::Decoder decoder;
+    decoder.feed(Bytes({Telnet::IAC, Telnet::SB, Telnet::ComPortOption}));
+    const QByteArray chunk(1024 * 1024, 'x');
+    for (int mb = 0; mb < 20; ++mb) {
+        QVERIFY(decoder.feed(chunk).data.isEmpty());
+        QVERIFY(decoder.subnegotiationKept() <= Telnet::Decoder::MaxSubnegotiation);
+    }
+    // Ended, the next subnegotiation is read as ever: an answer to the baud rate.
+    const QByteArray answer = Telnet::ComPortCommandBytes(char(Telnet::SetBaudRate + 100), QByteArray("\0\0\x25\x80", 4));
+    const Telnet::Decoder::Result result = decoder.feed(Bytes({Telnet::IAC, Telnet::SE}) + answer + "data");
+    QCOMPARE(result.data, QByteArray("data"));
+    QCOMPARE(decoder.comPortAnswer(Telnet::SetBaudRate), QByteArray("\0\0\x25\x80", 4));
+}
+
+Q_DECLARE_METATYPE(HostileTelnetServer::Manner)
+
+void LinkNetwork::serversThatMisbehaveWhileOpening_data()
+{
+    QTest::addColumn<HostileTelnetServer::Manner>("manner");
+    QTest::addColumn<QString>("cause"); // empty: the port opens
+    using Manner = HostileTelnetServer::Manner;
+    QTest::newRow("agrees and confirms before being asked") << Manner::SpeaksFirst << QString();
+    QTest::newRow("confirms 115200 baud for 9600") << Manner::WrongBaud
+                                                   << "the server confirmed 115200 baud for the baud rate where 9600 baud was asked (RFC 2217)";
+    QTest::newRow("floods while opening") << Manner::Flood << "the server sent more than 64 KiB while opening (RFC 2217)";
+    QTest::newRow("subnegotiation without end") << Manner::SubFlood
+                                                << "the server sent more than 64 KiB while opening (RFC 2217)";
+}
+
+void LinkNetwork::serversThatMisbehaveWhileOpening()
+{
+    QFETCH(HostileTelnetServer::Manner, manner);
+    QFETCH(QString, cause);
+    HostileTelnetServer server(manner);
+    const quint16 port = server.start();
+    QVERIFY(port != 0);
+    NetLink w;
+    const QString name = QStringLiteral("rfc2217://127.0.0.1:%1").arg(port);
+    const int opened = w.open(name);
+    if (cause.isEmpty()) {
+        QVERIFY2(opened == 1, qPrintable(w.transport.openFailure().text));
+        return;
+    }
+    QVERIFY(opened != 1);
+    QCOMPARE(w.transport.openFailure().text, cause);
+    QVERIFY(PortOpenFailureText(name, w.transport.openFailure()).contains(cause));
 }
 
 void LinkNetwork::simulatorListensOnTcp()

@@ -24,6 +24,33 @@ bool ValuesMatch(PtyWorld &world)
     }
     return true;
 }
+
+// When the identification's back-to-back pair went out and its first reply came in.
+struct PairTap : LineTap
+{
+    qint64 pairSentUs = -1;
+    qint64 pairAnsweredUs = -1;
+    qint64 lastSentUs = -1;
+    bool replySinceSent = true;
+    void portOpened(qint64) override {}
+    void frameSent(const QByteArray &, qint64 nowUs) override
+    {
+        if (pairSentUs < 0 && !replySinceSent)
+            pairSentUs = lastSentUs;
+        lastSentUs = nowUs;
+        replySinceSent = false;
+    }
+    void replyTaken(const QByteArray &, int, qint64 nowUs) override
+    {
+        if (pairSentUs >= 0 && pairAnsweredUs < 0)
+            pairAnsweredUs = nowUs;
+        replySinceSent = true;
+    }
+    void exchangeRefused(qint64) override {}
+};
+
+// 22 characters at 9600 baud: the pair's two requests and the first reply, back to back.
+constexpr qint64 PairOnTheLineUs = 22 * 10 * 1000000 / 9600;
 } // namespace
 
 Q_DECLARE_METATYPE(OverlappedReadMode)
@@ -62,13 +89,25 @@ void LinkOverlapPty::lineFoundOut()
     QStringList options{QStringLiteral("--paced")};
     if (halfDuplex)
         options << QStringLiteral("--half-duplex");
+    PairTap pair;
     PtyWorld world(options);
     world.state.session.OverlappedReads = mode;
     QSignalSpy suspended(&world.link, &DriveLink::overlappedReadsSuspended);
+    world.link.setLineTap(&pair);
     QVERIFY(world.startOnline());
     // Online: the identification had every read, whatever the line did to two at once.
     // "Automatic" finds the line out as the drive is identified; the others at the first list read.
-    QCOMPARE(world.link.lineOverlap(), mode == OverlappedReadMode::Automatic ? found : LineOverlap::Unknown);
+    const LineOverlap identified = world.link.lineOverlap();
+    if (mode != OverlappedReadMode::Automatic) {
+        QCOMPARE(identified, LineOverlap::Unknown);
+    } else if (identified != found) {
+        // Unless the pair's first reply came in too late to have overlapped the second
+        // request (a busy machine delays the simulator): then the pair shows nothing.
+        QCOMPARE(identified, LineOverlap::Unknown);
+        QVERIFY(pair.pairSentUs >= 0 && pair.pairAnsweredUs >= 0);
+        QVERIFY2(pair.pairAnsweredUs - pair.pairSentUs > PairOnTheLineUs - 1000,
+                 qPrintable(QStringLiteral("first reply of the pair in after %1 us").arg(pair.pairAnsweredUs - pair.pairSentUs)));
+    }
     for (const int n : List)
         QVERIFY(world.sim.setParameter(1, n, n * 131 - 9000));
     QVERIFY(world.link.ReadParameterList(1, List, int(List.size()) - 1));

@@ -16,10 +16,13 @@ constexpr int ReplyBytes = 10;
 struct PacedWorld : SimWorld
 {
     // mode: the overlapped reads preference from the identification on (none: the default).
-    explicit PacedWorld(bool halfDuplex, std::optional<OverlappedReadMode> mode = OverlappedReadMode::Never)
+    // turnaroundUs: how long the drive waits before it answers (at most turnaroundMaxUs).
+    explicit PacedWorld(bool halfDuplex, std::optional<OverlappedReadMode> mode = OverlappedReadMode::Never,
+                        qint64 turnaroundUs = 0, qint64 turnaroundMaxUs = 0)
     {
         line.setPaced(true);
         line.setHalfDuplex(halfDuplex);
+        line.setTurnaround(turnaroundUs, qMax(turnaroundUs, turnaroundMaxUs));
         if (mode)
             state.session.OverlappedReads = *mode;
         link.ConnectDrive();
@@ -73,6 +76,10 @@ private slots:
     void silentDriveFailsWithoutSuspending();
     void theDefaultFindsOutTheLine_data();
     void theDefaultFindsOutTheLine();
+    void aSlowDriveShowsNothingOfTheLine_data();
+    void aSlowDriveShowsNothingOfTheLine();
+    void aLineFoundFullDuplexThatGarbles_data();
+    void aLineFoundFullDuplexThatGarbles();
 };
 
 static void AddLists()
@@ -269,6 +276,80 @@ void LinkOverlapped::theDefaultFindsOutTheLine()
         QVERIFY(world.timedRead(list, 95) > 0);
         QCOMPARE(world.transport.written(), frames);
     }
+}
+
+Q_DECLARE_METATYPE(DriveLink::LineOverlap)
+
+void LinkOverlapped::aSlowDriveShowsNothingOfTheLine_data()
+{
+    using LineOverlap = DriveLink::LineOverlap;
+    QTest::addColumn<bool>("halfDuplex");
+    QTest::addColumn<qint64>("minUs");
+    QTest::addColumn<qint64>("maxUs");
+    QTest::addColumn<LineOverlap>("identified"); // what the identification found
+    QTest::addColumn<LineOverlap>("found");      // and the first list read
+    // A request takes 6.25 ms: a drive that waits longer answers after both requests
+    // of the identification's pair are off the line, whatever the line is.
+    QTest::newRow("half-duplex, turnaround 8-15 ms") << true << qint64(8000) << qint64(15000) << LineOverlap::Unknown
+                                                     << LineOverlap::NotCarried;
+    QTest::newRow("half-duplex, turnaround 100 ms") << true << qint64(100000) << qint64(100000) << LineOverlap::Unknown
+                                                    << LineOverlap::NotCarried;
+    QTest::newRow("half-duplex, turnaround 3 ms") << true << qint64(3000) << qint64(3000) << LineOverlap::NotCarried
+                                                  << LineOverlap::NotCarried;
+    QTest::newRow("full-duplex, turnaround 8-15 ms") << false << qint64(8000) << qint64(15000) << LineOverlap::Unknown
+                                                     << LineOverlap::Carried;
+}
+
+void LinkOverlapped::aSlowDriveShowsNothingOfTheLine()
+{
+    using LineOverlap = DriveLink::LineOverlap;
+    QFETCH(bool, halfDuplex);
+    QFETCH(qint64, minUs);
+    QFETCH(qint64, maxUs);
+    QFETCH(LineOverlap, identified);
+    QFETCH(LineOverlap, found);
+    PacedWorld world(halfDuplex, std::nullopt, minUs, maxUs);
+    QVERIFY(world.state.session.DriveOnline);
+    QCOMPARE(world.link.lineOverlap(), identified);
+    const QVector<int> list = world.state.lists.ParameterFileList;
+    for (int round = 0; round < 2; ++round) {
+        world.state.lastRead.fill(0);
+        QVERIFY(world.timedRead(list, 95) > 0);
+        QVERIFY(world.valuesMatch(list, 95));
+        QCOMPARE(world.link.lineOverlap(), found);
+    }
+}
+
+void LinkOverlapped::aLineFoundFullDuplexThatGarbles_data()
+{
+    QTest::addColumn<int>("fault"); // -1: the line turns half-duplex behind a slow drive
+    QTest::addColumn<bool>("read");
+    QTest::addColumn<DriveLink::LineOverlap>("found");
+    // The collision's mark (the reply garbled, the request sent during it never answered)
+    // sends the list one request at a time; noise spares that request, and stays a fault.
+    QTest::newRow("collisions") << -1 << true << DriveLink::LineOverlap::NotCarried;
+    QTest::newRow("one reply damaged") << int(SimLine::FaultKind::Corrupt) << false << DriveLink::LineOverlap::Carried;
+    QTest::newRow("one reply of noise") << int(SimLine::FaultKind::Garbage) << false << DriveLink::LineOverlap::Carried;
+}
+
+void LinkOverlapped::aLineFoundFullDuplexThatGarbles()
+{
+    QFETCH(int, fault);
+    QFETCH(bool, read);
+    QFETCH(DriveLink::LineOverlap, found);
+    PacedWorld world(false, std::nullopt);
+    QCOMPARE(world.link.lineOverlap(), DriveLink::LineOverlap::Carried);
+    if (fault < 0) {
+        world.line.setHalfDuplex(true);
+        world.line.setTurnaround(10000, 10000);
+    } else {
+        world.fault(SimLine::FaultKind(fault), 1);
+    }
+    const QVector<int> list = world.state.lists.ParameterFileList;
+    QCOMPARE(world.timedRead(list, 95) > 0, read);
+    if (read)
+        QVERIFY(world.valuesMatch(list, 95));
+    QCOMPARE(world.link.lineOverlap(), found);
 }
 
 QTEST_GUILESS_MAIN(LinkOverlapped)

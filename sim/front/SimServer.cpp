@@ -16,6 +16,8 @@ SimServer::SimServer(const Options &options, QObject *parent)
 {
     line_.setPaced(options.paced);
     line_.setHalfDuplex(options.halfDuplex);
+    line_.setTurnaround(options.turnaroundMinUs, options.turnaroundMaxUs);
+    line_.setEcho(options.echo);
     line_.setReplay(options.replay.get(), options.replayStrict);
     timer_.setSingleShot(true);
     timer_.setTimerType(Qt::PreciseTimer);

@@ -30,6 +30,9 @@ public:
         SimConfig config;
         bool paced = false;
         bool halfDuplex = false; // RS-485 two-wire: sending while the drive sends collides
+        qint64 turnaroundMinUs = 0; // each reply starts this long (up to max) after its request
+        qint64 turnaroundMaxUs = 0;
+        bool echo = false;          // the tool's bytes come back to it (a two-wire adapter)
         QList<SimLine::Fault> faults;
         QString linkPath;
         bool quitOnInputEnd = false;

@@ -37,7 +37,7 @@ int main(int argc, char *argv[])
         "protocol there. Commands on standard input, one a line: drop N, corrupt N, garbage N, "
         "delay MS, silent on|off, vanish MS, noack [N], corrupt-block B, loader-silent on|off, endat-checksum on|off, calibration-fail on|off, clear, enable AXIS on|off, "
         "set AXIS PARAM VALUE, get AXIS PARAM, analog AXIS VOLTS|off, load AXIS NM, history AXIS, peek AXIS ADDRESS COUNT, "
-        "loader AXIS, help, quit. "
+        "loader AXIS, writes AXIS, turnaround MS|MIN-MAX, echo on|off, help, quit. "
         "Ends on \"quit\", SIGTERM or SIGINT; the end of standard input ends it only with --quit-on-eof."));
     parser.addHelpOption();
     const SimConfig defaults;
@@ -55,6 +55,8 @@ int main(int argc, char *argv[])
         {QStringLiteral("paced"), QStringLiteral("Time every byte as at 9600 baud.")},
         {QStringLiteral("block-reply-etx"), QStringLiteral("End block replies with ETX instead of their check character.")},
         {QStringLiteral("half-duplex"), QStringLiteral("With --paced: an RS-485 two-wire line, where bytes the tool sends while the drive sends collide (both are garbled).")},
+        {QStringLiteral("turnaround"), QStringLiteral("Each reply starts MS after its request is complete; MIN-MAX draws it anew for every reply (0 to 1000 ms)."), QStringLiteral("ms|min-max")},
+        {QStringLiteral("echo"), QStringLiteral("Every byte the tool sends comes back to it, as from a two-wire RS-485 adapter that hears itself.")},
         {QStringLiteral("fault"), QStringLiteral("Fault from the start, repeatable: drop=N, corrupt=N, garbage=N, delay=MS, silent, vanish=MS, lose-write=N, lose-ack=N, "
                                                     "noack=N, corrupt-block=B, loader-silent, endat-checksum, calibration-fail."), QStringLiteral("name[=arg]")},
         {QStringLiteral("link"), QStringLiteral("Keep a symbolic link to the current pseudo-terminal here."), QStringLiteral("path")},
@@ -100,6 +102,15 @@ int main(int argc, char *argv[])
     o.paced = parser.isSet(QStringLiteral("paced"));
     c.blockReplyEndsWithEtx = parser.isSet(QStringLiteral("block-reply-etx"));
     o.halfDuplex = parser.isSet(QStringLiteral("half-duplex"));
+    if (parser.isSet(QStringLiteral("turnaround"))) {
+        QString error;
+        const auto range = SimLine::parseTurnaround(parser.value(QStringLiteral("turnaround")), &error);
+        if (!range)
+            usageError(QStringLiteral("--") + error);
+        o.turnaroundMinUs = range->first;
+        o.turnaroundMaxUs = range->second;
+    }
+    o.echo = parser.isSet(QStringLiteral("echo"));
     for (const QString &text : parser.values(QStringLiteral("fault"))) {
         QString error;
         if (SimSetupTools::isFaultName(text)) {

@@ -131,7 +131,26 @@ ControlResult runControlCommand(SimLine &line, const QString &command, qint64 no
                                             "vanish MS, lose-write N, lose-ack N, noack [N], corrupt-block B, loader-silent on|off, "
                                             "endat-checksum on|off, calibration-fail on|off, clear, enable AXIS on|off, "
                                             "set AXIS PARAM VALUE, get AXIS PARAM, analog AXIS VOLTS|off, load AXIS NM, history AXIS, "
-                                            "peek AXIS ADDRESS COUNT, loader AXIS, writes AXIS, quit")};
+                                            "peek AXIS ADDRESS COUNT, loader AXIS, writes AXIS, turnaround MS|MIN-MAX, echo on|off, quit")};
+
+    if (verb == QLatin1String("turnaround")) {
+        QString message;
+        const auto range = words.size() == 2 ? SimLine::parseTurnaround(words[1], &message) : std::nullopt;
+        if (!range)
+            return error(words.size() == 2 ? message : QStringLiteral("usage: turnaround MS|MIN-MAX"));
+        line.advanceTo(nowUs);
+        line.setTurnaround(range->first, range->second);
+        return {true, false, QStringLiteral("OK turnaround %1-%2").arg(range->first / 1000).arg(range->second / 1000)};
+    }
+
+    if (verb == QLatin1String("echo")) {
+        const QString state = words.size() == 2 ? words[1].toLower() : QString();
+        if (state != QLatin1String("on") && state != QLatin1String("off"))
+            return error(QStringLiteral("usage: echo on|off"));
+        line.advanceTo(nowUs);
+        line.setEcho(state == QLatin1String("on"));
+        return {true, false, QStringLiteral("OK echo %1").arg(state)};
+    }
 
     if (verb == QLatin1String("clear") && words.size() == 1) {
         line.advanceTo(nowUs);

@@ -23,6 +23,8 @@ class SimLine;
 //   peek AXIS ADDRESS COUNT   answered "PROGRAM AXIS ADDRESS HEX" (program memory, COUNT <= 256)
 //   loader AXIS               answered "LOADER AXIS on|off FRAMES N"
 //   writes AXIS               answered "WRITES AXIS N P:V ..." (write requests that reached the axis)
+//   turnaround MS|MIN-MAX     each reply starts that long after its request (MIN-MAX: drawn anew each time)
+//   echo on|off               every byte the tool sends comes back to it (a two-wire adapter's echo)
 //   help | quit
 // Every other answer starts with "OK" or "ERR".
 struct ControlResult

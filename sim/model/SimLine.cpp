@@ -103,7 +103,8 @@ bool SimLine::collide(qint64 timeUs)
     for (TimedByte &b : outbound_) {
         if (b.timeUs - byteUs >= timeUs)
             break;
-        if (b.timeUs <= timeUs - byteUs)
+        // An echo is the request byte itself, not a second sender.
+        if (b.timeUs <= timeUs - byteUs || b.reply == 0)
             continue;
         noise_ = noise_ * 1103515245u + 12345u;
         b.byte = char(b.byte ^ (char(noise_ >> 16) | 0x01));
@@ -134,11 +135,16 @@ bool SimLine::collide(qint64 timeUs)
 void SimLine::processByte(char byte, qint64 timeUs)
 {
     if (halfDuplex_ && paced_ && collide(timeUs)) {
-        // The request byte is lost in the collision, and with it the frame it belonged to.
+        // The request byte is lost in the collision, and with it the frame it belonged to;
+        // an adapter that echoes hears the garble.
+        if (echo_)
+            queueEcho(char(byte ^ 0x55), timeUs);
         frame_.clear();
         awaitingBcc_ = false;
         return;
     }
+    if (echo_)
+        queueEcho(byte, timeUs);
     if (frame_.isEmpty()) {
         if (byte == SimFrames::Stx)
             frame_.append(byte);
@@ -234,7 +240,7 @@ void SimLine::queueReply(QByteArray reply, qint64 completeUs)
         reply[reply.size() / 2] = char(reply[reply.size() / 2] ^ 0x01);
     }
 
-    const qint64 startUs = completeUs + delayUs_;
+    const qint64 startUs = completeUs + delayUs_ + nextTurnaroundUs();
     const quint32 id = ++replyCount_;
     quint8 sum = 0;
     for (char c : reply) {
@@ -245,6 +251,50 @@ void SimLine::queueReply(QByteArray reply, qint64 completeUs)
     }
     if (halfDuplex_)
         replyOriginalSum_.insert(id, sum);
+}
+
+void SimLine::queueEcho(char byte, qint64 timeUs)
+{
+    auto at = outbound_.end();
+    while (at != outbound_.begin() && std::prev(at)->timeUs > timeUs)
+        --at;
+    outbound_.insert(at, {byte, timeUs, 0});
+}
+
+void SimLine::setTurnaround(qint64 minUs, qint64 maxUs)
+{
+    turnaroundMinUs_ = std::max<qint64>(0, minUs);
+    turnaroundMaxUs_ = std::max(turnaroundMinUs_, maxUs);
+}
+
+qint64 SimLine::nextTurnaroundUs()
+{
+    const qint64 span = turnaroundMaxUs_ - turnaroundMinUs_;
+    if (span <= 0)
+        return turnaroundMinUs_;
+    turnaroundNoise_ = turnaroundNoise_ * 1103515245u + 12345u;
+    return turnaroundMinUs_ + qint64((turnaroundNoise_ >> 8) % quint32(span + 1));
+}
+
+std::optional<std::pair<qint64, qint64>> SimLine::parseTurnaround(const QString &text, QString *error)
+{
+    const QStringList parts = text.trimmed().split(QLatin1Char('-'));
+    qint64 ms[2] = {0, 0};
+    bool good = parts.size() <= 2;
+    for (int k = 0; good && k < parts.size(); ++k) {
+        bool ok = false;
+        const QString part = parts[k].trimmed();
+        ms[k] = part.toLongLong(&ok);
+        good = ok && !part.startsWith(QLatin1Char('+')) && ms[k] >= 0 && ms[k] <= 1000;
+    }
+    if (parts.size() == 1)
+        ms[1] = ms[0];
+    if (!good || ms[1] < ms[0]) {
+        if (error)
+            *error = QStringLiteral("turnaround takes MS or MIN-MAX, 0 to 1000 ms, not \"%1\"").arg(text.trimmed());
+        return std::nullopt;
+    }
+    return std::make_pair(ms[0] * 1000, ms[1] * 1000);
 }
 
 qint64 SimLine::nextOutputTimeUs() const
@@ -276,10 +326,11 @@ QByteArray SimLine::takeOutput(qint64 nowUs)
     while (!outbound_.isEmpty() && outbound_.head().timeUs <= nowUs_) {
         const TimedByte b = outbound_.dequeue();
         out.append(b.byte);
-        if (halfDuplex_) {
+        if (halfDuplex_ && b.reply != 0) {
             replyTakenSum_[b.reply] ^= quint8(b.byte);
             // A reply wholly delivered can no longer collide.
-            if (outbound_.isEmpty() || outbound_.head().reply != b.reply) {
+            const auto sameReply = [&b](const TimedByte &later) { return later.reply == b.reply; };
+            if (std::none_of(outbound_.cbegin(), outbound_.cend(), sameReply)) {
                 replyTakenSum_.remove(b.reply);
                 replyOriginalSum_.remove(b.reply);
             }

@@ -12,6 +12,7 @@
 #include <QtGlobal>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 // The RS-485 line with one or more simulated axes. Takes the tool's bytes with
@@ -67,6 +68,18 @@ public:
     bool halfDuplex() const { return halfDuplex_; }
     // Request bytes that collided with reply bytes so far.
     int collisions() const { return collisions_; }
+    // The drive's turnaround: each reply starts this long after its request is complete,
+    // drawn anew for every reply between min and max (µs). A two-wire line's drive must
+    // wait at least until the request is off the wires before it answers.
+    void setTurnaround(qint64 minUs, qint64 maxUs);
+    qint64 turnaroundMinUs() const { return turnaroundMinUs_; }
+    qint64 turnaroundMaxUs() const { return turnaroundMaxUs_; }
+    // "10" or "8-15" (ms, 0 to 1000) as microseconds; nothing, with why in error, when malformed.
+    static std::optional<std::pair<qint64, qint64>> parseTurnaround(const QString &text, QString *error = nullptr);
+    // On: every byte the tool sends comes back to it as it leaves the wires, as a
+    // two-wire adapter whose receiver hears its own transmitter returns it.
+    void setEcho(bool on) { echo_ = on; }
+    bool echo() const { return echo_; }
 
     QList<int> axisNumbers() const;
     // nullptr when the axis is not on the line.
@@ -128,7 +141,7 @@ private:
     {
         char byte;
         qint64 timeUs;
-        quint32 reply = 0; // which reply an outbound byte belongs to
+        quint32 reply = 0; // which reply an outbound byte belongs to; 0 for an echo
     };
     // Byte timing of one direction of the paced line.
     struct Channel
@@ -144,11 +157,18 @@ private:
     bool collide(qint64 timeUs);
     void dispatch(const QByteArray &frame, qint64 timeUs);
     void queueReply(QByteArray reply, qint64 completeUs);
+    // Puts one byte into the outbound queue at its time, after the bytes due before it.
+    void queueEcho(char byte, qint64 timeUs);
+    qint64 nextTurnaroundUs();
     void advanceAxes(qint64 nowUs);
 
     std::vector<std::unique_ptr<DriveModel>> axes_;
     bool paced_ = false;
     bool halfDuplex_ = false;
+    bool echo_ = false;
+    qint64 turnaroundMinUs_ = 0;
+    qint64 turnaroundMaxUs_ = 0;
+    quint32 turnaroundNoise_ = 0x2545F491u;
     int collisions_ = 0;
     quint32 replyCount_ = 0;
     qint64 nowUs_ = 0;

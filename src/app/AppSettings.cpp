@@ -91,6 +91,14 @@ int NetworkAllowanceIn(const Profile::Document &file)
     return std::clamp(file.readInteger(SerialLink, QStringLiteral("NETWORK_ALLOWANCE"), DefaultNetworkAllowanceMs), 0,
                       MaxNetworkAllowanceMs);
 }
+
+// The port's echo a settings file gives (ECHO, "SERIAL LINK"): ON, OFF, or without the
+// key (or with another word) recognised automatically.
+LineEchoMode LineEchoIn(const Profile::Document &file)
+{
+    const QString word = file.readText(SerialLink, QStringLiteral("ECHO"), QStringLiteral("AUTO"), 15).trimmed();
+    return word == QLatin1String("ON") ? LineEchoMode::On : word == QLatin1String("OFF") ? LineEchoMode::Off : LineEchoMode::Automatic;
+}
 }
 
 void LoadSettings(AppState &state)
@@ -116,6 +124,7 @@ void LoadSettings(AppState &state)
     }
     // Milliseconds a network port adds to every reply time-out.
     session.NetworkAllowanceMs = NetworkAllowanceIn(file);
+    session.LineEcho = LineEchoIn(file);
     session.PortSettings = QStringLiteral("9600,n,8,1");
     session.AxisNumber = 1;
 
@@ -207,6 +216,12 @@ bool SaveSettings(AppState &state, PersonService &person)
     // limited) keeps its bytes while the value is what the file already gives.
     if (session.NetworkAllowanceMs != NetworkAllowanceIn(file))
         writes.append({SerialLink, QStringLiteral("NETWORK_ALLOWANCE"), QString::number(session.NetworkAllowanceMs)});
+    if (session.LineEcho != LineEchoIn(file)) {
+        const QString word = session.LineEcho == LineEchoMode::On    ? QStringLiteral("ON")
+                             : session.LineEcho == LineEchoMode::Off ? QStringLiteral("OFF")
+                                                                     : QStringLiteral("AUTO");
+        writes.append({SerialLink, QStringLiteral("ECHO"), word});
+    }
 
     for (const auto &[section, key, value] : std::as_const(writes)) {
         if (!Profile::WriteText(state.settingsFilePath, section, key, value)) {

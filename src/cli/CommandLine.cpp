@@ -13,7 +13,7 @@ namespace
 {
 // Options of every command; each command's own are in its row of the command table.
 const QSet<QString> CommonValueOptions = {QStringLiteral("port"), QStringLiteral("axis"), QStringLiteral("settings"),
-                                          QStringLiteral("retries"), QStringLiteral("log")};
+                                          QStringLiteral("retries"), QStringLiteral("log"), QStringLiteral("echo")};
 const QSet<QString> CommonSwitches = {QStringLiteral("json"), QStringLiteral("overlapped"), QStringLiteral("no-overlapped"),
                                       QStringLiteral("help")};
 
@@ -134,6 +134,10 @@ QString HelpText(const QString &command)
         "                       only for a full-duplex (RS-232) line (default: the settings file's;\n"
         "                       without one, used where the line proves to carry them)\n"
         "  --no-overlapped      one request at a time, whatever the settings file says\n"
+        "  --echo auto|on|off   the port returns what it sends (a two-wire RS-485 adapter):\n"
+        "                       auto recognises a request's exact echo ahead of its reply, on\n"
+        "                       takes as many bytes as were sent as its echo, off expects none\n"
+        "                       (default: the settings file's; without one, auto)\n"
         "  --json               machine-readable results on standard output\n"
         "  --log FILE           every frame on the line with its time and meaning, written as\n"
         "                       it goes: JSON lines (what vantor-drive-sim --replay reads),\n"

@@ -51,6 +51,17 @@ void Session::applyCommandLine()
         session.OverlappedReads = OverlappedReadMode::Always;
     if (m_line.has(QStringLiteral("no-overlapped")))
         session.OverlappedReads = OverlappedReadMode::Never;
+    if (m_line.has(QStringLiteral("echo"))) {
+        const QString word = m_line.value(QStringLiteral("echo")).trimmed().toLower();
+        if (word == QLatin1String("auto"))
+            session.LineEcho = LineEchoMode::Automatic;
+        else if (word == QLatin1String("on"))
+            session.LineEcho = LineEchoMode::On;
+        else if (word == QLatin1String("off"))
+            session.LineEcho = LineEchoMode::Off;
+        else
+            throw UsageError{QStringLiteral("--echo: auto, on or off, not \"%1\"").arg(m_line.value(QStringLiteral("echo")))};
+    }
 }
 
 int Session::connect(Identification identification)

@@ -188,6 +188,13 @@ LineMeaning Describe(const LineEntry &entry, const ParameterCatalogue *catalogue
         m.fault = true;
         return m;
     }
+    case LineEntry::Direction::Echo: {
+        // What the frame asked, marked as come back.
+        LineMeaning m = DescribeRequest(entry.bytes, catalogue);
+        m.kind = QStringLiteral("echo");
+        m.value.clear();
+        return m;
+    }
     case LineEntry::Direction::Opened:
         break;
     }
@@ -205,6 +212,7 @@ QString DirectionText(LineEntry::Direction direction)
         return QStringLiteral("received");
     case LineEntry::Direction::Refused:
     case LineEntry::Direction::Opened:
+    case LineEntry::Direction::Echo:
         break;
     }
     return QStringLiteral("event");
@@ -231,7 +239,8 @@ QByteArray JsonLine(const LineEntry &entry, const ParameterCatalogue *catalogue)
     o.insert(QStringLiteral("ms"), double(entry.timeUs) / 1000.0);
     o.insert(QStringLiteral("direction"), DirectionText(entry.direction));
     o.insert(QStringLiteral("kind"), m.kind);
-    if (entry.direction == LineEntry::Direction::Sent || entry.direction == LineEntry::Direction::Received) {
+    if (!entry.bytes.isEmpty() || entry.direction == LineEntry::Direction::Sent
+        || entry.direction == LineEntry::Direction::Received) {
         o.insert(QStringLiteral("hex"), Hex(entry.bytes));
         o.insert(QStringLiteral("text"), Printable(entry.bytes));
     }
@@ -257,7 +266,7 @@ QStringList Kinds()
     return {QStringLiteral("read"),       QStringLiteral("write"),     QStringLiteral("command"),
             QStringLiteral("block read"), QStringLiteral("download"),  QStringLiteral("reply"),
             QStringLiteral("acknowledge"), QStringLiteral("time-out"), QStringLiteral("bad check"),
-            QStringLiteral("refused"),    QStringLiteral("port opened")};
+            QStringLiteral("refused"),    QStringLiteral("port opened"), QStringLiteral("echo")};
 }
 } // namespace LineLogFormat
 
@@ -396,4 +405,9 @@ void LineLog::replyTaken(const QByteArray &bytes, int expected, qint64 nowUs)
 void LineLog::exchangeRefused(qint64 nowUs)
 {
     add(LineEntry::Direction::Refused, {}, 0, nowUs);
+}
+
+void LineLog::echoSeen(const QByteArray &echo, qint64 nowUs)
+{
+    add(LineEntry::Direction::Echo, echo, 0, nowUs);
 }

@@ -18,7 +18,8 @@ class ParameterCatalogue;
 // before its time-out), an exchange refused, the port opened.
 struct LineEntry
 {
-    enum class Direction { Sent, Received, Refused, Opened };
+    // Echo: a frame sent that the port returned ahead of its reply (a two-wire adapter).
+    enum class Direction { Sent, Received, Refused, Opened, Echo };
 
     qint64 timeUs = 0; // since the port opened
     Direction direction = Direction::Sent;
@@ -30,7 +31,7 @@ struct LineEntry
 struct LineMeaning
 {
     // "read", "write", "command", "block read", "download", "reply", "acknowledge",
-    // "time-out", "bad check", "refused", "port opened".
+    // "time-out", "bad check", "refused", "port opened", "echo".
     QString kind;
     int axis = -1;
     int parameter = -1; // -1: none
@@ -124,6 +125,7 @@ public:
     void frameSent(const QByteArray &frame, qint64 nowUs) override;
     void replyTaken(const QByteArray &bytes, int expected, qint64 nowUs) override;
     void exchangeRefused(qint64 nowUs) override;
+    void echoSeen(const QByteArray &echo, qint64 nowUs) override;
 
 signals:
     // New entries were added at the end (after any dropped from the front).

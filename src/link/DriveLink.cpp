@@ -3,6 +3,7 @@
 #include "core/PersonService.h"
 #include "core/Rounding.h"
 #include "link/FrameCodec.h"
+#include "link/PortSettings.h"
 #include "link/SerialTransport.h"
 
 namespace
@@ -11,11 +12,33 @@ constexpr qint64 UsPerSecond = 1000000;
 constexpr double ReadTimeout = 0.25;
 constexpr double AckTimeout = 0.5;
 constexpr int ReadReplyLength = 10;
+constexpr int ReadRequestLength = 6;
+
+// The time count characters take on the line at its settings (start bit, data bits,
+// parity, stop bits), rounded down.
+qint64 CharactersUs(const QString &settings, int count)
+{
+    const PortSettings line = ParsePortSettings(settings).value_or(PortSettings{});
+    const double bits = 1 + int(line.dataBits) + (line.parity == QSerialPort::NoParity ? 0 : 1)
+        + (line.stopBits == QSerialPort::TwoStop ? 2 : line.stopBits == QSerialPort::OneAndHalfStop ? 1.5 : 1);
+    return qint64(count * bits * UsPerSecond / qMax(1, line.baudRate));
+}
 }
 
 DriveLink::DriveLink(const DriveLinkState &state, Transport &transport, PersonService &person, QObject *parent)
-    : QObject(parent), m_state(state), m_transport(transport), m_person(person)
+    : QObject(parent), m_state(state), m_port(transport), m_echoFilter(transport, state.session.LineEcho),
+      m_transport(m_echoFilter), m_person(person)
 {
+    m_echoFilter.setEchoListener([this](const QByteArray &echo) { echoSeen(echo); });
+}
+
+void DriveLink::echoSeen(const QByteArray &echo)
+{
+    // Only a two-wire line returns what is sent: it carries one direction at a time.
+    m_overlapSuspended = true;
+    m_overlapCarried = false;
+    if (m_tap)
+        m_tap->echoSeen(echo, nowUs());
 }
 
 bool DriveLink::refuseExchange()
@@ -249,16 +272,21 @@ void DriveLink::readPairOverlapped(int axis, int first, int second, ReadResult &
         return;
     const ExchangeScope exchange(*this);
     ClearInput();
+    const qint64 sent = nowUs();
     SendReadRequest(axis, first);
     SendReadRequest(axis, second);
     const QByteArray firstReply = ReceiveReply(ReadReplyLength, ReadTimeout);
+    // The first reply overlapped the second request only if it began before that request
+    // was off the line: a drive that waits longer before it answers (a two-wire line's
+    // turnaround) sends both replies intact on any line, which shows nothing.
+    const bool overlapped = nowUs() - sent < CharactersUs(m_state.session.PortSettings, 2 * ReadRequestLength + ReadReplyLength);
     firstResult = readResultOf(firstReply, first);
     QByteArray secondReply;
     if (firstResult.isValue()) {
         secondReply = ReceiveReply(ReadReplyLength, ReadTimeout);
         secondResult = readResultOf(secondReply, second);
         if (secondResult.isValue()) {
-            m_overlapCarried = true;
+            m_overlapCarried = overlapped;
             return;
         }
     }
@@ -439,13 +467,17 @@ bool DriveLink::readList(int axis, const QVector<int> &list, int last, int from,
                 }
                 // Automatic, on a line that has shown it carries overlapped reads, a bad
                 // reply is a fault of the line or the drive, not of the overlap: the
-                // list fails as it would one request at a time.
-                if (m_overlapCarried && m_state.session.OverlappedReads == OverlappedReadMode::Automatic) {
+                // list fails as it would one request at a time. Unless it bears a
+                // collision's mark: the reply garbled and the request sent during it
+                // lost, never answered (noise spares the request; its reply follows).
+                if (m_overlapCarried && m_state.session.OverlappedReads == OverlappedReadMode::Automatic
+                    && !collided(reply, i > j + 1)) {
                     drainInput();
                     return false;
                 }
                 drainInput();
                 m_overlapSuspended = true;
+                m_overlapCarried = false;
                 if (m_state.session.OverlappedReads == OverlappedReadMode::Always) {
                     const EventsRunScope events(*this);
                     emit overlappedReadsSuspended();
@@ -474,6 +506,13 @@ bool DriveLink::readList(int axis, const QVector<int> &list, int last, int from,
             return true;
     }
     return true;
+}
+
+bool DriveLink::collided(const QByteArray &badReply, bool requestOutstanding)
+{
+    if (!requestOutstanding || IntactReply(badReply))
+        return false;
+    return !IntactReply(ReceiveReply(ReadReplyLength, ReadTimeout));
 }
 
 void DriveLink::drainInput()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "link/DriveSession.h"
+#include "link/EchoFilter.h"
 #include "link/LineTap.h"
 #include "link/Transport.h"
 
@@ -79,7 +80,7 @@ public:
 
     DriveSession &session() { return m_state.session; }
     ProcessFlags &flags() { return m_state.flags; }
-    Transport &transport() { return m_transport; }
+    Transport &transport() { return m_port; }
     // The listener told of every identification; null for none.
     void setIdentityListener(DriveIdentityListener *listener) { m_listener = listener; }
     // The tap told of every frame, reply and refusal; null for none.
@@ -234,6 +235,12 @@ private:
     bool readList(int axis, const QVector<int> &list, int last, int from, bool overlapped);
     // Stores an accepted reply of the list read; false when it is not entry j's reply.
     bool acceptListReply(const QByteArray &reply, int parameter);
+    // After a garbled reply on a line that carried overlapped reads: true when the
+    // request sent while it came (requestOutstanding) gets no intact reply either, as on a
+    // half-duplex line where the two collided; false for noise, which spares the request.
+    bool collided(const QByteArray &badReply, bool requestOutstanding);
+    // A request's echo came back ahead of its reply.
+    void echoSeen(const QByteArray &echo);
     // Waits until the line has been quiet for a while, then clears the input.
     void drainInput();
     // Progress after the j-th accepted reply of a list (not the last).
@@ -246,6 +253,9 @@ private:
     }
 
     DriveLinkState m_state;
+    Transport &m_port;
+    // The port with each request's echo taken out of its input; every exchange uses it.
+    EchoFilter m_echoFilter;
     Transport &m_transport;
     PersonService &m_person;
     DriveIdentityListener *m_listener = nullptr;

@@ -12,6 +12,11 @@ constexpr int HighestPortNumber = 255;
 // with a notice when it garbles them), "Never" one request at a time.
 enum class OverlappedReadMode { Automatic, Always, Never };
 
+// Whether the port returns the bytes it sends (a two-wire RS-485 adapter hearing
+// itself): "Automatic" recognises a request's exact echo ahead of its reply, "On"
+// takes as many bytes as were sent as their echo, "Off" expects none.
+enum class LineEchoMode { Automatic, On, Off };
+
 // Process-wide connection state of the drive on the serial line.
 struct DriveSession
 {
@@ -27,6 +32,7 @@ struct DriveSession
     OverlappedReadMode OverlappedReads = OverlappedReadMode::Automatic;
     // Added to every reply time-out on a network port (its latency); serial lines wait as ever.
     int NetworkAllowanceMs = 50;
+    LineEchoMode LineEcho = LineEchoMode::Automatic;
 
     int FirmwareVersion = 0;
     int MaxDriveCurrent = 0;

@@ -17,4 +17,10 @@ public:
     virtual void replyTaken(const QByteArray &bytes, int expected, qint64 nowUs) = 0;
     // An exchange (or a send, receive or clear) refused while another one let events run.
     virtual void exchangeRefused(qint64 nowUs) = 0;
+    // The port returned a frame sent (a two-wire adapter's echo), taken out ahead of the reply.
+    virtual void echoSeen(const QByteArray &echo, qint64 nowUs)
+    {
+        Q_UNUSED(echo);
+        Q_UNUSED(nowUs);
+    }
 };

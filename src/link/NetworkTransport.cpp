@@ -76,171 +76,6 @@ std::optional<NetworkAddress> ParseNetworkAddress(const QString &name, QString *
     return address;
 }
 
-// ---- Telnet -----------------------------------------------------------------
-
-namespace Telnet
-{
-QByteArray Escape(const QByteArray &data)
-{
-    if (!data.contains(IAC))
-        return data;
-    QByteArray out;
-    out.reserve(data.size() + 8);
-    for (char c : data) {
-        out.append(c);
-        if (c == IAC)
-            out.append(IAC);
-    }
-    return out;
-}
-
-QByteArray ComPortCommandBytes(char command, const QByteArray &value)
-{
-    QByteArray out;
-    out.append(IAC).append(SB).append(ComPortOption).append(command);
-    out.append(Escape(value));
-    out.append(IAC).append(SE);
-    return out;
-}
-
-QByteArray OpeningNegotiation()
-{
-    const char bytes[] = {IAC, WILL, ComPortOption, IAC, WILL, Binary, IAC, DO, Binary,
-                          IAC, WILL, SuppressGoAhead, IAC, DO, SuppressGoAhead};
-    return QByteArray(bytes, sizeof bytes);
-}
-
-QByteArray LineSettingsCommands(const PortSettings &settings)
-{
-    const quint32 baud = quint32(settings.baudRate);
-    const char baudBytes[] = {char(baud >> 24), char(baud >> 16), char(baud >> 8), char(baud)};
-    char parity = 1;
-    switch (settings.parity) {
-    case QSerialPort::OddParity: parity = 2; break;
-    case QSerialPort::EvenParity: parity = 3; break;
-    case QSerialPort::MarkParity: parity = 4; break;
-    case QSerialPort::SpaceParity: parity = 5; break;
-    default: parity = 1; break;
-    }
-    char stop = 1;
-    if (settings.stopBits == QSerialPort::TwoStop)
-        stop = 2;
-    else if (settings.stopBits == QSerialPort::OneAndHalfStop)
-        stop = 3;
-    return ComPortCommandBytes(SetBaudRate, QByteArray(baudBytes, sizeof baudBytes)) + ComPortCommandBytes(SetDataSize, QByteArray(1, char(settings.dataBits)))
-        + ComPortCommandBytes(SetParity, QByteArray(1, parity)) + ComPortCommandBytes(SetStopSize, QByteArray(1, stop))
-        + ComPortCommandBytes(SetControl, QByteArray(1, char(1))); // no flow control
-}
-
-namespace
-{
-bool Has(const quint64 (&set)[4], char option)
-{
-    const auto o = quint8(option);
-    return set[o / 64] & (quint64(1) << (o % 64));
-}
-void Put(quint64 (&set)[4], char option, bool on)
-{
-    const auto o = quint8(option);
-    if (on)
-        set[o / 64] |= quint64(1) << (o % 64);
-    else
-        set[o / 64] &= ~(quint64(1) << (o % 64));
-}
-bool Ours(char option)
-{
-    return option == Binary || option == SuppressGoAhead || option == ComPortOption;
-}
-}
-
-void Decoder::opened()
-{
-    Put(m_weWill, ComPortOption, true);
-    Put(m_weWill, Binary, true);
-    Put(m_weWill, SuppressGoAhead, true);
-    Put(m_theyWill, Binary, true);
-    Put(m_theyWill, SuppressGoAhead, true);
-}
-
-void Decoder::command(char verb, char option, QByteArray &answer)
-{
-    // Answer a request only when it changes the option's state: no negotiation loops.
-    if (verb == DO || verb == DONT) {
-        const bool on = verb == DO && Ours(option);
-        if (option == ComPortOption) {
-            m_comPortAgreed = verb == DO;
-            m_comPortRefused = verb == DONT;
-        }
-        if (Has(m_weWill, option) != on || (verb == DO && !on)) {
-            Put(m_weWill, option, on);
-            answer.append(IAC).append(on ? WILL : WONT).append(option);
-        }
-    } else {
-        const bool on = verb == WILL && (option == Binary || option == SuppressGoAhead);
-        if (Has(m_theyWill, option) != on || (verb == WILL && !on)) {
-            Put(m_theyWill, option, on);
-            answer.append(IAC).append(on ? DO : DONT).append(option);
-        }
-    }
-}
-
-Decoder::Result Decoder::feed(const QByteArray &bytes)
-{
-    Result result;
-    result.data.reserve(bytes.size());
-    for (char c : bytes) {
-        switch (m_state) {
-        case State::Data:
-            if (c == IAC)
-                m_state = State::Iac;
-            else
-                result.data.append(c);
-            break;
-        case State::Iac:
-            m_state = State::Data;
-            if (c == IAC) {
-                result.data.append(c);
-                break;
-            }
-            m_telnetSeen = true;
-            if (c == WILL || c == WONT || c == DO || c == DONT) {
-                m_verb = c;
-                m_state = State::Verb;
-            } else if (c == SB) {
-                m_sub.clear();
-                m_state = State::Sub;
-            }
-            break; // other commands (NOP, go-ahead…) carry nothing for us
-        case State::Verb:
-            command(m_verb, c, result.answer);
-            m_state = State::Data;
-            break;
-        case State::Sub:
-            if (c == IAC)
-                m_state = State::SubIac;
-            else
-                m_sub.append(c);
-            break;
-        case State::SubIac:
-            if (c == IAC) {
-                m_sub.append(c);
-                m_state = State::Sub;
-            } else {
-                // SE (or anything else) ends the subnegotiation.
-                if (m_sub.size() >= 2 && m_sub[0] == ComPortOption) {
-                    const int code = quint8(m_sub[1]) - 100;
-                    if (code >= 0 && code < 32)
-                        m_answers |= quint32(1) << code;
-                }
-                m_state = State::Data;
-            }
-            break;
-        }
-    }
-    return result;
-}
-}
-
 // ---- Transport --------------------------------------------------------------
 
 NetworkTransport::NetworkTransport()
@@ -321,20 +156,32 @@ bool NetworkTransport::negotiate(const QString &device)
         return false;
     }
     const qint64 deadline = m_clock.nowUs() + qint64(m_openTimeoutMs) * 1000;
+    m_negotiationBytes = 0;
     auto waitUntil = [&](auto done) {
-        while (!done()) {
+        for (;;) {
+            // What came while a send waited is in the socket already: take it first, as
+            // the next wait only wakes for more.
+            if (!pull() || m_negotiationBytes > MaxNegotiationBytes)
+                return false;
+            if (done())
+                return true;
             const qint64 left = deadline - m_clock.nowUs();
             if (left <= 0)
                 return false;
             if (!m_socket.waitForReadyRead(int((left + 999) / 1000)) && m_socket.state() != QAbstractSocket::ConnectedState)
                 return false;
-            if (!pull())
-                return false;
         }
+    };
+    const auto flooded = [this] {
+        if (m_negotiationBytes <= MaxNegotiationBytes)
+            return false;
+        fail(QStringLiteral("the server sent more than %1 KiB while opening (RFC 2217)").arg(MaxNegotiationBytes / 1024));
         return true;
     };
     // The server must agree to COM port control before it is used.
     if (!waitUntil([this] { return m_decoder.comPortAgreed() || m_decoder.comPortRefused(); })) {
+        if (flooded())
+            return false;
         if (!m_open || m_socket.state() != QAbstractSocket::ConnectedState)
             fail(QStringLiteral("the server closed the connection while opening"));
         else if (!m_decoder.telnetSeen())
@@ -356,8 +203,16 @@ bool NetworkTransport::negotiate(const QString &device)
     constexpr quint32 SettingsAnswers = (1u << Telnet::SetBaudRate) | (1u << Telnet::SetDataSize)
         | (1u << Telnet::SetParity) | (1u << Telnet::SetStopSize) | (1u << Telnet::SetControl);
     if (!waitUntil([this] { return (m_decoder.comPortAnswers() & SettingsAnswers) == SettingsAnswers; })) {
+        if (flooded())
+            return false;
         fail(m_open ? QStringLiteral("the server did not confirm the line settings (RFC 2217)")
                     : QStringLiteral("the server closed the connection while opening"));
+        return false;
+    }
+    // A server that set other values than those asked for would carry the drive's bytes
+    // at a speed or framing the drive does not use.
+    if (const QString problem = Telnet::SettingsConfirmationProblem(m_settings, m_decoder); !problem.isEmpty()) {
+        fail(problem + QStringLiteral(" (RFC 2217)"));
         return false;
     }
     // Whatever the line held before this open is stale.
@@ -393,6 +248,7 @@ bool NetworkTransport::pull()
         return false;
     if (m_socket.bytesAvailable() > 0) {
         const QByteArray bytes = m_socket.readAll();
+        m_negotiationBytes += bytes.size();
         acknowledgeAtOnce();
         if (m_address.kind == NetworkAddress::Kind::Raw) {
             m_input.append(bytes);
@@ -484,7 +340,12 @@ bool NetworkTransport::waitForInput(qint64 timeoutUs)
         return false;
     const qint64 deadline = m_clock.nowUs() + qMax<qint64>(0, timeoutUs);
     const qsizetype had = m_input.size();
-    // Telnet commands alone are no input: go on waiting for data.
+    // What came while a send waited is in the socket already, and a wait wakes only for
+    // more: take it first. Telnet commands alone are no input: go on waiting for data.
+    if (!pull())
+        return false;
+    if (m_input.size() > had)
+        return true;
     for (;;) {
         const qint64 left = deadline - m_clock.nowUs();
         m_socket.waitForReadyRead(int(qMax<qint64>(0, (left + 999) / 1000)));

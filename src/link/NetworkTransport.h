@@ -2,6 +2,7 @@
 
 #include "link/PortSettings.h"
 #include "link/SerialTransport.h"
+#include "link/Telnet.h"
 #include "link/Transport.h"
 
 #include <QByteArray>
@@ -26,77 +27,6 @@ struct NetworkAddress
 bool IsNetworkPortName(const QString &name);
 // The address a network port name gives; nothing, with why in problem, when it is malformed.
 std::optional<NetworkAddress> ParseNetworkAddress(const QString &name, QString *problem = nullptr);
-
-// Telnet and its COM port control option (RFC 2217), the bytes this client sends.
-namespace Telnet
-{
-constexpr char IAC = char(0xFF);
-constexpr char DONT = char(0xFE);
-constexpr char DO = char(0xFD);
-constexpr char WONT = char(0xFC);
-constexpr char WILL = char(0xFB);
-constexpr char SB = char(0xFA);
-constexpr char SE = char(0xF0);
-constexpr char Binary = char(0);
-constexpr char SuppressGoAhead = char(3);
-constexpr char ComPortOption = char(44);
-// Client to server commands; the server answers each with the code + 100.
-enum ComPortCommand : char {
-    SetBaudRate = 1,
-    SetDataSize = 2,
-    SetParity = 3,
-    SetStopSize = 4,
-    SetControl = 5,
-    PurgeData = 12,
-};
-enum Purge : char { PurgeReceive = 1, PurgeTransmit = 2 };
-
-// Data bytes with every IAC doubled.
-QByteArray Escape(const QByteArray &data);
-// IAC SB COM-PORT-OPTION command value… IAC SE, IAC in the value doubled.
-QByteArray ComPortCommandBytes(char command, const QByteArray &value);
-// What the client says right after connecting: it will use the COM port option,
-// binary both ways, no go-ahead.
-QByteArray OpeningNegotiation();
-// The four line settings and no flow control.
-QByteArray LineSettingsCommands(const PortSettings &settings);
-
-// Splits what the server sends into data and Telnet commands, keeping its state
-// across calls (a command may arrive cut in two).
-class Decoder
-{
-public:
-    struct Result
-    {
-        QByteArray data;
-        QByteArray answer; // what the client must send back (option refusals and acceptances)
-    };
-    Result feed(const QByteArray &bytes);
-    // The client sent OpeningNegotiation(): the server's agreement to it needs no answer.
-    void opened();
-    // The server agreed to COM port control (DO COM-PORT-OPTION seen).
-    bool comPortAgreed() const { return m_comPortAgreed; }
-    bool comPortRefused() const { return m_comPortRefused; }
-    // Any Telnet command seen at all.
-    bool telnetSeen() const { return m_telnetSeen; }
-    // Answers (command + 100) to the COM port commands seen, as a bit set.
-    quint32 comPortAnswers() const { return m_answers; }
-
-private:
-    void command(char verb, char option, QByteArray &answer);
-    enum class State { Data, Iac, Verb, Sub, SubIac };
-    State m_state = State::Data;
-    char m_verb = 0;
-    QByteArray m_sub;
-    bool m_comPortAgreed = false;
-    bool m_comPortRefused = false;
-    bool m_telnetSeen = false;
-    quint32 m_answers = 0;
-    // Options already answered, so that a repeated request gets no second answer.
-    quint64 m_weWill[4] = {};
-    quint64 m_theyWill[4] = {};
-};
-}
 
 // A network serial port used in blocking style on the caller's thread, like the
 // serial transport: reads wait with time-outs, nothing waits past them.
@@ -133,8 +63,13 @@ private:
     void lose(const QString &cause);
     bool negotiate(const QString &device);
 
+    // What a server may send while the port opens: a few hundred bytes of Telnet
+    // negotiation; more is a server gone wrong, not one to keep reading.
+    static constexpr qint64 MaxNegotiationBytes = 64 * 1024;
+
     QTcpSocket m_socket;
     SteadyClock m_clock;
+    qint64 m_negotiationBytes = 0;
     PortSettings m_settings;
     NetworkAddress m_address;
     Telnet::Decoder m_decoder;

@@ -11,6 +11,7 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -48,6 +49,12 @@ W *MakeControl(QGroupBox *panel, const QString &name, Args &&...args)
     control->setFont(plain);
     return control;
 }
+
+const std::pair<LineEchoMode, QString> AdapterEchoChoices[] = {
+    {LineEchoMode::Automatic, QStringLiteral("Automatic")},
+    {LineEchoMode::On, QStringLiteral("On (the adapter returns what it sends)")},
+    {LineEchoMode::Off, QStringLiteral("Off")},
+};
 }
 
 PREFEREN::PREFEREN(Shell &shell, const WindowRow &windowRow, QWidget *parent) : ChildWindow(shell, windowRow, parent)
@@ -82,6 +89,16 @@ PREFEREN::PREFEREN(Shell &shell, const WindowRow &windowRow, QWidget *parent) : 
     overlappedRow->addWidget(m_optOverlappedAlways);
     overlappedRow->addWidget(m_optOverlappedNever);
     overlappedRow->addStretch();
+    // A two-wire RS-485 adapter may return every byte sent ahead of the reply. A list
+    // rather than buttons: the caption's mnemonic reaches it without changing the choice.
+    auto *echoLabel = MakeControl<QLabel>(general, QStringLiteral("LblAdapterEcho"), QStringLiteral("Adapter &echo :"));
+    m_cboAdapterEcho = MakeControl<QComboBox>(general, QStringLiteral("CboAdapterEcho"));
+    for (const auto &[mode, text] : AdapterEchoChoices)
+        m_cboAdapterEcho->addItem(text, QVariant::fromValue(int(mode)));
+    echoLabel->setBuddy(m_cboAdapterEcho);
+    auto *echoRow = new QHBoxLayout;
+    echoRow->addWidget(m_cboAdapterEcho);
+    echoRow->addStretch();
     // Support asks for the last hour of the line: kept in the user's data folder.
     m_optRecordLineLog = MakeControl<QCheckBox>(general, QStringLiteral("OptRecordLineLog"),
                                                 QStringLiteral("Record the line log always (for support)"));
@@ -104,6 +121,8 @@ PREFEREN::PREFEREN(Shell &shell, const WindowRow &windowRow, QWidget *parent) : 
     generalLayout->addWidget(m_optDriveBackground);
     generalLayout->addWidget(overlappedLabel);
     generalLayout->addLayout(overlappedRow);
+    generalLayout->addWidget(echoLabel);
+    generalLayout->addLayout(echoRow);
     generalLayout->addWidget(m_optRecordLineLog);
     generalLayout->addLayout(allowanceRow);
 
@@ -243,6 +262,7 @@ void PREFEREN::Form_Load()
     m_txtExtension->setText(values.extensionText);
     m_optRecordLineLog->setChecked(values.recordLineLog);
     m_spinNetworkAllowance->setValue(m_shell.state().session.NetworkAllowanceMs);
+    m_cboAdapterEcho->setCurrentIndex(m_cboAdapterEcho->findData(int(m_shell.state().session.LineEcho)));
 }
 
 bool PREFEREN::eventFilter(QObject *watched, QEvent *event)
@@ -281,6 +301,7 @@ void PREFEREN::ButtonClose_Click()
                                                                                   : OverlappedReadMode::Automatic;
     m_spinNetworkAllowance->interpretText();
     m_shell.state().session.NetworkAllowanceMs = m_spinNetworkAllowance->value();
+    m_shell.state().session.LineEcho = LineEchoMode(m_cboAdapterEcho->currentData().toInt());
     ReportRequest signer = Report::RememberedRequest(m_shell.state().settingsFilePath);
     if (signer.engineer != m_txtEngineer->text().trimmed() || signer.company != m_txtCompany->text().trimmed()) {
         signer.engineer = m_txtEngineer->text().trimmed();

@@ -3,6 +3,7 @@
 #include "kit/ui/ChildWindow.h"
 
 class QCheckBox;
+class QComboBox;
 class QLineEdit;
 class QRadioButton;
 class QSpinBox;
@@ -38,6 +39,7 @@ private:
     QRadioButton *m_optOverlappedNever = nullptr;
     QCheckBox *m_optRecordLineLog = nullptr;
     QSpinBox *m_spinNetworkAllowance = nullptr;
+    QComboBox *m_cboAdapterEcho = nullptr;
     QCheckBox *m_optLogoBackground = nullptr;
     QCheckBox *m_optDriveBackground = nullptr;
     QLineEdit *m_txtExtension = nullptr;

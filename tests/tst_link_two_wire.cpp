@@ -3,6 +3,7 @@
 // simulated line (virtual clock), and end to end with the real vantorctl on the
 // simulator paced at 9600 baud behind a pseudo-terminal.
 #include "CtlProcess.h"
+#include "FileBytes.h"
 #include "SimProcess.h"
 #include "SimWorld.h"
 #include "core/Profile.h"
@@ -27,12 +28,6 @@ struct EchoTap : LineTap
     void exchangeRefused(qint64) override {}
     void echoSeen(const QByteArray &echo, qint64) override { echoes.append(echo); }
 };
-
-QByteArray ReadBytes(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 // The kinds of the entries of a line log in JSON lines.
 QStringList LogKinds(const QString &path)

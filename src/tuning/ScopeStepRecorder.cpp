@@ -6,6 +6,7 @@
 #include "scope/ScopeDisplay.h"
 #include "scope/ScopeExport.h"
 #include "scope/ScopeProtocol.h"
+#include "tuning/StepRecordScale.h"
 
 #include <cmath>
 
@@ -43,15 +44,8 @@ bool ScopeStepRecorder::arm(const Setup &setup, QString &failure)
 {
     using namespace ScopeRecorder;
     const ParameterCatalogue &catalogue = m_state.catalogue;
-    const auto shiftFor = [&](int parameter) {
-        const double scale = std::abs(catalogue.scale(parameter).value);
-        const double largestRaw = scale > 0 ? setup.largestValue / scale : 0;
-        if (largestRaw <= 0)
-            return 0;
-        // A sample is the high byte of the word shifted: keep the largest below 120 of its 127.
-        return qBound(MinShift, int(std::floor(std::log2(120.0 * 256.0 / largestRaw))), MaxShift);
-    };
-    m_shifts = {shiftFor(setup.commandParameter), shiftFor(setup.responseParameter)};
+    m_shifts = StepRecordScale::Shifts(catalogue.scale(setup.commandParameter).value,
+                                       catalogue.scale(setup.responseParameter).value, setup.largestValue);
     m_settings.setChannelText(1, QString::number(setup.commandParameter));
     m_settings.channelTextEnter(1);
     m_settings.setChannelText(2, QString::number(setup.responseParameter));
@@ -106,5 +100,7 @@ bool ScopeStepRecorder::collect(Samples &samples, QString &failure)
     samples.samplePeriodMs = double(m_msPerDivision) / ScopeRecorder::SamplesPerDivision;
     samples.command = table.columns.value(1).values;
     samples.response = table.columns.value(2).values;
+    // One count of the response as its samples were turned into units.
+    samples.resolution = SampleStepValue(m_settings.unitText(2));
     return true;
 }

@@ -142,6 +142,8 @@ private slots:
         QTest::newRow("no sample period") << with("msPerSample", 0);
         QTest::newRow("number missing") << with("number", QJsonValue());
         QTest::newRow("gain not a pair") << with("gains", QJsonArray{QJsonArray{20}});
+        QTest::newRow("gains not a list") << with("gains", u"20=800"_s);
+        QTest::newRow("gain that is text") << with("gains", QJsonArray{QJsonArray{u"20"_s, 800}});
     }
     void foreignFilesGiveNoTry()
     {
@@ -183,8 +185,6 @@ private slots:
         QTest::newRow("a gain twice")
             << u"speed"_s << pairs({{20, 800}, {20, 900}}) << u"parameter 20 is saved twice"_s << QList<int>{20};
         QTest::newRow("no gains") << u"speed"_s << QJsonArray{} << u"no gains were saved with it"_s << QList<int>{};
-        QTest::newRow("a gain that is no pair")
-            << u"speed"_s << QJsonArray{QJsonArray{20}} << u"a saved gain is not a parameter and its value"_s << QList<int>{};
     }
     void savedGainsOutsideTheLoopRefuseAStore()
     {

@@ -171,7 +171,21 @@ void tst_tuning_step_window::sweepMarksTheBestAndPutsTheGainBack()
     const int original = *w.sim.parameter(1, 21);
     // The integral gain: more of it, more overshoot; the limit leaves only the lowest.
     Child<QLineEdit>(w.window, u"TextSweep"_s)->setText(u"21: %1, %2, %3"_s.arg(original / 2).arg(original).arg(4 * original));
+    // While it runs, the window says which value is in the drive.
+    QStringList shown;
+    QTimer watch;
+    watch.setInterval(5);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        const QString text = Child<QLabel>(w.window, u"LblMessage"_s)->text();
+        if (w.window->running() && !shown.contains(text))
+            shown << text;
+    });
+    watch.start();
     w.press(u"ButtonSweep"_s);
+    watch.stop();
+    QCOMPARE(shown, (QStringList{u"Sweep running: parameter 21 = %1 (1 of 3)."_s.arg(original / 2),
+                                 u"Sweep running: parameter 21 = %1 (2 of 3)."_s.arg(original),
+                                 u"Sweep running: parameter 21 = %1 (3 of 3)."_s.arg(4 * original)}));
 
     QCOMPARE(w.window->tries().count(), 3);
     QVERIFY2(w.figure(0, ColOvershoot) < w.figure(2, ColOvershoot) || std::isnan(w.figure(0, ColOvershoot)),

@@ -19,18 +19,6 @@ QString FigureField(const StepFigure &figure)
     return figure.available ? ScopeExport::NumberText(figure.value) : QString();
 }
 
-// What stands beside a try's figures: a band widened to the record, a current limit.
-QString Note(const StepFigures &f, const QString &unit)
-{
-    QStringList notes;
-    if (f.bandWidened)
-        notes << QStringLiteral("settling band \u00b1%1 %2, %3")
-                     .arg(QString::number(f.band, 'f', 2), unit, StepMeasure::BandWidenedText);
-    if (!f.currentLimitedText.isEmpty())
-        notes << f.currentLimitedText;
-    return notes.join(QStringLiteral("; "));
-}
-
 // Time of sample i from the step, as the plot and the files show it.
 double TimeFromStep(const StepTry &step, int i)
 {
@@ -87,7 +75,7 @@ bool WholeNumber(const QJsonValue &v, int min, int max, int &out)
 
 QString NumberText(const QJsonValue &v)
 {
-    return v.isDouble() ? QString::number(v.toDouble(), 'g', 17) : QStringLiteral("a value that is not a number");
+    return QString::number(v.toDouble(), 'g', 17);
 }
 
 QString LoopName(StepLoop loop)
@@ -95,26 +83,28 @@ QString LoopName(StepLoop loop)
     return loop == StepLoop::Speed ? QStringLiteral("speed") : QStringLiteral("current");
 }
 
-// The gains saved with a try: only the loop's gain parameters, each once, with a word
-// of 0 to MaxGain, may be written into a drive. The ones that may are kept in `gains`;
-// the first that may not is the reason returned.
-QString ReadGains(const QJsonValue &value, StepLoop loop, QVector<std::pair<int, int>> &gains)
+// The gains saved with a try: a list of pairs of numbers, else the try is not one the
+// window saved (false). Only the loop's gain parameters, each once, with a word of 0
+// to MaxGain, may be written into a drive: those are kept in `gains`, and the first
+// pair that may not be gives `refusal`.
+bool ReadGains(const QJsonValue &value, StepLoop loop, QVector<std::pair<int, int>> &gains, QString &refusal)
 {
+    if (!value.isArray())
+        return false;
     const QVector<int> loopGains = StepRun::GainParameters(loop);
     const QJsonArray array = value.toArray();
-    if (array.isEmpty())
-        return QStringLiteral("no gains were saved with it");
-    QString refusal;
     const auto refuse = [&refusal](const QString &why) {
         if (refusal.isEmpty())
             refusal = why;
     };
+    if (array.isEmpty())
+        refuse(QStringLiteral("no gains were saved with it"));
     for (const QJsonValue &gain : array) {
         const QJsonArray pair = gain.toArray();
+        if (pair.size() != 2 || !pair[0].isDouble() || !pair[1].isDouble())
+            return false;
         int parameter = 0, word = 0;
-        if (pair.size() != 2) {
-            refuse(QStringLiteral("a saved gain is not a parameter and its value"));
-        } else if (!WholeNumber(pair[0], 0, std::numeric_limits<int>::max(), parameter) || !loopGains.contains(parameter)) {
+        if (!WholeNumber(pair[0], 0, std::numeric_limits<int>::max(), parameter) || !loopGains.contains(parameter)) {
             refuse(QStringLiteral("parameter %1 is not a gain of the %2 loop").arg(NumberText(pair[0]), LoopName(loop)));
         } else if (!WholeNumber(pair[1], 0, StepTries::MaxGain, word)) {
             refuse(QStringLiteral("%1 is not a value of 0 to %2 for parameter %3")
@@ -125,7 +115,7 @@ QString ReadGains(const QJsonValue &value, StepLoop loop, QVector<std::pair<int,
             gains.append({parameter, word});
         }
     }
-    return refusal;
+    return true;
 }
 
 // One saved try, or the reason it is left out.
@@ -167,7 +157,10 @@ std::optional<StepTries::Entry> ReadEntry(const QJsonValue &value, QString &why)
         return std::nullopt;
     }
     r.resolution = resolution;
-    entry.storeRefusal = ReadGains(o.value(QStringLiteral("gains")), s.request.loop, s.gains);
+    if (!ReadGains(o.value(QStringLiteral("gains")), s.request.loop, s.gains, entry.storeRefusal)) {
+        why = QStringLiteral("its gains are not a list of parameters and values");
+        return std::nullopt;
+    }
     // A try saved as not for a store stays so, with the reason it was saved with.
     if (o.contains(QStringLiteral("notForStore"))) {
         const QString saved = o.value(QStringLiteral("notForStore")).toString();
@@ -191,7 +184,7 @@ int StepTries::add(const StepTry &step)
 {
     if (step.outcome != StepTry::Outcome::Measured)
         return -1;
-    m_entries.append({m_nextNumber++, step});
+    m_entries.append({m_nextNumber++, step, {}});
     while (m_entries.size() > Capacity)
         m_entries.removeFirst();
     m_selected = count() - 1;
@@ -259,6 +252,18 @@ QString StepTries::GainsText(const StepTry &step)
     return parts.join(u' ');
 }
 
+QString StepTries::FiguresNote(const StepTry &step)
+{
+    const StepFigures &f = step.figures;
+    QStringList notes;
+    if (f.bandWidened)
+        notes << QStringLiteral("settling band \u00b1%1 %2, %3")
+                     .arg(QString::number(f.band, 'f', 2), Unit(step.request.loop), StepMeasure::BandWidenedText);
+    if (!f.currentLimitedText.isEmpty())
+        notes << f.currentLimitedText;
+    return notes.join(QStringLiteral("; "));
+}
+
 QString StepTries::Unit(StepLoop loop)
 {
     return loop == StepLoop::Speed ? QStringLiteral("RPM") : QStringLiteral("A");
@@ -318,7 +323,7 @@ QString StepTries::figuresTabText() const
                              withUnit(cell(f.steadyStateError, 3), f.steadyStateError.available, unit),
                              withUnit(cell({s.record.resolution > 0, s.record.resolution, QStringLiteral("not known")}, 3),
                                       s.record.resolution > 0, unit),
-                             Note(f, unit)}
+                             FiguresNote(s)}
                      .join(u'\t');
     }
     return lines.join(u'\n') + u'\n';

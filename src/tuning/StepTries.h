@@ -51,6 +51,8 @@ public:
     static QString Name(const Entry &entry);
     // "20=100 21=400 22=0": the gains a try was made with.
     static QString GainsText(const StepTry &step);
+    // What stands beside a try's figures: a band widened to the record, a current limit.
+    static QString FiguresNote(const StepTry &step);
     // Units of the loop's quantities: "RPM" or "A".
     static QString Unit(StepLoop loop);
 

@@ -30,12 +30,14 @@ const StepTries::Entry *Selected(const StepTries &tries)
     return selected >= 0 && selected < tries.count() ? &tries.at(selected) : nullptr;
 }
 
-// The level the response settles at: the command after the step less the
-// steady-state error when it was measured.
+// The level the response settles at: the command after the step as recorded less
+// the steady-state error when it was measured.
 double FinalLevel(const StepTry &step)
 {
     const StepFigure &error = step.figures.steadyStateError;
-    return step.record.levelAfter - (error.available ? error.value : 0.0);
+    const StepRecord &r = step.record;
+    const double command = r.command.isEmpty() ? r.levelAfter : r.command.last();
+    return command - (error.available ? error.value : 0.0);
 }
 
 // The band the settling was measured in: the share asked for, or wider for a coarse record.

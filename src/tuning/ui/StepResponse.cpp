@@ -615,10 +615,8 @@ void StepResponse::showTries()
         QStringList notes;
         if (i == best)
             notes << QStringLiteral("best");
-        if (f.bandWidened)
-            notes << QStringLiteral("settling band \u00b1%1 %2, %3").arg(Number2(f.band), unit, StepMeasure::BandWidenedText);
-        if (!f.currentLimitedText.isEmpty())
-            notes << f.currentLimitedText;
+        if (const QString figures = StepTries::FiguresNote(s); !figures.isEmpty())
+            notes << figures;
         if (!entry.storeRefusal.isEmpty())
             notes << QStringLiteral("not for a store: ") + entry.storeRefusal;
         const QString note = notes.join(QStringLiteral("; "));

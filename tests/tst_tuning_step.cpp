@@ -98,7 +98,7 @@ void TuningStep::stepIsRecordedMeasuredAndStopped()
     // The record's resolution, one 8-bit count of 68 at the finest scale for 50 RPM and
     // half the step over it: 70 RPM in 0.925 RPM counts.
     QCOMPARE(t.value(QStringLiteral("unit")).toString(), QStringLiteral("RPM"));
-    QCOMPARE(t.value(QStringLiteral("resolution")).toDouble(), 0.925);
+    QVERIFY(std::abs(t.value(QStringLiteral("resolution")).toDouble() - 0.925) < 1e-6);
 
     const Result text = w.run(SpeedStep);
     QCOMPARE(text.code, int(Success));

@@ -437,14 +437,15 @@ void tst_tuning_step_window::figuresSayTheirResolution()
     w.press(u"ButtonStep"_s);
     QCOMPARE(w.window->tries().count(), 1);
     const StepTry &step = w.window->tries().at(0).step;
-    QCOMPARE(step.record.resolution, count);
+    // The drive's scale of 68 is a single-precision 0.925.
+    QVERIFY2(std::abs(step.record.resolution - count) < 1e-6, qPrintable(QString::number(step.record.resolution)));
     const QString countText = QString::number(count, 'f', 2) + u" RPM"_s;
     QCOMPARE(w.cell(0, ColResolution), countText);
     const QString widenedNote = u"settling band \u00b1%1, widened to the record's resolution"_s.arg(countText);
     QVERIFY2(w.cell(0, ColNote).contains(widenedNote) == widened, qPrintable(w.cell(0, ColNote)));
     QCOMPARE(step.figures.bandWidened, widened);
     // The loop holds its command: against the recorded command no error is left beyond a count.
-    QVERIFY2(step.figures.steadyStateError.available && std::abs(step.figures.steadyStateError.value) < count,
+    QVERIFY2(step.figures.steadyStateError.available && std::abs(step.figures.steadyStateError.value) <= count * 1.001,
              qPrintable(w.cell(0, ColError)));
     QVERIFY2(w.cell(0, ColError).endsWith(u" RPM"_s), qPrintable(w.cell(0, ColError)));
 

@@ -9,6 +9,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -94,9 +95,17 @@ void TuningStep::stepIsRecordedMeasuredAndStopped()
     QCOMPARE(*w.sim.parameter(1, 50), 0);
     QVERIFY(!w.writes().contains(QStringLiteral("ST")));
 
+    // The record's resolution, one 8-bit count of 68 at the finest scale for 50 RPM and
+    // half the step over it: 70 RPM in 0.925 RPM counts.
+    QCOMPARE(t.value(QStringLiteral("unit")).toString(), QStringLiteral("RPM"));
+    QVERIFY(std::abs(t.value(QStringLiteral("resolution")).toDouble() - 0.925) < 1e-6);
+
     const Result text = w.run(SpeedStep);
     QCOMPARE(text.code, int(Success));
     QVERIFY2(text.out.contains(QStringLiteral("rise time (10-90 %)")), qPrintable(text.out));
+    // Every figure with its unit.
+    QVERIFY2(text.out.contains(QRegularExpression(QStringLiteral("steady-state error +-?[0-9.]+ RPM\n"))), qPrintable(text.out));
+    QVERIFY2(text.out.contains(QStringLiteral("resolution           0.925 RPM a sample count")), qPrintable(text.out));
 }
 
 void TuningStep::gainChangesTheResponse_data()

@@ -3,11 +3,15 @@
 #include <QRandomGenerator>
 #include <QtTest>
 
+#include <algorithm>
+
 #include <cmath>
 #include <functional>
 
 Q_DECLARE_METATYPE(StepRecord)
 Q_DECLARE_METATYPE(StepFigures)
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -189,6 +193,40 @@ void CheckMark(const char *name, const StepMark &actual, const StepMark &expecte
              qPrintable(what + QStringLiteral(" value %1, expected %2").arg(actual.value).arg(expected.value)));
 }
 
+// A record as the drive's recorder gives it: 8 samples before the step and 72 from
+// it, the command and the response each rounded down to whole counts of `count`.
+StepRecord Recorded(const Unit &unit, double from, double to, double count, double periodMs = 0.375)
+{
+    StepRecord r;
+    r.samplePeriodMs = periodMs;
+    r.levelBefore = from;
+    r.levelAfter = to;
+    r.resolution = count;
+    const auto rounded = [count](double v) { return std::floor(v / count) * count; };
+    for (int i = 0; i < 80; ++i) {
+        const double t = (i - 8) * periodMs;
+        r.command.append(rounded(t >= 0 ? to : from));
+        r.response.append(rounded(from + (t >= 0 ? (to - from) * unit(t) : 0)));
+    }
+    return r;
+}
+
+// Overshoot, peak over the final level, as the samples show it: the highest sample
+// over the mean of the last tenth (over the recorded command when the response does
+// not settle), in % of the change from the level before.
+double SampledOvershoot(const StepRecord &r, bool settles)
+{
+    const int n = int(r.response.size());
+    const int last = std::max(StepMeasure::MinFinalSamples, int((n - 8) * StepMeasure::FinalShare));
+    double final = 0;
+    for (int i = n - last; i < n; ++i)
+        final += (settles ? r.response[i] : r.command[i]) / last;
+    const double up = r.levelAfter > r.levelBefore ? 1 : -1;
+    double peak = up * r.response[0];
+    for (const double v : r.response)
+        peak = std::max(peak, up * v);
+    return 100 * (peak - up * final) / (up * final - up * r.response[0]);
+}
 } // namespace
 
 class TstTuningStepMeasure : public QObject
@@ -198,6 +236,8 @@ class TstTuningStepMeasure : public QObject
 private slots:
     void measure_data();
     void measure();
+    void figuresOfA8BitRecord_data();
+    void figuresOfA8BitRecord();
 };
 
 // Overshoot within 0.1 percentage point; times within one sample period; levels
@@ -384,6 +424,56 @@ void TstTuningStepMeasure::measure()
     CheckMark("rise end", f.riseEnd, expected.riseEnd, t, level);
     CheckMark("peak", f.peak, expected.peak, t, OvershootTolerance / 100 * step);
     CheckMark("settling", f.settling, expected.settling, t, level);
+}
+
+void TstTuningStepMeasure::figuresOfA8BitRecord_data()
+{
+    QTest::addColumn<StepRecord>("record");
+    QTest::addColumn<double>("band");        // the band the settling is measured in
+    QTest::addColumn<bool>("widened");
+    QTest::addColumn<QString>("settling");   // empty: settles, else the reason it does not
+
+    const Unit firstOrder = [](double t) { return 1 - std::exp(-t / 1.5); };
+    // 80 RPM from 200 at 3.7 RPM a count: 2 % of the step (1.6 RPM) is narrower than a
+    // count, and 280 RPM is not a whole count, so the rounding alone would show an error.
+    QTest::newRow("80 RPM step, 3.7 RPM a count") << Recorded(firstOrder, 200, 280, 3.7) << 3.7 << true << QString();
+    QTest::newRow("80 RPM step down, 3.7 RPM a count") << Recorded(firstOrder, 280, 200, 3.7) << 3.7 << true << QString();
+    QTest::newRow("150 RPM step, 1.85 RPM a count") << Recorded(firstOrder, 0, 150, 1.85) << 3.0 << false << QString();
+    // A loop that rings on: the swings keep leaving the band to the record's end.
+    const Unit ringing = [](double t) {
+        const Unit settle = SecondOrder(0.5, 2500);
+        return settle(t) + 0.08 * std::sin(2 * M_PI * t / 1.6);
+    };
+    QTest::newRow("ringing on, 3.7 RPM a count") << Recorded(ringing, 200, 280, 3.7) << 3.7 << true << StepMeasure::NeverSettles;
+}
+
+// The figures stand against the record as it was taken: its command went through the
+// same rounding as its response, no band is narrower than one count, and a peak is
+// measured over the final level.
+void TstTuningStepMeasure::figuresOfA8BitRecord()
+{
+    QFETCH(StepRecord, record);
+    QFETCH(double, band);
+    QFETCH(bool, widened);
+    QFETCH(QString, settling);
+    const StepFigures f = StepMeasure::measure(record);
+    QCOMPARE(f.band, band);
+    QCOMPARE(f.bandWidened, widened);
+    QVERIFY2(f.overshoot.available, qPrintable(f.overshoot.reason));
+    // Within one count of the step's size.
+    const double count = 100 * record.resolution / std::abs(record.levelAfter - record.levelBefore);
+    const double sampled = SampledOvershoot(record, settling.isEmpty());
+    QVERIFY2(std::abs(f.overshoot.value - sampled) <= count,
+             qPrintable(u"overshoot %1 %, the samples show %2 %"_s.arg(f.overshoot.value).arg(sampled)));
+    if (settling.isEmpty()) {
+        QVERIFY2(f.settlingTime.available, qPrintable(f.settlingTime.reason));
+        // A loop without error shows none: the samples settle on the recorded command.
+        QVERIFY2(f.steadyStateError.available && f.steadyStateError.value == 0,
+                 qPrintable(u"error %1"_s.arg(f.steadyStateError.value)));
+        QCOMPARE(f.steadyStateErrorPercent.value, 0.0);
+    } else {
+        QCOMPARE(f.settlingTime.reason, settling);
+    }
 }
 
 QTEST_GUILESS_MAIN(TstTuningStepMeasure)

@@ -146,6 +146,8 @@ private slots:
     void tracesInTheirColours();
     void selectedPeakIsMarked();
     void emptyViewAsksForAStep();
+    void labelsNeverCoverMarks_data();
+    void labelsNeverCoverMarks();
 };
 
 void tst_tuning_step_plot::svgHoldsEveryTryAndTheLegend()
@@ -261,6 +263,46 @@ void tst_tuning_step_plot::emptyViewAsksForAStep()
     QVERIFY2(error.isEmpty(), qPrintable(error));
     QCOMPARE(svg.texts, QStringList{u"No tries yet: press Step"_s});
     QCOMPARE(svg.polylines, 0);
+}
+
+void tst_tuning_step_plot::labelsNeverCoverMarks_data()
+{
+    QTest::addColumn<double>("damping");
+    QTest::addColumn<QSize>("size");
+    for (const double damping : {0.3, 0.5, 0.7}) {
+        // The peak is the top of the plot: a label above it has no room there.
+        QTest::addRow("damping %.1f, picture", damping) << damping << QSize(1200, 675);
+        QTest::addRow("damping %.1f, window", damping) << damping << QSize(640, 360);
+        QTest::addRow("damping %.1f, smallest window", damping) << damping << QSize(360, 220);
+    }
+}
+
+void tst_tuning_step_plot::labelsNeverCoverMarks()
+{
+    QFETCH(double, damping);
+    QFETCH(QSize, size);
+    StepTries tries;
+    tries.add(SecondOrderTry(damping, 100, 400));
+    const QFont font;
+    const StepPlotView::Geometry g = StepPlotView::Layout(QRect(QPoint(0, 0), size), tries, -1, font);
+    const QVector<StepPlotView::MarkPlace> places = StepPlotView::PlaceMarks(g, tries.at(0).step, QFontMetricsF(font));
+    int labelled = 0;
+    for (const StepPlotView::MarkPlace &place : places) {
+        if (place.label.isEmpty())
+            continue;
+        ++labelled;
+        QVERIFY2(g.plot.contains(place.label), qPrintable(place.text));
+        QVERIFY2(!place.label.intersects(g.legend), qPrintable(place.text));
+        for (const StepPlotView::MarkPlace &other : places) {
+            QVERIFY2(!place.label.intersects(other.marker), qPrintable(place.text + u" covers the mark of "_s + other.text));
+            if (&other != &place && !other.label.isEmpty())
+                QVERIFY2(!place.label.intersects(other.label), qPrintable(place.text + u" covers "_s + other.text));
+        }
+    }
+    // Every mark measured is drawn, and has its label in a plot of this size.
+    const StepFigures &f = tries.at(0).step.figures;
+    const int marks = int(f.riseStart.available) + int(f.riseEnd.available) + int(f.peak.available) + int(f.settling.available);
+    QCOMPARE(labelled, marks);
 }
 
 QTEST_MAIN(tst_tuning_step_plot)

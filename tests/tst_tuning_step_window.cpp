@@ -7,6 +7,7 @@
 #include "auto/ui/Auto.h"
 #include "setup/ui/SCHEMA.h"
 #include "shell/ui/WindowTable.h"
+#include "core/PersonService.h"
 #include "tuning/ui/StepResponse.h"
 
 #include <QComboBox>
@@ -32,10 +33,16 @@ struct StepWindowWorld : PtyShellWorld
 {
     StepResponse *window = nullptr;
 
-    bool open()
+    // savedTries: the tries file the window finds beside the settings, when given.
+    bool open(const QByteArray &savedTries = {})
     {
         if (!startOnline() || !sim.setParameter(1, 27, 0))
             return false;
+        if (!savedTries.isEmpty()) {
+            QFile file(StepResponse::TriesFilePath(state.settingsFilePath));
+            if (!file.open(QIODevice::WriteOnly) || file.write(savedTries) != savedTries.size())
+                return false;
+        }
         shell.registerWindow(WindowKind::StepResponse,
                              [this](int) { return new StepResponse(shell, WindowRowOf(WindowKind::StepResponse)); });
         window = qobject_cast<StepResponse *>(shell.openWindow(WindowKind::StepResponse));
@@ -72,7 +79,7 @@ struct StepWindowWorld : PtyShellWorld
     }
 };
 
-enum Column { ColTry, ColGains, ColLevels, ColRise, ColPeak, ColOvershoot, ColSettling, ColError, ColNote };
+enum Column { ColTry, ColGains, ColLevels, ColRise, ColPeak, ColOvershoot, ColSettling, ColError, ColResolution, ColNote };
 } // namespace
 
 class tst_tuning_step_window : public QObject
@@ -88,6 +95,10 @@ private slots:
     void nothingElseReachesTheDriveDuringAStep();
     void triesAreExportedAndComeBackWithTheLayout();
     void openedFromTheLoopDiagramAndTheAutomaticCommand();
+    void doctoredGainsAreNeverStored_data();
+    void doctoredGainsAreNeverStored();
+    void figuresSayTheirResolution_data();
+    void figuresSayTheirResolution();
 };
 
 void tst_tuning_step_window::stepsAreKeptWithTheirGains()
@@ -160,7 +171,21 @@ void tst_tuning_step_window::sweepMarksTheBestAndPutsTheGainBack()
     const int original = *w.sim.parameter(1, 21);
     // The integral gain: more of it, more overshoot; the limit leaves only the lowest.
     Child<QLineEdit>(w.window, u"TextSweep"_s)->setText(u"21: %1, %2, %3"_s.arg(original / 2).arg(original).arg(4 * original));
+    // While it runs, the window says which value is in the drive.
+    QStringList shown;
+    QTimer watch;
+    watch.setInterval(5);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        const QString text = Child<QLabel>(w.window, u"LblMessage"_s)->text();
+        if (w.window->running() && !shown.contains(text))
+            shown << text;
+    });
+    watch.start();
     w.press(u"ButtonSweep"_s);
+    watch.stop();
+    QCOMPARE(shown, (QStringList{u"Sweep running: parameter 21 = %1 (1 of 3)."_s.arg(original / 2),
+                                 u"Sweep running: parameter 21 = %1 (2 of 3)."_s.arg(original),
+                                 u"Sweep running: parameter 21 = %1 (3 of 3)."_s.arg(4 * original)}));
 
     QCOMPARE(w.window->tries().count(), 3);
     QVERIFY2(w.figure(0, ColOvershoot) < w.figure(2, ColOvershoot) || std::isnan(w.figure(0, ColOvershoot)),
@@ -353,6 +378,79 @@ void tst_tuning_step_window::openedFromTheLoopDiagramAndTheAutomaticCommand()
         opened->closeWindow();
         QTRY_VERIFY(!w.shell.findWindow(WindowKind::StepResponse));
     }
+}
+
+void tst_tuning_step_window::doctoredGainsAreNeverStored_data()
+{
+    QTest::addColumn<QString>("gains"); // the saved try's gains, as the file holds them
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("the command mode") << u"[[20,800],[27,1]]"_s << u"parameter 27 is not a gain of the speed loop"_s;
+    QTest::newRow("a parameter with a fraction") << u"[[20.5,1000]]"_s << u"parameter 20.5 is not a gain of the speed loop"_s;
+    QTest::newRow("a value beyond a word") << u"[[21,1e10]]"_s << u"10000000000 is not a value of 0 to 32767 for parameter 21"_s;
+}
+
+void tst_tuning_step_window::doctoredGainsAreNeverStored()
+{
+    QFETCH(QString, gains);
+    QFETCH(QString, reason);
+    // A try as the window saves it, its gains changed by hand.
+    QString samples;
+    for (int i = 0; i < 80; ++i)
+        samples += (i ? u","_s : QString()) + (i < 8 ? u"10"_s : u"50"_s);
+    const QByteArray file = u"[{\"number\":1,\"loop\":\"speed\",\"from\":10,\"to\":50,\"rawFrom\":43,\"rawTo\":216,"
+                            "\"msPerDivision\":3,\"bandPercent\":2,\"gains\":%1,\"msPerSample\":0.375,"
+                            "\"command\":[%2],\"response\":[%2]}]"_s.arg(gains, samples).toUtf8();
+    StepWindowWorld w;
+    QVERIFY(w.open(file));
+    QCOMPARE(w.window->tries().count(), 1);
+    QVERIFY2(w.cell(0, ColNote).contains(reason), qPrintable(w.cell(0, ColNote)));
+
+    w.person.answers << PersonService::Answer::Yes;
+    w.press(u"ButtonStore"_s);
+    QVERIFY2(w.person.texts().join(u'\n').contains(u"The gains of Try 1 cannot be stored, nothing written: %1."_s.arg(reason)),
+             qPrintable(w.person.texts().join(u'\n')));
+    QCOMPARE(w.writes(), QStringList());
+    QCOMPARE(*w.sim.parameter(1, 27), 0);
+}
+
+void tst_tuning_step_window::figuresSayTheirResolution_data()
+{
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<double>("count"); // one count of the record, RPM
+    QTest::addColumn<bool>("widened"); // the 2 % band is narrower than the count
+    // The levels and half a step over them fill the 8-bit sample: 320 RPM at 3.7 RPM a
+    // count, and 225 RPM at 1.85 (its largest sample 121.6 counts of 127).
+    QTest::newRow("80 RPM from 200") << u"200"_s << u"280"_s << 3.7 << true;
+    QTest::newRow("150 RPM from 0") << u"0"_s << u"150"_s << 1.85 << false;
+}
+
+void tst_tuning_step_window::figuresSayTheirResolution()
+{
+    QFETCH(QString, from);
+    QFETCH(QString, to);
+    QFETCH(double, count);
+    QFETCH(bool, widened);
+    StepWindowWorld w;
+    QVERIFY(w.open());
+    w.setLevels(from, to);
+    w.press(u"ButtonStep"_s);
+    QCOMPARE(w.window->tries().count(), 1);
+    const StepTry &step = w.window->tries().at(0).step;
+    // The drive's scale of 68 is a single-precision 0.925.
+    QVERIFY2(std::abs(step.record.resolution - count) < 1e-6, qPrintable(QString::number(step.record.resolution)));
+    const QString countText = QString::number(count, 'f', 2) + u" RPM"_s;
+    QCOMPARE(w.cell(0, ColResolution), countText);
+    const QString widenedNote = u"settling band \u00b1%1, widened to the record's resolution"_s.arg(countText);
+    QVERIFY2(w.cell(0, ColNote).contains(widenedNote) == widened, qPrintable(w.cell(0, ColNote)));
+    QCOMPARE(step.figures.bandWidened, widened);
+    // The loop holds its command: against the recorded command no error is left beyond a count.
+    QVERIFY2(step.figures.steadyStateError.available && std::abs(step.figures.steadyStateError.value) <= count * 1.001,
+             qPrintable(w.cell(0, ColError)));
+    QVERIFY2(w.cell(0, ColError).endsWith(u" RPM"_s), qPrintable(w.cell(0, ColError)));
+
+    w.press(u"ButtonAddToReport"_s);
+    QCOMPARE(Child<QLabel>(w.window, u"LblMessage"_s)->text(), u"Added to the report: the plot and the figures of 1 try."_s);
 }
 
 QTEST_MAIN(tst_tuning_step_window)

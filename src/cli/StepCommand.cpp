@@ -6,6 +6,7 @@
 #include "link/QuietWrite.h"
 #include "tuning/ScopeStepRecorder.h"
 #include "tuning/StepRun.h"
+#include "tuning/StepTries.h"
 
 #include <QJsonArray>
 
@@ -26,7 +27,9 @@ QJsonObject FigureJson(const StepFigure &figure)
 
 QJsonObject FiguresJson(const StepFigures &f)
 {
-    return {{QStringLiteral("stepTimeMs"), FigureJson(f.stepTime)},
+    return {{QStringLiteral("settlingBand"), f.band},
+            {QStringLiteral("settlingBandWidened"), f.bandWidened},
+            {QStringLiteral("stepTimeMs"), FigureJson(f.stepTime)},
             {QStringLiteral("riseTimeMs"), FigureJson(f.riseTime)},
             {QStringLiteral("peakTimeMs"), FigureJson(f.peakTime)},
             {QStringLiteral("overshootPercent"), FigureJson(f.overshoot)},
@@ -54,6 +57,9 @@ QJsonObject TryJson(const StepTry &t, bool withSamples)
                        {QStringLiteral("msPerDivision"), t.request.msPerDivision},
                        {QStringLiteral("msPerSample"), t.record.samplePeriodMs},
                        {QStringLiteral("bandPercent"), t.request.bandPercent},
+                       {QStringLiteral("unit"), StepTries::Unit(t.request.loop)},
+                       // One count of the recorded response: no figure is finer.
+                       {QStringLiteral("resolution"), t.record.resolution},
                        {QStringLiteral("gains"), GainsJson(t)},
                        {QStringLiteral("figures"), FiguresJson(t.figures)}};
     if (withSamples) {
@@ -83,14 +89,19 @@ QString GainsText(const StepTry &t)
 QString FiguresText(const StepTry &t)
 {
     const StepFigures &f = t.figures;
-    QString text = QStringLiteral("step %1 -> %2, gains %3, %4 ms/div\n")
-                       .arg(t.record.levelBefore).arg(t.record.levelAfter).arg(GainsText(t)).arg(t.request.msPerDivision);
+    const QString unit = StepTries::Unit(t.request.loop);
+    QString text = QStringLiteral("step %1 -> %2 %3, gains %4, %5 ms/div\n")
+                       .arg(t.record.levelBefore).arg(t.record.levelAfter).arg(unit, GainsText(t)).arg(t.request.msPerDivision);
+    if (t.record.resolution > 0)
+        text += QStringLiteral("  resolution           %1 %2 a sample count\n").arg(t.record.resolution, 0, 'f', 3).arg(unit);
     const QString ms = QStringLiteral(" ms");
     text += QStringLiteral("  rise time (10-90 %)  %1\n").arg(FigureText(f.riseTime, 3, ms));
     text += QStringLiteral("  peak time            %1\n").arg(FigureText(f.peakTime, 3, ms));
     text += QStringLiteral("  overshoot            %1\n").arg(FigureText(f.overshoot, 1, QStringLiteral(" %")));
     text += QStringLiteral("  settling time (%1 %)  %2\n").arg(t.request.bandPercent).arg(FigureText(f.settlingTime, 3, ms));
-    text += QStringLiteral("  steady-state error   %1\n").arg(FigureText(f.steadyStateError, 3, QString()));
+    if (f.bandWidened)
+        text += QStringLiteral("    settling band      \u00b1%1 %2, %3\n").arg(f.band, 0, 'f', 3).arg(unit, StepMeasure::BandWidenedText);
+    text += QStringLiteral("  steady-state error   %1\n").arg(FigureText(f.steadyStateError, 3, u' ' + unit));
     if (f.currentLimited)
         text += QStringLiteral("  %1\n").arg(f.currentLimitedText);
     return text;
@@ -181,6 +192,9 @@ int Step(Session &s, const CommandLine &line)
         return Success;
     }
 
+    run.setSweepProgress([&s, parameter = sweep->parameter](int value, int place, int count) {
+        s.person().note(QStringLiteral("sweep: parameter %1 = %2 (%3 of %4)").arg(parameter).arg(value).arg(place).arg(count));
+    });
     const SweepResult result = run.sweep(request, sweep->parameter, sweep->values);
     if (s.json()) {
         QJsonArray rows;

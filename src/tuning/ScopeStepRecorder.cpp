@@ -3,9 +3,8 @@
 #include "app/AppState.h"
 #include "link/DriveLink.h"
 #include "params/Catalogue.h"
-#include "scope/ScopeDisplay.h"
-#include "scope/ScopeExport.h"
 #include "scope/ScopeProtocol.h"
+#include "tuning/StepRecordScale.h"
 
 #include <cmath>
 
@@ -43,15 +42,9 @@ bool ScopeStepRecorder::arm(const Setup &setup, QString &failure)
 {
     using namespace ScopeRecorder;
     const ParameterCatalogue &catalogue = m_state.catalogue;
-    const auto shiftFor = [&](int parameter) {
-        const double scale = std::abs(catalogue.scale(parameter).value);
-        const double largestRaw = scale > 0 ? setup.largestValue / scale : 0;
-        if (largestRaw <= 0)
-            return 0;
-        // A sample is the high byte of the word shifted: keep the largest below 120 of its 127.
-        return qBound(MinShift, int(std::floor(std::log2(120.0 * 256.0 / largestRaw))), MaxShift);
-    };
-    m_shifts = {shiftFor(setup.commandParameter), shiftFor(setup.responseParameter)};
+    m_parameters = {setup.commandParameter, setup.responseParameter};
+    m_shifts = StepRecordScale::Shifts(catalogue.scale(setup.commandParameter).value,
+                                       catalogue.scale(setup.responseParameter).value, setup.largestValue);
     m_settings.setChannelText(1, QString::number(setup.commandParameter));
     m_settings.channelTextEnter(1);
     m_settings.setChannelText(2, QString::number(setup.responseParameter));
@@ -102,9 +95,19 @@ bool ScopeStepRecorder::collect(Samples &samples, QString &failure)
                                                    : QStringLiteral("the record could not be read");
         return false;
     }
-    const ScopeExport::Table table = ScopeExport::TwoChannelTable(PictureFromSettings(m_settings, m_traces, m_info));
     samples.samplePeriodMs = double(m_msPerDivision) / ScopeRecorder::SamplesPerDivision;
-    samples.command = table.columns.value(1).values;
-    samples.response = table.columns.value(2).values;
+    // The counts in units through the exact count: the scope's units text is rounded for
+    // reading (118 RPM/div for 118.4), a figure must not be.
+    const auto values = [this](int channel) {
+        const double scale = m_state.catalogue.scale(m_parameters[size_t(channel - 1)]).value;
+        const double count = std::copysign(StepRecordScale::Count(scale, m_shifts[size_t(channel - 1)]), scale);
+        QVector<double> out;
+        for (const qint16 sample : m_traces.channel(channel))
+            out.append(sample * count);
+        return out;
+    };
+    samples.command = values(1);
+    samples.response = values(2);
+    samples.resolution = StepRecordScale::Count(m_state.catalogue.scale(m_parameters[1]).value, m_shifts[1]);
     return true;
 }

@@ -42,6 +42,7 @@ private:
     double m_timeoutSeconds;
     std::function<void()> m_pump;
     std::array<int, 2> m_shifts{};
+    std::array<int, 2> m_parameters{};
     int m_msPerDivision = 1;
     bool m_collected = false;
     bool m_timedOut = false;

@@ -37,17 +37,29 @@ double Median(QVector<double> v)
     return *mid;
 }
 
-// The noise on the samples from index `from`: second differences pass noise and
-// hardly any of a smooth response; their median keeps the fast parts of the
-// response from counting as noise.
-double NoiseDeviation(const QVector<double> &z, int from)
+// The noise on the samples z[from, to): second differences pass noise and hardly
+// any of a smooth response; their median keeps the fast parts of the response from
+// counting as noise.
+double NoiseDeviation(const QVector<double> &z, int from, int to)
 {
     QVector<double> d;
-    for (int i = std::max(from + 1, 1); i + 1 < z.size(); ++i)
+    for (int i = from + 1; i + 1 < to; ++i)
         d.append(std::abs(z[i + 1] - 2 * z[i] + z[i - 1]));
     if (d.isEmpty())
         return 0;
     return 1.4826 * Median(d) / std::sqrt(6.0);
+}
+
+// The noise of the response at rest, before the step. Samples that stay within one
+// count of the record differ by its rounding alone: no noise beyond that count.
+double RestNoise(const QVector<double> &z, int step, double resolution)
+{
+    if (step < StepMeasure::MinNoiseSamples)
+        return 0;
+    const auto [low, high] = std::minmax_element(z.begin(), z.begin() + step);
+    if (resolution > 0 && *high - *low <= resolution * (1 + 1e-6))
+        return 0;
+    return NoiseDeviation(z, 0, step);
 }
 
 struct Crossing
@@ -255,8 +267,14 @@ StepFigures StepMeasure::measure(const StepRecord &record)
     const double zFinal = Mean(z, finalStart, n);
     // Only a sample out by more than noise could carry it counts as out: a swing
     // that grazes the band's edge does not settle later by half a swing at random.
-    const double noise = NoiseDeviation(z, k);
-    const double band = record.bandPercent / 100 * stepHeight;
+    const double noise = RestNoise(z, k, record.resolution);
+    // A band narrower than one count of the record would count its rounding as swings.
+    double band = record.bandPercent / 100 * stepHeight;
+    if (record.resolution > band) {
+        band = record.resolution;
+        f.bandWidened = true;
+    }
+    f.band = band;
     const double waver = BandNoise * noise;
     int lastOut = -1;
     for (int i = n - 1; i >= k; --i) {
@@ -267,13 +285,16 @@ StepFigures StepMeasure::measure(const StepRecord &record)
     }
     const bool settled = lastOut + 1 <= finalStart;
 
-    const double margin = std::max(NoiseMargin * noise, 1e-9 * stepHeight);
+    const double margin = std::max({NoiseMargin * noise, record.resolution, 1e-9 * stepHeight});
     const double zMax = *std::max_element(z.begin() + k, z.end());
     const bool noResponse = zMax - z0 < ResponseShare * stepHeight
         || (settled && zFinal - z0 < ResponseShare * stepHeight);
 
+    // The command as recorded: it went through the same rounding as the response, so a
+    // loop without error shows none.
+    const double commandFinal = record.command.size() == n ? Mean(record.command, finalStart, n) : record.levelAfter;
     if (settled) {
-        const double error = record.levelAfter - s * zFinal;
+        const double error = commandFinal - s * zFinal;
         f.steadyStateError = Have(error);
         f.steadyStateErrorPercent = Have(100 * error / delta);
     }
@@ -285,7 +306,7 @@ StepFigures StepMeasure::measure(const StepRecord &record)
     }
 
     // Unsettled, the figures are taken against the command.
-    const double zRef = settled ? zFinal : s * record.levelAfter;
+    const double zRef = settled ? zFinal : s * commandFinal;
     const double h = zRef - z0;
 
     // Rise: the first crossings of 10 % and then of 90 %.
@@ -302,9 +323,13 @@ StepFigures StepMeasure::measure(const StepRecord &record)
     }
 
     // Peak: the first lobe that comes within the noise of the highest sample, and
-    // the top of that lobe. It is a peak when the response falls back after it.
+    // the top of that lobe. It is a peak when the response falls back after it. Lobes
+    // of one height are sampled at other points of their tops: a lobe within the bend
+    // of the highest one's top counts as high as it.
+    const int highest = int(std::max_element(z.begin() + k, z.end()) - z.begin());
+    const double bend = highest > 0 && highest + 1 < n ? std::abs(z[highest + 1] - 2 * z[highest] + z[highest - 1]) : 0;
     int top = k;
-    while (z[top] < zMax - margin)
+    while (z[top] < zMax - std::max(margin, bend / 2))
         ++top;
     const double lobeLevel = zRef + 0.5 * std::max(zMax - zRef, 0.0);
     int lo = top, hi = top;

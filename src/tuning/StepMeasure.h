@@ -17,6 +17,9 @@ struct StepRecord
     double levelAfter = 0;     // the command after it
     std::optional<double> stepTimeMs; // the step instant when known; else found in the command
     double bandPercent = 2.0;  // settling band: ± this share of the commanded step
+    // One count of the recorded response, in its units: no figure is finer than it.
+    // 0 when not known.
+    double resolution = 0;
 };
 
 // One figure, or why it could not be had.
@@ -42,8 +45,13 @@ struct StepFigures
     StepFigure peakTime;        // ms from the step
     StepFigure overshoot;       // % of the response's change
     StepFigure settlingTime;    // ms from the step to the last entry into the band
-    StepFigure steadyStateError;        // command minus final response, in its units
+    StepFigure steadyStateError;        // recorded command minus final response, in its units
     StepFigure steadyStateErrorPercent; // the same in % of the commanded step
+
+    // The settling band's half width, in the response's units: the share of the step
+    // asked for, or the record's resolution when that is wider (bandWidened).
+    double band = 0;
+    bool bandWidened = false;
 
     // The current reached its limit: the response is then not that of the linear loop.
     bool currentLimited = false;
@@ -68,6 +76,8 @@ public:
     static inline const QString NoSamplePeriod = QStringLiteral("no sample period");
     static inline const QString CurrentLimitedText =
         QStringLiteral("Current at its limit: not a linear response");
+    static inline const QString BandWidenedText =
+        QStringLiteral("widened to the record's resolution");
 
     // Share of the limit from which the current counts as held at it.
     static constexpr double CurrentLimitShare = 0.99;
@@ -79,11 +89,15 @@ public:
     static constexpr int MinSamplesAfterStep = 2 * MinFinalSamples;
     // A response that moves less than this share of the commanded step did not follow.
     static constexpr double ResponseShare = 0.1;
+    // The noise is that of the response at rest before the step: after it, a ringing
+    // loop would pass for noise and hide its own peak. Fewer samples before the step
+    // than this leave the samples taken as they are.
+    static constexpr int MinNoiseSamples = 5;
     // A sample leaves the settling band only when it is out by more than this many
     // noise deviations.
     static constexpr double BandNoise = 3.0;
     // A peak must stand this many noise deviations above the final level and the
-    // response must fall back as far after it.
+    // response must fall back as far after it; never less than one count of the record.
     static constexpr double NoiseMargin = 6.0;
 
     [[nodiscard]] static StepFigures measure(const StepRecord &record);

@@ -255,6 +255,7 @@ StepTry StepRun::runTry(const StepRequest &request)
     record.levelBefore = from;
     record.levelAfter = to;
     record.bandPercent = request.bandPercent;
+    record.resolution = samples.resolution;
     result.figures = StepMeasure::measure(record);
     if (!result.commandStopped) {
         result.outcome = StepTry::Outcome::Failed;
@@ -299,7 +300,10 @@ SweepResult StepRun::sweep(const StepRequest &request, int parameter, const QVec
     }
 
     result.completed = true;
+    int place = 0;
     for (const int value : values) {
+        if (m_sweepProgress)
+            m_sweepProgress(value, ++place, int(values.size()));
         SweepRow row;
         row.value = value;
         row.written = write(parameter, value);

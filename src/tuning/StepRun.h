@@ -38,6 +38,7 @@ public:
         double samplePeriodMs = 0;
         QVector<double> command;
         QVector<double> response;
+        double resolution = 0; // one count of the response, in its units
     };
 
     // Writes the set-up and starts a record that waits for the trigger. False: not started.
@@ -151,6 +152,11 @@ public:
     void requestAbort();
     // Runs at every waiting point (a window's events).
     void setEventPump(std::function<void()> pump) { m_pump = std::move(pump); }
+    // Told as a sweep writes each value: the value, its place from 1 and how many there are.
+    void setSweepProgress(std::function<void(int value, int place, int count)> progress)
+    {
+        m_sweepProgress = std::move(progress);
+    }
 
     // The checks before anything is written (online, digital mode, the loop, the
     // levels within the drive's limits); empty when a try may go on.
@@ -174,5 +180,6 @@ private:
     DriveLink &m_link;
     StepRecorder &m_recorder;
     std::function<void()> m_pump;
+    std::function<void(int, int, int)> m_sweepProgress;
     bool m_abortRequested = false;
 };

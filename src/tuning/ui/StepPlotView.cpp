@@ -30,16 +30,21 @@ const StepTries::Entry *Selected(const StepTries &tries)
     return selected >= 0 && selected < tries.count() ? &tries.at(selected) : nullptr;
 }
 
-// The level the response settles at: the command after the step less the
-// steady-state error when it was measured.
+// The level the response settles at: the command after the step as recorded less
+// the steady-state error when it was measured.
 double FinalLevel(const StepTry &step)
 {
     const StepFigure &error = step.figures.steadyStateError;
-    return step.record.levelAfter - (error.available ? error.value : 0.0);
+    const StepRecord &r = step.record;
+    const double command = r.command.isEmpty() ? r.levelAfter : r.command.last();
+    return command - (error.available ? error.value : 0.0);
 }
 
+// The band the settling was measured in: the share asked for, or wider for a coarse record.
 double BandHalfWidth(const StepTry &step)
 {
+    if (step.figures.band > 0)
+        return step.figures.band;
     return std::fabs(step.record.levelAfter - step.record.levelBefore) * step.record.bandPercent / 100.0;
 }
 
@@ -92,6 +97,13 @@ QRectF Inside(QRectF box, const QRectF &plot)
 }
 
 enum class Shape { Circle, Triangle, Diamond };
+
+// The box a marker's shape is drawn in, its outline's pen included.
+QRectF MarkerBox(const QPointF &at)
+{
+    const double r = MarkerRadius + 2;
+    return {at - QPointF(r, r), QSizeF(2 * r, 2 * r)};
+}
 
 void DrawMarker(QPainter &p, const QPointF &at, Shape shape, bool pointsDown)
 {
@@ -396,64 +408,27 @@ void StepPlotView::Paint(QPainter &p, const QRect &area, const StepTries &tries,
     }
     p.restore();
 
-    // The selected try's marks: a small shape each, with a short label where the
-    // trace leaves room.
+    // The selected try's marks: a small shape each, with a short label where it
+    // covers no mark.
     if (selected) {
         p.save();
         p.setRenderHint(QPainter::Antialiasing);
         const StepTry &step = selected->step;
-        const double offset = TimeOffset(step);
         const bool down = StepsDown(step);
-        struct Mark
-        {
-            const StepMark &mark;
-            Shape shape;
-            QString label;
-        };
-        const Mark marks[] = {{step.figures.riseStart, Shape::Circle, QStringLiteral("10 %")},
-                              {step.figures.riseEnd, Shape::Circle, QStringLiteral("90 %")},
-                              {step.figures.peak, Shape::Triangle, tr("peak")},
-                              {step.figures.settling, Shape::Diamond, tr("settled")}};
-        const double gap = MarkerRadius + 3;
-        // Each label's places in order of preference; the first that keeps clear of
-        // the legend and of the labels placed before it.
-        QVector<QRectF> taken{g.legend};
-        const double up = down ? 1 : -1; // towards the overshoot
-        for (const Mark &m : marks) {
-            if (!m.mark.available)
+        const QVector<MarkPlace> places = PlaceMarks(g, step, fm);
+        static const Shape shapes[] = {Shape::Circle, Shape::Circle, Shape::Triangle, Shape::Diamond};
+        for (const MarkPlace &place : places) {
+            const qsizetype i = &place - places.data();
+            if (place.marker.isEmpty())
                 continue;
-            const QPointF at = g.map(m.mark.timeMs + offset, m.mark.value);
             p.setPen(QPen(text, 1));
             p.setBrush(tryColour(selected->number, palette));
-            DrawMarker(p, at, m.shape, !down);
-            const QSizeF size(fm.horizontalAdvance(m.label) + 2, lh);
-            auto rightOf = [&](double dy) { return QRectF(at + QPointF(gap, dy - lh / 2), size); };
-            auto leftOf = [&](double dy) { return QRectF(at + QPointF(-gap - size.width(), dy - lh / 2), size); };
-            auto beyond = [&](double side) {
-                return QRectF(at + QPointF(-size.width() / 2, side * (gap + lh / 2) - lh / 2), size);
-            };
-            QVector<QRectF> places;
-            if (&m == &marks[0]) // beside the start of the rise, where the trace has not come yet
-                places = {rightOf(0), leftOf(0), rightOf(-up * lh)};
-            else if (&m == &marks[1]) // before the end of the rise, where the trace has been
-                places = {leftOf(0), leftOf(up * lh), rightOf(0)};
-            else if (&m == &marks[2]) // beyond the peak
-                places = {beyond(up), rightOf(0), leftOf(0)};
-            else // past the settling point, away from the overshoot
-                places = {rightOf(-up * (lh / 2 + gap)), rightOf(up * (lh / 2 + gap)), leftOf(-up * (lh / 2 + gap))};
-            QRectF box = Inside(places.first(), plot);
-            for (const QRectF &place : places) {
-                const QRectF candidate = Inside(place, plot);
-                if (std::none_of(taken.begin(), taken.end(),
-                                 [&](const QRectF &other) { return other.intersects(candidate); })) {
-                    box = candidate;
-                    break;
-                }
-            }
-            taken << box;
-            p.setPen(text);
-            p.drawText(box, Qt::AlignCenter, m.label);
+            DrawMarker(p, place.at, shapes[i], !down);
         }
+        p.setPen(text);
+        for (const MarkPlace &place : places)
+            if (!place.label.isEmpty())
+                p.drawText(place.label, Qt::AlignCenter, place.text);
         p.restore();
     }
 
@@ -479,6 +454,66 @@ void StepPlotView::Paint(QPainter &p, const QRect &area, const StepTries &tries,
                    LegendText(tries, i, best, g.legendShowsGains));
     }
     p.restore();
+}
+
+QVector<StepPlotView::MarkPlace> StepPlotView::PlaceMarks(const Geometry &g, const StepTry &step, const QFontMetricsF &fm)
+{
+    const double lh = fm.height();
+    const double offset = TimeOffset(step);
+    const bool down = StepsDown(step);
+    const StepMark *marks[] = {&step.figures.riseStart, &step.figures.riseEnd, &step.figures.peak, &step.figures.settling};
+    const QString texts[] = {QStringLiteral("10 %"), QStringLiteral("90 %"), tr("peak"), tr("settled")};
+    // Every mark has the same four entries; one not measured has no point and no boxes.
+    QVector<MarkPlace> places;
+    for (int i = 0; i < 4; ++i) {
+        MarkPlace place;
+        place.text = texts[i];
+        if (marks[i]->available) {
+            place.at = g.map(marks[i]->timeMs + offset, marks[i]->value);
+            place.marker = MarkerBox(place.at);
+        }
+        places << place;
+    }
+    // Each label's places in order of preference; the first that, kept inside the plot,
+    // stays clear of the legend, of every mark and of the labels placed before it.
+    const double gap = MarkerRadius + 3;
+    const double up = down ? 1 : -1; // towards the overshoot
+    QVector<QRectF> taken{g.legend};
+    for (const MarkPlace &place : places)
+        if (!place.marker.isEmpty())
+            taken << place.marker;
+    for (int i = 0; i < 4; ++i) {
+        MarkPlace &place = places[i];
+        if (place.marker.isEmpty())
+            continue;
+        const QPointF at = place.at;
+        const QSizeF size(fm.horizontalAdvance(place.text) + 2, lh);
+        auto rightOf = [&](double dy) { return QRectF(at + QPointF(gap, dy - lh / 2), size); };
+        auto leftOf = [&](double dy) { return QRectF(at + QPointF(-gap - size.width(), dy - lh / 2), size); };
+        auto beyond = [&](double side) { return QRectF(at + QPointF(-size.width() / 2, side * (gap + lh / 2) - lh / 2), size); };
+        QVector<QRectF> preferred;
+        if (i == 0) // beside the start of the rise, where the trace has not come yet
+            preferred = {rightOf(0), leftOf(0), rightOf(-up * lh)};
+        else if (i == 1) // before the end of the rise, where the trace has been
+            preferred = {leftOf(0), leftOf(up * lh), rightOf(0)};
+        else if (i == 2) // beyond the peak
+            preferred = {beyond(up), rightOf(0), leftOf(0)};
+        else // past the settling point, away from the overshoot
+            preferred = {rightOf(-up * (lh / 2 + gap)), rightOf(up * (lh / 2 + gap)), leftOf(-up * (lh / 2 + gap))};
+        // Then anywhere about the mark: beside it, over and under it, further out.
+        for (const double dy : {0.0, -lh, lh})
+            preferred << rightOf(dy) << leftOf(dy);
+        preferred << beyond(1) << beyond(-1) << beyond(2) << beyond(-2);
+        for (const QRectF &candidate : std::as_const(preferred)) {
+            const QRectF box = Inside(candidate, g.plot);
+            if (std::none_of(taken.begin(), taken.end(), [&](const QRectF &other) { return other.intersects(box); })) {
+                place.label = box;
+                taken << box;
+                break;
+            }
+        }
+    }
+    return places;
 }
 
 void StepPlotView::paintEvent(QPaintEvent *)

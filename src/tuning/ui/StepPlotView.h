@@ -3,6 +3,7 @@
 #include "tuning/StepTries.h"
 #include "views/LivePlotModel.h"
 
+#include <QFontMetricsF>
 #include <QWidget>
 
 class QPainter;
@@ -38,6 +39,18 @@ public:
     static Geometry Layout(const QRect &area, const StepTries &tries, int best, const QFont &font);
 
     static void Paint(QPainter &p, const QRect &area, const StepTries &tries, int best, const QPalette &palette);
+
+    // A mark of a try's figures as drawn: its shape's box and its label's box. A label
+    // covers no shape (its own or another's) and no other label, and keeps out of the
+    // legend; one with no such room is left out (empty box).
+    struct MarkPlace
+    {
+        QPointF at;
+        QRectF marker;
+        QRectF label;
+        QString text;
+    };
+    static QVector<MarkPlace> PlaceMarks(const Geometry &g, const StepTry &step, const QFontMetricsF &fm);
 
     // The colour of a try, by its number so a try keeps it while older ones go.
     static QColor tryColour(int number, const QPalette &palette);

@@ -43,11 +43,16 @@ constexpr qint64 MaxTriesFileBytes = 32 * 1024 * 1024;
 // How often a gain left changed is tried again while the drive answers.
 constexpr int RestoreRetryMs = 2000;
 
-enum Column { ColTry, ColGains, ColLevels, ColRise, ColPeak, ColOvershoot, ColSettling, ColError, ColNote, ColumnCount };
+enum Column { ColTry, ColGains, ColLevels, ColRise, ColPeak, ColOvershoot, ColSettling, ColError, ColResolution, ColNote, ColumnCount };
 
 QString Cell(const StepFigure &figure, int decimals)
 {
     return figure.available ? QLocale::c().toString(figure.value, 'f', decimals) : QStringLiteral("- (%1)").arg(figure.reason);
+}
+
+QString Number2(double value)
+{
+    return QLocale::c().toString(value, 'f', 2);
 }
 
 // A number as typed: the decimal point or the desktop's decimal sign.
@@ -153,7 +158,7 @@ StepResponse::StepResponse(Shell &shell, const WindowRow &windowRow, QWidget *pa
     m_table->setHorizontalHeaderLabels({QStringLiteral("Try"), QStringLiteral("Gains"), QStringLiteral("Levels"),
                                         QStringLiteral("Rise (ms)"), QStringLiteral("Peak (ms)"),
                                         QStringLiteral("Overshoot (%)"), QStringLiteral("Settling (ms)"),
-                                        QStringLiteral("Error"), QStringLiteral("Note")});
+                                        QStringLiteral("Error"), QStringLiteral("Resolution"), QStringLiteral("Note")});
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->setSelectionMode(QAbstractItemView::SingleSelection);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -233,8 +238,11 @@ StepResponse::StepResponse(Shell &shell, const WindowRow &windowRow, QWidget *pa
     m_toUnit->setText(unitText());
     // The tries kept with the last layout come back.
     QFile saved(TriesFilePath(m_shell.state().settingsFilePath));
+    QStringList leftOut;
     if (saved.size() <= MaxTriesFileBytes && saved.open(QIODevice::ReadOnly))
-        m_tries = StepTries::FromJson(QJsonDocument::fromJson(saved.readAll()).array());
+        m_tries = StepTries::FromJson(QJsonDocument::fromJson(saved.readAll()).array(), &leftOut);
+    if (!leftOut.isEmpty())
+        m_message->setText(QStringLiteral("Saved tries left out: %1.").arg(leftOut.join(QStringLiteral("; "))));
     showTries();
     showRunning();
     showRestore();
@@ -456,7 +464,11 @@ void StepResponse::ButtonSweep_Click()
         return;
     m_recorder->setTimeoutSeconds(ScopeStepRecorder::TimeoutSeconds(request->msPerDivision));
     SweepResult result;
+    m_run->setSweepProgress([this, parameter = list->parameter](int value, int place, int count) {
+        m_message->setText(QStringLiteral("Sweep running: parameter %1 = %2 (%3 of %4).").arg(parameter).arg(value).arg(place).arg(count));
+    });
     runExclusive([&] { result = m_run->sweep(*request, list->parameter, list->values); });
+    m_run->setSweepProgress({});
     for (const SweepRow &row : result.rows)
         m_tries.add(row.step);
     if (!result.restored && result.originalRead) {
@@ -473,6 +485,8 @@ void StepResponse::ButtonSweep_Click()
         m_message->setText(aborted ? QStringLiteral("Sweep aborted.") : QStringLiteral("Sweep stopped: %1.").arg(result.failure));
     } else if (result.restored) {
         m_message->setText(QStringLiteral("Sweep done: parameter %1 is back at %2.").arg(result.parameter).arg(result.original));
+    } else {
+        m_message->clear(); // no value runs any more; the restore says where the gain stands
     }
 }
 
@@ -544,6 +558,12 @@ void StepResponse::ButtonStore_Click()
     PersonService &person = m_shell.person();
     const StepTries::Entry &entry = m_tries.at(index);
     const QString gains = StepTries::GainsText(entry.step);
+    if (!entry.storeRefusal.isEmpty()) {
+        person.showMessage(QStringLiteral("The gains of %1 cannot be stored, nothing written: %2.")
+                               .arg(StepTries::Name(entry), entry.storeRefusal),
+                           QStringLiteral("Step response"), PersonService::Icon::Exclamation);
+        return;
+    }
     if (!lineFree())
         return;
     if (m_pendingRestore) {
@@ -592,21 +612,28 @@ void StepResponse::showTries()
         const StepTry &s = entry.step;
         const StepFigures &f = s.figures;
         const QString unit = StepTries::Unit(s.request.loop);
-        QString note = f.currentLimitedText;
+        QStringList notes;
         if (i == best)
-            note = note.isEmpty() ? QStringLiteral("best") : QStringLiteral("best; ") + note;
+            notes << QStringLiteral("best");
+        if (const QString figures = StepTries::FiguresNote(s); !figures.isEmpty())
+            notes << figures;
+        if (!entry.storeRefusal.isEmpty())
+            notes << QStringLiteral("not for a store: ") + entry.storeRefusal;
+        const QString note = notes.join(QStringLiteral("; "));
         const QStringList cells{StepTries::Name(entry), StepTries::GainsText(s),
                                 QStringLiteral("%1 \u2192 %2 %3").arg(QString::number(s.record.levelBefore, 'g', 6), QString::number(s.record.levelAfter, 'g', 6), unit),
                                 Cell(f.riseTime, 2), Cell(f.peakTime, 2), Cell(f.overshoot, 1), Cell(f.settlingTime, 2),
                                 f.steadyStateError.available ? QStringLiteral("%1 %2").arg(Cell(f.steadyStateError, 2), unit)
                                                              : Cell(f.steadyStateError, 2),
+                                s.record.resolution > 0 ? QStringLiteral("%1 %2").arg(Number2(s.record.resolution), unit)
+                                                        : QStringLiteral("-"),
                                 note};
         for (int c = 0; c < ColumnCount; ++c) {
             auto *item = new QTableWidgetItem(cells[c]);
             QFont font = item->font();
             font.setBold(i == best);
             item->setFont(font);
-            if (c >= ColRise && c <= ColError)
+            if (c >= ColRise && c <= ColResolution)
                 item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
             item->setForeground(c == ColTry ? QBrush(StepPlotView::tryColour(entry.number, palette())) : QBrush());
             m_table->setItem(i, c, item);
@@ -688,6 +715,8 @@ void StepResponse::ButtonAddToReport_Click()
     QString figures = m_tries.figuresTabText();
     figures.replace(QLatin1Char('\t'), QStringLiteral("  "));
     m_shell.state().reportPictures.add({QStringLiteral("Step response"), figures.trimmed(), png, {}});
+    m_message->setText(QStringLiteral("Added to the report: the plot and the figures of %1.")
+                           .arg(m_tries.count() == 1 ? QStringLiteral("1 try") : QStringLiteral("%1 tries").arg(m_tries.count())));
 }
 
 void StepResponse::ButtonClose_Click()

@@ -1,5 +1,6 @@
 // Any network port name, as typed under "Network" in the serial link window: an
-// accepted one holds no control character and names a host and a port of 1 to 65535;
+// accepted one holds no control character (blanks around it aside, which the window
+// trims) and names a host and a port of 1 to 65535;
 // written to the settings file as that window writes it and read back as the program
 // reads it at start, it is the same address, and so is the name the program shows for
 // it. The window refuses exactly the names the parser refuses.
@@ -49,7 +50,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             std::abort(); // refused with its cause, by the window too
         return 0;
     }
-    if (!refusal.isEmpty() || HasControlCharacter(typed))
+    // The window trims the blanks around what was typed (vertical tab and form feed
+    // too); a control character left in the name is never taken.
+    if (!refusal.isEmpty() || HasControlCharacter(typed.trimmed()) || HasControlCharacter(choice.device))
         std::abort();
     if (address->host.isEmpty() || address->port < 1)
         std::abort();

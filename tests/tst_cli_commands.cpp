@@ -191,6 +191,8 @@ void CliCommands::badCommandLines_data()
     // A control character is never read past.
     QTest::newRow("escape in a number") << write("20=1\x1b" "5") << QStringLiteral("expected a number");
     QTest::newRow("escape in a parameter") << QStringList{QStringLiteral("read"), QStringLiteral("2\x01" "3")} << QStringLiteral("expected a number");
+    QTest::newRow("escape in a serial port") << QStringList{QStringLiteral("--port"), QStringLiteral("/dev/ttyS0\x1b" "1"), QStringLiteral("identify")}
+                                             << QStringLiteral("control character");
     QTest::newRow("escape in a network port") << QStringList{QStringLiteral("--port"), QStringLiteral("tcp://host:4\x01" "001"), QStringLiteral("identify")}
                                               << QStringLiteral("control character");
     QTest::newRow("escape in a sweep") << QStringList{QStringLiteral("step"), QStringLiteral("--loop"), QStringLiteral("speed"), QStringLiteral("--from"),

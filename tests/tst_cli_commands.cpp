@@ -134,6 +134,9 @@ void CliCommands::readAndWrite()
     // Hexadecimal words above 0x7FFF are the negative words the drive holds.
     QCOMPARE(ctl.run({QStringLiteral("write"), QStringLiteral("21=0xFFFE"), QStringLiteral("--store")}).code, int(Success));
     QCOMPARE(ctl.sim.parameter(1, 21), std::optional<int>(-2));
+    // One sign before "0x".
+    QCOMPARE(ctl.run({QStringLiteral("write"), QStringLiteral("21=-0x60")}).code, int(Success));
+    QCOMPARE(ctl.sim.parameter(1, 21), std::optional<int>(-96));
 
     // A read-only parameter: refused with the reason and nothing sent, unless forced.
     const int alarms = ctl.sim.parameter(1, 65).value();
@@ -177,6 +180,25 @@ void CliCommands::badCommandLines_data()
     QTest::newRow("scope8 timeout nan") << QStringList{QStringLiteral("scope8"), QStringLiteral("--spy=A.SPY"), QStringLiteral("--timeout=nan")} << QStringLiteral("--timeout");
     QTest::newRow("scope8 timeout 1e300") << QStringList{QStringLiteral("scope8"), QStringLiteral("--spy=A.SPY"), QStringLiteral("--timeout=1e300")} << QStringLiteral("--timeout");
     QTest::newRow("download without file") << QStringList{QStringLiteral("download"), QStringLiteral("--compare-only")} << QStringLiteral("name one program file");
+    // A hexadecimal value is one optional sign, "0x" and hexadecimal digits, nothing more.
+    const auto write = [](const char *assignment) { return QStringList{QStringLiteral("write"), QString::fromLatin1(assignment)}; };
+    QTest::newRow("hexadecimal with a sign after 0x") << write("20=-0x-60") << QStringLiteral("expected a number");
+    QTest::newRow("hexadecimal 0x twice") << write("20=0x0xF") << QStringLiteral("expected a number");
+    QTest::newRow("hexadecimal with a blank") << write("20=0x 5") << QStringLiteral("expected a number");
+    QTest::newRow("hexadecimal with a plus after 0x") << write("20=0x+5") << QStringLiteral("expected a number");
+    QTest::newRow("two signs") << write("20=--5") << QStringLiteral("expected a number");
+    QTest::newRow("0x alone") << write("20=0x") << QStringLiteral("expected a number");
+    // A control character is never read past.
+    QTest::newRow("escape in a number") << write("20=1\x1b" "5") << QStringLiteral("expected a number");
+    QTest::newRow("escape in a parameter") << QStringList{QStringLiteral("read"), QStringLiteral("2\x01" "3")} << QStringLiteral("expected a number");
+    QTest::newRow("escape in a serial port") << QStringList{QStringLiteral("--port"), QStringLiteral("/dev/ttyS0\x1b" "1"), QStringLiteral("identify")}
+                                             << QStringLiteral("control character");
+    QTest::newRow("escape in a network port") << QStringList{QStringLiteral("--port"), QStringLiteral("tcp://host:4\x01" "001"), QStringLiteral("identify")}
+                                              << QStringLiteral("control character");
+    QTest::newRow("escape in a sweep") << QStringList{QStringLiteral("step"), QStringLiteral("--loop"), QStringLiteral("speed"), QStringLiteral("--from"),
+                                                      QStringLiteral("0"), QStringLiteral("--to"), QStringLiteral("80"), QStringLiteral("--sweep"),
+                                                      QStringLiteral("20=80,\x1b" "100")}
+                                       << QStringLiteral("control character");
 }
 
 void CliCommands::badCommandLines()

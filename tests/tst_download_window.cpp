@@ -689,6 +689,8 @@ void tst_download_window::nothingElseTalksDuringARun_data()
     QTest::newRow("tool bar Store") << "ButtonSaveParamInFlash" << start::StoreRefusedText;
     QTest::newRow("menu Restart CU") << "MenuUtilities_Restart" << start::RestartRefusedText;
     QTest::newRow("menu Save parameters in drive") << "MenuUtilities_SaveInDrive" << start::StoreRefusedText;
+    QTest::newRow("tool bar Read param") << "ButtonReadParamFromFile" << start::RecallRefusedText;
+    QTest::newRow("menu Recall parameters from a file") << "MenuFile_Recall" << start::RecallRefusedText;
     QTest::newRow("Shift+W in the file name box") << "ShiftW" << "";
     QTest::newRow("macro ON") << "Macro" << "";
     QTest::newRow("sine/cosine tool's timer") << "SineCosine" << "";

@@ -15,6 +15,7 @@
 #include "views/ui/BITEDIT.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -29,6 +30,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidgetItem>
+#include <algorithm>
 #include <functional>
 
 using namespace Qt::StringLiterals;
@@ -83,6 +85,17 @@ void Type(QLineEdit *box, const QString &text)
     Focus(box);
     box->selectAll();
     QTest::keyClicks(box, text);
+    QTest::keyClick(box, Qt::Key_Return);
+}
+
+// Pastes the text over the box's text (which may hold what no key types), then Enter.
+void Paste(QLineEdit *box, const QString &text)
+{
+    Focus(box);
+    box->selectAll();
+    QGuiApplication::clipboard()->setText(text);
+    QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(box->text(), text);
     QTest::keyClick(box, Qt::Key_Return);
 }
 
@@ -295,24 +308,42 @@ void tst_editor_window::enterWritesTheColumn_data()
     QTest::addColumn<QString>("typed");
     QTest::addColumn<int>("expected");
     QTest::addColumn<QString>("decimalShown");
+    QTest::addColumn<bool>("toldRange"); // refused with the range of the column
 
-    QTest::newRow("50 hexadecimal FFFF is -1") << 50 << EditorColumn::Hexadecimal << u"FFFF"_s << -1 << u"-1"_s;
-    QTest::newRow("50 hexadecimal with H") << 50 << EditorColumn::Hexadecimal << u"12h"_s << 18 << u"18"_s;
-    QTest::newRow("50 decimal") << 50 << EditorColumn::Decimal << u"-1500"_s << -1500 << u"-1500"_s;
-    QTest::newRow("50 meaning in RPM") << 50 << EditorColumn::Meaning << u"100"_s << 432 << u"432"_s;
-    QTest::newRow("28 meaning in mV, comma") << 28 << EditorColumn::Meaning << u"0,9"_s << 3 << u"3"_s;
+    QTest::newRow("50 hexadecimal FFFF is -1") << 50 << EditorColumn::Hexadecimal << u"FFFF"_s << -1 << u"-1"_s << false;
+    QTest::newRow("50 hexadecimal with H") << 50 << EditorColumn::Hexadecimal << u"12h"_s << 18 << u"18"_s << false;
+    QTest::newRow("50 decimal") << 50 << EditorColumn::Decimal << u"-1500"_s << -1500 << u"-1500"_s << false;
+    QTest::newRow("50 meaning in RPM") << 50 << EditorColumn::Meaning << u"100"_s << 432 << u"432"_s << false;
+    QTest::newRow("28 meaning in mV, comma") << 28 << EditorColumn::Meaning << u"0,9"_s << 3 << u"3"_s << false;
     QTest::newRow("20 decimal beyond a word is refused") << 20 << EditorColumn::Decimal << u"40000"_s << 800
-                                                         << u"800"_s;
+                                                         << u"800"_s << true;
     QTest::newRow("20 five hexadecimal digits are refused") << 20 << EditorColumn::Hexadecimal << u"12345"_s << 800
-                                                            << u"800"_s;
+                                                            << u"800"_s << true;
     // Text without a number at its start writes nothing and shows the drive's value again.
-    QTest::newRow("20 decimal without a number") << 20 << EditorColumn::Decimal << u"abc"_s << 800 << u"800"_s;
+    QTest::newRow("20 decimal without a number") << 20 << EditorColumn::Decimal << u"abc"_s << 800 << u"800"_s << false;
     QTest::newRow("20 hexadecimal without a digit") << 20 << EditorColumn::Hexadecimal << u"zz"_s << 800
-                                                    << u"800"_s;
-    QTest::newRow("20 meaning without a number") << 20 << EditorColumn::Meaning << u"abc"_s << 800 << u"800"_s;
-    QTest::newRow("20 meaning sign alone") << 20 << EditorColumn::Meaning << u"-"_s << 800 << u"800"_s;
+                                                    << u"800"_s << false;
+    QTest::newRow("20 meaning without a number") << 20 << EditorColumn::Meaning << u"abc"_s << 800 << u"800"_s << false;
+    QTest::newRow("20 meaning sign alone") << 20 << EditorColumn::Meaning << u"-"_s << 800 << u"800"_s << false;
     QTest::newRow("50 decimal number with trailing text") << 50 << EditorColumn::Decimal << u"12abc"_s << 12
-                                                          << u"12"_s;
+                                                          << u"12"_s << false;
+    // A meaning beyond what the words reach (3: 20.0 Arms at 32767) is refused as a
+    // decimal beyond a word is, not pulled to the limit; the limit as shown is taken.
+    QTest::newRow("3 meaning above the words is refused") << 3 << EditorColumn::Meaning << u"99"_s << 24575
+                                                          << u"24575"_s << true;
+    QTest::newRow("3 meaning below the words is refused") << 3 << EditorColumn::Meaning << u"-21"_s << 24575
+                                                          << u"24575"_s << true;
+    QTest::newRow("3 meaning beyond any number is refused") << 3 << EditorColumn::Meaning << u"1e999"_s << 24575
+                                                            << u"24575"_s << true;
+    QTest::newRow("3 meaning at the shown limit") << 3 << EditorColumn::Meaning << u"20"_s << 32767 << u"32767"_s
+                                                  << false;
+    // Pasted text with a control character in it is not read up to it.
+    QTest::newRow("20 decimal with a NUL") << 20 << EditorColumn::Decimal << u"12\u0000" "34"_s << 800 << u"800"_s
+                                           << false;
+    QTest::newRow("20 hexadecimal with a NUL") << 20 << EditorColumn::Hexadecimal << u"1\u0000" "2"_s << 800
+                                               << u"800"_s << false;
+    QTest::newRow("20 meaning with an escape") << 20 << EditorColumn::Meaning << u"9\u001b" "99"_s << 800 << u"800"_s
+                                               << false;
 }
 
 void tst_editor_window::enterWritesTheColumn()
@@ -322,27 +353,35 @@ void tst_editor_window::enterWritesTheColumn()
     QFETCH(QString, typed);
     QFETCH(int, expected);
     QFETCH(QString, decimalShown);
+    QFETCH(bool, toldRange);
 
     World w;
     w.set(20, 800);
+    w.set(3, 24575); // 15.0 Arms
     Param *editor = w.open();
     Scroll(editor)->setValue(parameter - 2);
     FullRefresh(editor);
     w.transport.clearWritten();
+    const int before = w.value(parameter);
 
-    Type(Box(editor, ColumnName(column), 2), typed);
+    QLineEdit *box = Box(editor, ColumnName(column), 2);
+    if (std::any_of(typed.cbegin(), typed.cend(), [](QChar c) { return c.category() == QChar::Other_Control; }))
+        Paste(box, typed);
+    else
+        Type(box, typed);
     QCOMPARE(w.value(parameter), expected);
-    QCOMPARE(w.writesOf(parameter), expected == 800 ? 0 : 1);
+    QCOMPARE(w.writesOf(parameter), expected == before ? 0 : 1);
     QCOMPARE(Box(editor, "TxtParameterDec", 2)->text(), decimalShown);
     QCOMPARE(Box(editor, "TxtParameterHex", 2)->text(), HexText(expected));
-    QLineEdit *box = Box(editor, ColumnName(column), 2);
     QCOMPARE(box->selectedText(), box->text());
-    // A number beyond a word is not dropped silently: the person is told the range.
-    const bool refusedNumber = typed == u"40000"_s || typed == u"12345"_s;
+    // A number beyond the column's range is not dropped silently: the person is told the range.
     const QStringList told = w.person.texts().filter(u"is out of range"_s);
-    QCOMPARE(told.size(), refusedNumber ? 1 : 0);
-    if (refusedNumber)
-        QVERIFY2(told[0].contains(u"parameter 20 takes"_s), qPrintable(told[0]));
+    QCOMPARE(told.size(), toldRange ? 1 : 0);
+    if (toldRange)
+        QVERIFY2(told[0].contains(u"parameter %1 takes %2 to %3."_s.arg(parameter)
+                                      .arg(ColumnText(w.state.catalogue, column, -32768, parameter),
+                                           ColumnText(w.state.catalogue, column, 32767, parameter))),
+                 qPrintable(told[0]));
 }
 
 void tst_editor_window::cosineOfAsynchronousMotor()

@@ -379,6 +379,8 @@ struct EightWorld : ShellWorld
         QCoreApplication::processEvents();
     }
     QWidget *graph() { return Child<QWidget>(scope, QStringLiteral("PictGraph")); }
+    // Runs once the measure is started, before its record comes.
+    std::function<void()> whileMeasuring;
 };
 
 // A picture drawn straight onto a flat background, as a picture with transparency:
@@ -430,16 +432,18 @@ int BandBelowControls(QWidget *form)
 // Every caption of a label or button whole: none narrower than its text asks.
 void VerifyCaptionsWhole(QWidget *form)
 {
+    QStringList cut; // every cut caption, so one run shows them all
     for (QWidget *control : form->findChildren<QWidget *>()) {
         auto *label = qobject_cast<QLabel *>(control);
         auto *button = qobject_cast<QAbstractButton *>(control);
         const bool caption = (button && !button->text().isEmpty()) || (label && !label->text().isEmpty() && !label->wordWrap());
         if (!control->isVisibleTo(form) || !caption)
             continue;
-        QVERIFY2(control->sizeHint().width() <= control->width(),
-                 qPrintable(QStringLiteral("%1 \"%2\": %3 in %4").arg(control->objectName(),
-                                label ? label->text() : button->text()).arg(control->sizeHint().width()).arg(control->width())));
+        if (control->sizeHint().width() > control->width())
+            cut << QStringLiteral("%1 \"%2\": %3 in %4").arg(control->objectName(), label ? label->text() : button->text())
+                       .arg(control->sizeHint().width()).arg(control->width());
     }
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral("; "))));
 }
 
 void AddLooks()
@@ -645,6 +649,29 @@ private slots:
         if (QTest::currentTestFailed())
             return;
         SaveShot(w.frame, QStringLiteral("scope"), dark);
+    }
+
+    // At the scope's own size its command buttons hold their captions, also the single
+    // shot's "Abort measure" while a measure runs.
+    void scopeCommandsWhole_data() { AddLooks(); }
+    void scopeCommandsWhole()
+    {
+        QFETCH(bool, dark);
+        LookGuard look(dark);
+        ScopeMeasureWorld w;
+        Oscillo *scope = w.scopeInFrame();
+        QCoreApplication::processEvents();
+        auto *commands = Child<QFrame>(scope, QStringLiteral("BoxButtons"));
+        VerifyCaptionsWhole(commands);
+        auto *singleShot = Child<QPushButton>(scope, QStringLiteral("ButtonSingleShoot"));
+        singleShot->click();
+        QCOMPARE(singleShot->text(), ScopeAcquisition::AbortCaption);
+        QCoreApplication::processEvents();
+        VerifyCaptionsWhole(commands);
+        if (!QTest::currentTestFailed())
+            SaveShot(scope->outerWindow(), QStringLiteral("scope-measuring"), dark);
+        singleShot->click(); // abort
+        QVERIFY(singleShot->text() != ScopeAcquisition::AbortCaption);
     }
 
     void eightChannelScreen_data() { AddLooks(); }
@@ -982,6 +1009,12 @@ private slots:
         const int titleWidth = QFontMetrics(caption).horizontalAdvance(box->windowTitle());
         QVERIFY2(box->width() >= titleWidth + titleButtons,
                  qPrintable(QStringLiteral("%1 < %2 + %3").arg(box->width()).arg(titleWidth).arg(titleButtons)));
+        // The desktop's style changing while the box is up lays it out again: the title stays whole.
+        QEvent styleChange(QEvent::StyleChange);
+        QCoreApplication::sendEvent(box.get(), &styleChange);
+        QCoreApplication::processEvents();
+        QVERIFY2(box->width() >= titleWidth + titleButtons,
+                 qPrintable(QStringLiteral("after a style change %1 < %2 + %3").arg(box->width()).arg(titleWidth).arg(titleButtons)));
         auto *area = p.mainWindow().findChild<QMdiArea *>();
         const QRect work(area->viewport()->mapToGlobal(QPoint(0, 0)), area->viewport()->size());
         const QRect drive(p.drive()->mapToGlobal(QPoint(0, 0)), p.drive()->size());

@@ -347,8 +347,7 @@ Outcome RunCell(Port port, Fault fault, Operation operation)
         out.result = link.ReadParameterList(1, state.lists.ParameterFileList, 95);
         break;
     case Operation::Write:
-        link.WriteParameter(1, 1234, 60);
-        out.result = true;
+        out.result = link.WriteParameter(1, 1234, 60);
         break;
     case Operation::StoreRestart:
         link.StoreParametersInDrive();
@@ -526,8 +525,10 @@ void FaultMatrix::cell()
         QCOMPARE(out.onlineAfter, !lasting);
         break;
     case Operation::Write:
-        // The reminder comes after the frame and before the acknowledge, whatever happens.
-        QCOMPARE(out.messages, QStringList{QStringLiteral("Save to fix changes!")});
+        // Every fault spoils the acknowledge: the write is not shown as done, and no save
+        // reminder follows a write the drive did not take.
+        QVERIFY(!out.result);
+        QCOMPARE(out.messages, QStringList{});
         // A missing acknowledge reconnects: found again after a one-shot fault.
         QCOMPARE(out.onlineAfter, !lasting);
         break;

@@ -360,35 +360,57 @@ void LinkFrames::quietWriteSendsWordUnchanged()
 void LinkFrames::reminders_data()
 {
     QTest::addColumn<QList<int>>("writes");
+    QTest::addColumn<QList<bool>>("taken"); // the drive acknowledges the write; every one when empty
     QTest::addColumn<QStringList>("expected");
     QTest::addColumn<bool>("unsaved");
     const QString general = QStringLiteral("Save to fix changes!");
     const QString afterSave = QStringLiteral("Activ only after save!");
-    QTest::newRow("ordinary twice") << QList<int>{60, 20} << QStringList{general} << true;
-    QTest::newRow("23 twice") << QList<int>{23, 23} << QStringList{afterSave} << true;
-    QTest::newRow("23, 24, 23") << QList<int>{23, 24, 23} << QStringList{afterSave, afterSave, afterSave} << true;
-    QTest::newRow("scope parameter 45") << QList<int>{45} << QStringList{} << false;
-    QTest::newRow("41 and 52 silent, 40 and 53 remind") << QList<int>{41, 52, 40} << QStringList{general} << true;
-    QTest::newRow("53 reminds") << QList<int>{53} << QStringList{general} << true;
-    QTest::newRow("after-save then ordinary") << QList<int>{23, 60} << QStringList{afterSave} << true;
+    QTest::newRow("ordinary twice") << QList<int>{60, 20} << QList<bool>{} << QStringList{general} << true;
+    QTest::newRow("23 twice") << QList<int>{23, 23} << QList<bool>{} << QStringList{afterSave} << true;
+    QTest::newRow("23, 24, 23") << QList<int>{23, 24, 23} << QList<bool>{} << QStringList{afterSave, afterSave, afterSave} << true;
+    QTest::newRow("scope parameter 45") << QList<int>{45} << QList<bool>{} << QStringList{} << false;
+    QTest::newRow("41 and 52 silent, 40 and 53 remind") << QList<int>{41, 52, 40} << QList<bool>{} << QStringList{general} << true;
+    QTest::newRow("53 reminds") << QList<int>{53} << QList<bool>{} << QStringList{general} << true;
+    QTest::newRow("after-save then ordinary") << QList<int>{23, 60} << QList<bool>{} << QStringList{afterSave} << true;
+    // A write the drive did not acknowledge is no change to save.
+    QTest::newRow("ordinary not taken") << QList<int>{60} << QList<bool>{false} << QStringList{} << false;
+    QTest::newRow("after-save not taken") << QList<int>{23} << QList<bool>{false} << QStringList{} << false;
+    QTest::newRow("23 not taken, then taken") << QList<int>{23, 23} << QList<bool>{false, true} << QStringList{afterSave} << true;
+    QTest::newRow("ordinary not taken, then taken") << QList<int>{60, 20} << QList<bool>{false, true} << QStringList{general} << true;
 }
 
 void LinkFrames::reminders()
 {
     QFETCH(QList<int>, writes);
+    QFETCH(QList<bool>, taken);
     QFETCH(QStringList, expected);
     QFETCH(bool, unsaved);
     LinkWorld w;
-    w.transport.onWrite = [&](const QByteArray &) { w.transport.arrive(QByteArray(1, Frame::ACK)); };
-    for (int parameter : writes)
+    qsizetype writeFrames = 0;
+    int lastTaken = -1;
+    w.transport.onWrite = [&](const QByteArray &frame) {
+        if (frame.size() < 3 || frame[2] != 'W')
+            return;
+        if (taken.value(writeFrames, true)) {
+            lastTaken = writes[writeFrames];
+            w.transport.arrive(QByteArray(1, Frame::ACK));
+        }
+        ++writeFrames;
+    };
+    for (int parameter : writes) {
+        // A write not taken identifies the drive again, which nobody answers here:
+        // the drive is back for the next write.
+        w.state.session.DriveOnline = true;
         w.link.WriteParameter(1, 1, parameter);
+    }
+    QCOMPARE(writeFrames, writes.size());
     QCOMPARE(w.person.texts(), expected);
     for (const auto &shown : w.person.messages) {
         QCOMPARE(shown.title, QStringLiteral("Parameter change..."));
         QCOMPARE(shown.icon, PersonService::Icon::Exclamation);
     }
     QCOMPARE(w.state.flags.UnsavedChanges, unsaved);
-    QCOMPARE(w.state.flags.LastWrittenParameter, writes.last());
+    QCOMPARE(w.state.flags.LastWrittenParameter, lastTaken);
 }
 
 void LinkFrames::missingAcknowledgeReconnects()

@@ -23,10 +23,13 @@
 #include <QProcess>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
 #include <atomic>
+
+using namespace Qt::StringLiterals;
 
 namespace
 {
@@ -190,6 +193,8 @@ class LinkNetwork : public QObject
 private slots:
     void addresses_data();
     void addresses();
+    void acceptedAddressesReadBackAsTheSame_data();
+    void acceptedAddressesReadBackAsTheSame();
     void malformedAddressesAreRefusedWithTheirCause_data();
     void malformedAddressesAreRefusedWithTheirCause();
     void telnetEncoding();
@@ -229,6 +234,50 @@ void LinkNetwork::addresses_data()
     QTest::newRow("port not a number") << "tcp://host:4k" << false << false << "" << 0 << "1 to 65535";
     QTest::newRow("space inside") << "tcp://plant host:4001" << false << false << "" << 0 << "spaces";
     QTest::newRow("not a host") << "tcp://ho$t:4001" << false << false << "" << 0 << "not a host";
+    QTest::newRow("ipv6 with its interface") << "rfc2217://[fe80::1%eth0]:2217" << true << true << "fe80::1%eth0" << 2217 << "";
+    // What would not read back as the same address, or would be read only up to a
+    // control character, is refused.
+    QTest::newRow("NUL in the port") << u"tcp://host:3\u0000" "000"_s << false << false << "" << 0 << "control character";
+    QTest::newRow("escape in the host") << u"tcp://ho\u001bst:4001"_s << false << false << "" << 0 << "control character";
+    QTest::newRow("port with a sign") << "tcp://host:+80" << false << false << "" << 0 << "1 to 65535";
+    QTest::newRow("interface with a bracket") << "tcp://fe80::1%a]:2000" << false << false << "" << 0 << "not a host";
+    QTest::newRow("empty interface") << "tcp://[fe80::1%]:2000" << false << false << "" << 0 << "not a host";
+    QTest::newRow("host name too long") << u"tcp://%1:2000"_s.arg(QString(254, u'a')) << false << false << "" << 0
+                                        << "at most 253";
+}
+
+void LinkNetwork::acceptedAddressesReadBackAsTheSame_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("ipv4") << u"tcp://127.0.0.1:4001"_s;
+    QTest::newRow("ipv6 with its interface") << u"rfc2217://[fe80::1%eth0]:2217"_s;
+    QTest::newRow("ipv6 with its interface, no brackets") << u"tcp://fe80::1%eth0:2000"_s;
+    QTest::newRow("bare HOST:PORT") << u"[::1]:5000"_s;
+    QTest::newRow("longest host name") << u"rfc2217://%1:65535"_s.arg(QString(253, u'h'));
+}
+
+// An accepted address, written to the settings as the serial link window writes it and
+// read back as the program reads it at start, is the same address; so is the name the
+// program shows for it.
+void LinkNetwork::acceptedAddressesReadBackAsTheSame()
+{
+    QFETCH(QString, name);
+    const PortChoice choice = PortChoiceForNetwork(name, 1);
+    QVERIFY2(PortRefusal(choice).isEmpty(), qPrintable(PortRefusal(choice)));
+    const std::optional<NetworkAddress> address = ParseNetworkAddress(choice.device);
+    QVERIFY(address);
+
+    QTemporaryDir folder;
+    AppState state;
+    InitApplication(state, folder.path());
+    QVERIFY(Profile::WriteText(state.settingsFilePath, QStringLiteral("SERIAL LINK"), QStringLiteral("NETWORK"), choice.device));
+    LoadSettings(state);
+    const std::optional<NetworkAddress> kept = ParseNetworkAddress(state.session.PortDevice);
+    QVERIFY2(kept, qPrintable(state.session.PortDevice));
+    QCOMPARE(*kept, *address);
+    const std::optional<NetworkAddress> shown = ParseNetworkAddress(NetworkPortName(*address));
+    QVERIFY2(shown, qPrintable(NetworkPortName(*address)));
+    QCOMPARE(*shown, *address);
 }
 
 void LinkNetwork::addresses()
@@ -259,6 +308,7 @@ void LinkNetwork::malformedAddressesAreRefusedWithTheirCause_data()
     QTest::newRow("tcp://") << "tcp://" << "no host";
     QTest::newRow("port too big") << "rfc2217://host:99999" << "1 to 65535";
     QTest::newRow("spaces") << "tcp://host :4001" << "spaces";
+    QTest::newRow("NUL") << u"tcp://127.0.0.1:4\u0000" "001"_s << "control character";
 }
 
 void LinkNetwork::malformedAddressesAreRefusedWithTheirCause()

@@ -6,18 +6,21 @@
 #include "app/Maker.h"
 #include "kit/ui/Twips.h"
 #include "link/DriveLink.h"
+#include "link/SerialTransport.h"
 #include "model/SimLine.h"
 #include "shell/ui/AboutBox.h"
 #include "shell/ui/BackGRD.h"
 #include "shell/ui/PROGRESS.h"
 #include "shell/ui/QtPersonService.h"
 #include "shell/ui/VantorApplication.h"
+#include "shell/ui/WindowTable.h"
 #include "shell/ui/start.h"
 #include "views/ui/Alarms.h"
 #include "views/ui/Status.h"
 
 #include "ScriptedPersonService.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QBuffer>
 #include <QFile>
@@ -700,6 +703,61 @@ private slots:
         for (QMdiSubWindow *frame : frames)
             QCOMPARE(frame->size(), sizes[frame]);
         QVERIFY(frames[2]->pos() != frames[3]->pos());
+    }
+
+    // The main window says which port the line uses, under the drive's panels, and
+    // follows a port chosen in the serial link window.
+    void showsThePortInUse_data()
+    {
+        QTest::addColumn<QByteArray>("settings");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("numbered port") << QByteArray("[SERIAL LINK]\r\nPORT=3\r\n")
+                                       << QStringLiteral("Port: COM3 (%1)").arg(SerialDeviceForPort(3));
+        QTest::newRow("device") << QByteArray("[SERIAL LINK]\r\nDEVICE=/dev/ttyUSB7\r\n") << QStringLiteral("Port: /dev/ttyUSB7");
+        QTest::newRow("network port") << QByteArray("[SERIAL LINK]\r\nNETWORK=RFC2217://plant:2217\r\n")
+                                      << QStringLiteral("Port: rfc2217://plant:2217 (network, RFC 2217)");
+    }
+    void showsThePortInUse()
+    {
+        QFETCH(QByteArray, settings);
+        QFETCH(QString, shown);
+        ShellWorld w;
+        w.settings(settings);
+        QVERIFY(w.run());
+        auto *port = w.main().findChild<QLabel *>(QStringLiteral("LblPort"));
+        QVERIFY(port);
+        QVERIFY(port->isVisible());
+        QCOMPARE(port->text(), shown);
+
+        const QString device = w.dir.filePath(QStringLiteral("ttyUSB9"));
+        w.writeFile(QStringLiteral("ttyUSB9"), QByteArray());
+        QWidget *window = w.main().openWindow(WindowKind::SerialLink);
+        QVERIFY(window);
+        QTest::mouseClick(window->findChild<QAbstractButton *>(QStringLiteral("OptSerialPortOther")), Qt::LeftButton);
+        window->findChild<QLineEdit *>(QStringLiteral("txtComOther"))->setText(device);
+        QTest::mouseClick(window->findChild<QAbstractButton *>(QStringLiteral("ButtonClose")), Qt::LeftButton);
+        QCOMPARE(w.state().session.PortDevice, device);
+        QCOMPARE(port->text(), QStringLiteral("Port: ") + device);
+    }
+
+    // Windows whose place is the top left corner (alarms, loop diagram, scope) do not
+    // open stacked on each other: each steps off the places taken, its title bar in sight.
+    void windowsWithTheSamePlaceDoNotStack()
+    {
+        ShellWorld w;
+        QVERIFY(w.run());
+        w.main().resize(1200, 900);
+        QCoreApplication::processEvents();
+        for (WindowKind kind : {WindowKind::Alarms, WindowKind::LoopDiagram, WindowKind::Scope})
+            QVERIFY(w.main().openWindow(kind));
+        const QList<QMdiSubWindow *> frames = w.main().workspace()->subWindowList(QMdiArea::CreationOrder);
+        QCOMPARE(frames.size(), 3);
+        QCOMPARE(frames[0]->pos(), QPoint(0, 0));
+        for (qsizetype i = 1; i < frames.size(); ++i)
+            for (qsizetype j = 0; j < i; ++j)
+                QVERIFY2(frames[i]->pos() != frames[j]->pos(),
+                         qPrintable(QStringLiteral("%1 on %2 at %3,%4").arg(frames[i]->widget()->windowTitle(),
+                                        frames[j]->widget()->windowTitle()).arg(frames[i]->x()).arg(frames[i]->y())));
     }
 
     void offlineCommandsRefuse()

@@ -142,6 +142,10 @@ void tst_tuning_step_window::badInputWritesNothing_data()
     QTest::newRow("sweep value not a number") << u"10"_s << u"50"_s << u"20: 80, x"_s << u"\"x\" is not a value"_s;
     QTest::newRow("sweep value too large") << u"10"_s << u"50"_s << u"20: 40000"_s << u"not a value of 0 to 32767"_s;
     QTest::newRow("sweep without a gain") << u"10"_s << u"50"_s << u"80, 100"_s << u"Type the gain"_s;
+    // Read whole or not at all: "3<NUL>2767" is not the value 3.
+    QTest::newRow("sweep value cut at a NUL") << u"10"_s << u"50"_s << u"20: 0,3\u0000" "2767"_s << u"control character"_s;
+    QTest::newRow("sweep gain cut at a NUL") << u"10"_s << u"50"_s << u"2\u0000" "1: 80"_s << u"control character"_s;
+    QTest::newRow("sweep value with two signs") << u"10"_s << u"50"_s << u"20: --80"_s << u"\"--80\" is not a value"_s;
 }
 
 void tst_tuning_step_window::badInputWritesNothing()
@@ -157,6 +161,7 @@ void tst_tuning_step_window::badInputWritesNothing()
         w.press(u"ButtonStep"_s);
     } else {
         Child<QLineEdit>(w.window, u"TextSweep"_s)->setText(sweep);
+        QCOMPARE(Child<QLineEdit>(w.window, u"TextSweep"_s)->text(), sweep); // the box holds it whole
         w.press(u"ButtonSweep"_s);
     }
     QVERIFY2(w.person.texts().join(u'\n').contains(message), qPrintable(w.person.texts().join(u'\n')));

@@ -3,6 +3,7 @@
 #include "app/AppState.h"
 #include "core/PersonService.h"
 #include "link/DriveSession.h"
+#include "link/NetworkTransport.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -117,7 +118,7 @@ void LoadSettings(AppState &state)
         session.PortName = session.PortDevice;
     // A network port (tcp://, rfc2217://) has its own key, which readers that know only
     // "PORT" and "DEVICE" pass over; it wins over them when set.
-    const QString network = file.readText(SerialLink, QStringLiteral("NETWORK"), QString(), 256).trimmed();
+    const QString network = file.readText(SerialLink, QStringLiteral("NETWORK"), QString(), MaxNetworkPortNameLength + 1).trimmed();
     if (!network.isEmpty()) {
         session.PortDevice = network;
         session.PortName = network;

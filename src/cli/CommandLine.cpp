@@ -2,6 +2,7 @@
 
 #include "cli/CommandTable.h"
 #include "cli/VantorCtl.h"
+#include "core/InputText.h"
 
 #include <cmath>
 #include <optional>
@@ -89,22 +90,41 @@ CommandLine Parse(const QStringList &arguments)
     return line;
 }
 
+namespace
+{
+// One optional sign, then decimal digits or "0x" and hexadecimal digits, and nothing
+// else: no second sign or "0x", no blank or control character between.
+std::optional<qint64> WholeNumberText(const QString &text)
+{
+    if (InputText::HoldsControlCharacter(text))
+        return std::nullopt;
+    QStringView rest = QStringView(text).trimmed();
+    bool negative = false;
+    if (!rest.isEmpty() && (rest.front() == u'+' || rest.front() == u'-')) {
+        negative = rest.front() == u'-';
+        rest = rest.sliced(1);
+    }
+    const bool hexadecimal = rest.startsWith(QLatin1String("0x"), Qt::CaseInsensitive);
+    const std::optional<qint64> magnitude =
+        hexadecimal ? InputText::Digits(rest.sliced(2), 16) : InputText::Digits(rest, 10);
+    if (!magnitude)
+        return std::nullopt;
+    return negative ? -*magnitude : *magnitude;
+}
+}
+
 int ParseInteger(const QString &text, int minimum, int maximum, const QString &what)
 {
-    bool ok = false;
-    const QString t = text.trimmed();
-    const int value = t.startsWith(QLatin1String("0x"), Qt::CaseInsensitive) ? t.mid(2).toInt(&ok, 16)
-                      : t.startsWith(QLatin1String("-0x"), Qt::CaseInsensitive) ? -t.mid(3).toInt(&ok, 16)
-                                                                                  : t.toInt(&ok, 10);
-    if (!ok || value < minimum || value > maximum)
+    const std::optional<qint64> value = WholeNumberText(text);
+    if (!value || *value < minimum || *value > maximum)
         throw UsageError{QStringLiteral("%1: expected a number from %2 to %3, got \"%4\"").arg(what).arg(minimum).arg(maximum).arg(text)};
-    return value;
+    return int(*value);
 }
 
 double ParseReal(const QString &text, const QString &what)
 {
     bool ok = false;
-    const double value = text.trimmed().toDouble(&ok);
+    const double value = InputText::HoldsControlCharacter(text) ? 0.0 : text.trimmed().toDouble(&ok);
     if (!ok || !std::isfinite(value))
         throw UsageError{QStringLiteral("%1: expected a number, got \"%2\"").arg(what, text)};
     return value;

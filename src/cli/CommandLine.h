@@ -30,10 +30,10 @@ struct UsageError
 // Reads the arguments (without the program name); a mistake throws UsageError.
 CommandLine Parse(const QStringList &arguments);
 
-// A whole number, decimal or 0x hexadecimal, from minimum to maximum; `what` names
-// the word in the message of a mistake.
+// A whole number, decimal or 0x hexadecimal (one optional sign before either), from
+// minimum to maximum; `what` names the word in the message of a mistake.
 int ParseInteger(const QString &text, int minimum, int maximum, const QString &what);
 
-// A finite number ("nan" and "inf" read as numbers too, and compare false with any bound).
+// A finite number; text with a control character in it is none.
 double ParseReal(const QString &text, const QString &what);
 }

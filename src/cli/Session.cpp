@@ -3,6 +3,7 @@
 #include "app/AppSettings.h"
 #include "cli/ConsoleOutput.h"
 #include "cli/VantorCtl.h"
+#include "core/InputText.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -27,6 +28,8 @@ void Session::applyCommandLine()
         const QString port = m_line.value(QStringLiteral("port")).trimmed();
         if (port.isEmpty())
             throw UsageError{QStringLiteral("--port: name a port, COMn or a device")};
+        if (InputText::HoldsControlCharacter(port))
+            throw UsageError{QStringLiteral("--port: the port name holds a control character")};
         const QRegularExpression comPattern(QStringLiteral("^COM([0-9]+)$"), QRegularExpression::CaseInsensitiveOption);
         const QRegularExpressionMatch com = comPattern.match(port);
         if (com.hasMatch()) {

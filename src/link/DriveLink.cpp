@@ -339,7 +339,7 @@ void DriveLink::SendWriteRequest(int axis, int value, int parameter)
     if (refuseExchange())
         return;
     const ExchangeScope exchange(*this);
-    ProcessFlags &flags = m_state.flags;
+    const ProcessFlags &flags = m_state.flags;
     if (parameter == 0 && !flags.QuietWrite)
         value = EncodeDriveWord(value);
     if (parameter >= 0 && parameter <= 207) {
@@ -350,6 +350,23 @@ void DriveLink::SendWriteRequest(int axis, int value, int parameter)
         body.append(HexField(value));
         SendFrame(BuildFrame(body));
     }
+}
+
+bool DriveLink::WriteParameter(int axis, int value, int parameter)
+{
+    if (!m_state.session.DriveOnline || refuseExchange())
+        return false;
+    // The write, its acknowledge and its reminder box are one exchange.
+    const ExchangeScope exchange(*this);
+    SendWriteRequest(axis, value, parameter);
+    const QByteArray ack = ReceiveReply(1, AckTimeout);
+    if (ack != QByteArray(1, Frame::ACK)) {
+        ConnectDrive();
+        return false;
+    }
+    // Only a write the drive took is one to save: a refused or lost one reminds of
+    // nothing and leaves the unsaved-changes mark as it was.
+    ProcessFlags &flags = m_state.flags;
     if (!flags.QuietWrite) {
         if (m_state.activeAfterSave.contains(parameter)) {
             if (parameter != flags.LastWrittenParameter) {
@@ -364,20 +381,7 @@ void DriveLink::SendWriteRequest(int axis, int value, int parameter)
         }
     }
     flags.LastWrittenParameter = parameter;
-}
-
-bool DriveLink::WriteParameter(int axis, int value, int parameter)
-{
-    if (!m_state.session.DriveOnline || refuseExchange())
-        return false;
-    // The write, its reminder box and its acknowledge are one exchange.
-    const ExchangeScope exchange(*this);
-    SendWriteRequest(axis, value, parameter);
-    const QByteArray ack = ReceiveReply(1, AckTimeout);
-    if (ack == QByteArray(1, Frame::ACK))
-        return true;
-    ConnectDrive();
-    return false;
+    return true;
 }
 
 bool DriveLink::ReadParameterList(int axis, const QVector<int> &list, int last)

@@ -1,5 +1,7 @@
 #include "link/NetworkTransport.h"
 
+#include "core/InputText.h"
+
 #include <QHostAddress>
 #include <QRegularExpression>
 
@@ -15,6 +17,29 @@ namespace
 {
 const QString RawScheme = QStringLiteral("tcp://");
 const QString Rfc2217Scheme = QStringLiteral("rfc2217://");
+// The longest name the name service resolves.
+constexpr int MaxHostLength = 253;
+
+bool IsHostName(const QString &host)
+{
+    static const QRegularExpression hostName(QStringLiteral("^[A-Za-z0-9._-]+$"));
+    return hostName.match(host).hasMatch();
+}
+
+// A numeric address as the settings write it back: an IPv6 address may carry the
+// interface it is reached through ("fe80::1%eth0"), named as interfaces are named, so
+// that the bracket and the port's colon after it can never be read as part of it.
+bool IsNumericHost(const QString &host)
+{
+    const qsizetype percent = host.indexOf(QLatin1Char('%'));
+    if (percent >= 0) {
+        static const QRegularExpression interfaceName(QStringLiteral("^[A-Za-z0-9._-]+$"));
+        const QHostAddress address(host.left(percent));
+        return address.protocol() == QAbstractSocket::IPv6Protocol
+            && interfaceName.match(host.mid(percent + 1)).hasMatch();
+    }
+    return !QHostAddress(host).isNull();
+}
 }
 
 bool IsNetworkPortName(const QString &name)
@@ -30,7 +55,12 @@ std::optional<NetworkAddress> ParseNetworkAddress(const QString &name, QString *
             *problem = why;
         return std::nullopt;
     };
+    // Read whole or not at all: a host or port cut at a NUL is an address nobody wrote.
+    if (InputText::HoldsControlCharacter(name))
+        return refuse(QStringLiteral("the address holds a control character"));
     const QString text = name.trimmed();
+    if (text.size() > MaxNetworkPortNameLength)
+        return refuse(QStringLiteral("a port name has at most %1 characters").arg(MaxNetworkPortNameLength));
     NetworkAddress address;
     QString rest;
     if (text.startsWith(RawScheme, Qt::CaseInsensitive)) {
@@ -41,7 +71,7 @@ std::optional<NetworkAddress> ParseNetworkAddress(const QString &name, QString *
     } else {
         return refuse(QStringLiteral("a network port is named tcp://HOST:PORT or rfc2217://HOST:PORT"));
     }
-    static const QRegularExpression blank(QStringLiteral("\\s"));
+    static const QRegularExpression blank(QStringLiteral("\\s"), QRegularExpression::UseUnicodePropertiesOption);
     if (rest.contains(blank))
         return refuse(QStringLiteral("an address has no spaces in it"));
     if (rest.endsWith(QLatin1Char('/')))
@@ -62,18 +92,26 @@ std::optional<NetworkAddress> ParseNetworkAddress(const QString &name, QString *
     }
     if (address.host.isEmpty())
         return refuse(QStringLiteral("no host named (tcp://HOST:PORT)"));
-    static const QRegularExpression hostName(QStringLiteral("^[A-Za-z0-9._-]+$"));
-    if (!hostName.match(address.host).hasMatch() && QHostAddress(address.host).isNull())
+    if (address.host.size() > MaxHostLength)
+        return refuse(QStringLiteral("a host name has at most %1 characters").arg(MaxHostLength));
+    if (!IsHostName(address.host) && !IsNumericHost(address.host))
         return refuse(QStringLiteral("\"%1\" is not a host name").arg(address.host));
     if (colon < 0 || colon >= rest.size() || colon + 1 == rest.size())
         return refuse(QStringLiteral("no port number (HOST:PORT)"));
     const QString portText = rest.mid(colon + 1);
-    bool ok = false;
-    const int port = portText.toInt(&ok);
-    if (!ok || portText.startsWith(QLatin1Char('+')) || port < 1 || port > 65535)
+    const std::optional<qint64> port = InputText::Digits(portText, 10);
+    if (!port || *port < 1 || *port > 65535)
         return refuse(QStringLiteral("the port number must be 1 to 65535, not \"%1\"").arg(portText));
-    address.port = quint16(port);
+    address.port = quint16(*port);
     return address;
+}
+
+QString NetworkPortName(const NetworkAddress &address)
+{
+    const QString scheme = address.kind == NetworkAddress::Kind::Rfc2217 ? Rfc2217Scheme : RawScheme;
+    const QString host = address.host.contains(QLatin1Char(':')) ? QLatin1Char('[') + address.host + QLatin1Char(']')
+                                                                 : address.host;
+    return scheme + host + QLatin1Char(':') + QString::number(address.port);
 }
 
 // ---- Transport --------------------------------------------------------------

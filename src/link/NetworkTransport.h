@@ -23,10 +23,19 @@ struct NetworkAddress
     friend bool operator==(const NetworkAddress &, const NetworkAddress &) = default;
 };
 
+// The longest port name the settings keep (the longest host name with either scheme
+// and a port fits).
+constexpr int MaxNetworkPortNameLength = 300;
+
 // True when the name asks for a network port (its scheme), well formed or not.
 bool IsNetworkPortName(const QString &name);
 // The address a network port name gives; nothing, with why in problem, when it is malformed.
+// A name that holds a control character, or that would not read back as the same
+// address once written (the settings keep the name), is refused.
 std::optional<NetworkAddress> ParseNetworkAddress(const QString &name, QString *problem = nullptr);
+// The name of an address as it is shown and kept: "tcp://HOST:PORT", an IPv6 host in
+// brackets. It reads back as the same address.
+QString NetworkPortName(const NetworkAddress &address);
 
 // A network serial port used in blocking style on the caller's thread, like the
 // serial transport: reads wait with time-outs, nothing waits past them.

@@ -1,5 +1,7 @@
 #include "link/SerialTransport.h"
 
+#include "core/InputText.h"
+
 #include "link/PortSettings.h"
 
 #include <QThread>
@@ -46,6 +48,12 @@ bool SerialTransport::open(const QString &device)
 {
     if (m_port.isOpen())
         m_port.close();
+    // The system reads a device name up to its first NUL: a name with a control
+    // character in it would open another device than the one named.
+    if (InputText::HoldsControlCharacter(device)) {
+        m_openFailure = {QSerialPort::UnknownError, 0, QStringLiteral("the port name holds a control character")};
+        return false;
+    }
     m_port.setPortName(device);
     m_port.clearError();
     m_lastEvent = 0;

@@ -24,6 +24,25 @@ bool InWord(double value)
     return value >= -32768.0 && value <= 32767.0;
 }
 
+// The values the meaning column shows for the lowest and the highest word, as shown
+// (a cosine: 0 to 1). An entry within them is a value the column can show; the last
+// digit shown may round the word's own value, so the limits are taken as shown.
+std::pair<double, double> MeaningLimits(const ParameterCatalogue &catalogue, int parameter)
+{
+    if (IsCosineParameter(catalogue, parameter))
+        return {0.0, 1.0};
+    const double first = ParseNumber(FormatNumber(ParameterDisplayValue(catalogue, -32768, parameter)));
+    const double last = ParseNumber(FormatNumber(ParameterDisplayValue(catalogue, 32767, parameter)));
+    return {std::min(first, last), std::max(first, last)};
+}
+
+// A typed meaning beyond what a word holds is refused, not pulled to the nearest limit.
+bool InMeaningRange(const ParameterCatalogue &catalogue, double value, int parameter)
+{
+    const auto [low, high] = MeaningLimits(catalogue, parameter);
+    return value >= low && value <= high;
+}
+
 // The parameters one refresh step reads: rows refreshGroup .. refreshGroup + 3,
 // without list positions past the end.
 QVector<int> RefreshGroupParameters(const QVector<int> &list, int position, int refreshGroup)
@@ -254,9 +273,26 @@ std::optional<int> EnteredRawValue(const ParameterCatalogue &catalogue, EditorCo
         break;
     }
     const std::optional<double> number = ParseLeadingNumber(text);
-    if (!number)
+    if (!number || !InMeaningRange(catalogue, *number, parameter))
         return std::nullopt;
     return ParseParameterValue(catalogue, *number, parameter);
+}
+
+ColumnRange EntryRange(const ParameterCatalogue &catalogue, EditorColumn column, int parameter)
+{
+    if (column == EditorColumn::Meaning && IsCosineParameter(catalogue, parameter)) {
+        const auto text = [&](double value) {
+            return (FormatNumber(value) + QLatin1Char(' ') + catalogue.unit(parameter)).trimmed();
+        };
+        return {text(0.0), text(1.0)};
+    }
+    const QString first = ColumnText(catalogue, column, -32768, parameter);
+    const QString last = ColumnText(catalogue, column, 32767, parameter);
+    // A negative scale shows the lowest word as the highest meaning.
+    if (column == EditorColumn::Meaning
+        && ParameterDisplayValue(catalogue, -32768, parameter) > ParameterDisplayValue(catalogue, 32767, parameter))
+        return {last, first};
+    return {first, last};
 }
 
 int RawStep(int raw, int step)

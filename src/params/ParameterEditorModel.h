@@ -132,9 +132,19 @@ QString ColumnText(const ParameterCatalogue &catalogue, EditorColumn column, int
 // the raw columns of a cosine, text with no number at its start ("abc", "zz"; a
 // number with trailing text, "12abc", still reads its number), and entries with no
 // 16-bit value (a decimal beyond -32768..32767, more hexadecimal digits than a word
-// holds).
+// holds, a meaning beyond what the lowest and the highest word show: 99 where the
+// words reach 20.0 Arms).
 std::optional<int> EnteredRawValue(const ParameterCatalogue &catalogue, EditorColumn column, const QString &text,
                                    int parameter);
+
+// The lowest and the highest entry of a column, as the column shows them (for the
+// message that refuses a number beyond them).
+struct ColumnRange
+{
+    QString low;
+    QString high;
+};
+ColumnRange EntryRange(const ParameterCatalogue &catalogue, EditorColumn column, int parameter);
 
 // The raw word one spin step writes (step +1 up, -1 down), or nothing for the raw
 // columns of a cosine. Raw columns and parameter 0 step the raw word within the 16-bit

@@ -1,5 +1,6 @@
 #include "params/ValueFormat.h"
 
+#include "core/InputText.h"
 #include "params/ParameterCatalogue.h"
 
 #include <QLocale>
@@ -178,6 +179,10 @@ double ParseNumber(const QString &text)
 
 std::optional<double> ParseLeadingNumber(const QString &text)
 {
+    // A number read up to a NUL or an escape would be a number nobody wrote: text
+    // that holds a control character (tab and line feed are blanks) gives nothing.
+    if (InputText::HoldsControlCharacter(text))
+        return std::nullopt;
     QString t = text.trimmed();
     const int comma = t.indexOf(QLatin1Char(','));
     if (comma >= 0)

@@ -1,6 +1,7 @@
 #include "tuning/StepRun.h"
 
 #include "app/AppState.h"
+#include "core/InputText.h"
 #include "link/DriveLink.h"
 #include "link/QuietWrite.h"
 #include "params/Catalogue.h"
@@ -353,25 +354,31 @@ std::optional<SweepList> StepRun::ParseSweep(const QString &text, StepLoop loop,
 {
     const QVector<int> gains = GainParameters(loop);
     const QString gainList = QStringLiteral("%1, %2, %3").arg(gains[0]).arg(gains[1]).arg(gains[2]);
+    // Read whole or not at all: a value cut at a NUL would be a value nobody typed.
+    if (InputText::HoldsControlCharacter(text)) {
+        error = QStringLiteral("The sweep text holds a control character: type the gain and its values again.");
+        return std::nullopt;
+    }
     const qsizetype separator = text.indexOf(QRegularExpression(QStringLiteral("[:=]")));
-    bool ok = false;
-    SweepList list;
-    list.parameter = separator > 0 ? text.left(separator).trimmed().toInt(&ok) : 0;
-    if (!ok) {
+    const std::optional<qint64> gain =
+        separator > 0 ? InputText::WholeNumber(QStringView(text).left(separator)) : std::nullopt;
+    if (!gain) {
         error = QStringLiteral("Type the gain and its values as \"%1: 80, 100, 120\".").arg(gains[0]);
         return std::nullopt;
     }
-    if (!gains.contains(list.parameter)) {
-        error = QStringLiteral("Parameter %1 is not a gain of this loop (%2).").arg(list.parameter).arg(gainList);
+    if (*gain < 0 || *gain > 207 || !gains.contains(int(*gain))) {
+        error = QStringLiteral("Parameter %1 is not a gain of this loop (%2).").arg(*gain).arg(gainList);
         return std::nullopt;
     }
+    SweepList list;
+    list.parameter = int(*gain);
     for (const QString &field : text.mid(separator + 1).split(u',')) {
-        const int value = field.trimmed().toInt(&ok);
-        if (!ok || value < 0 || value > 32767) {
+        const std::optional<qint64> value = InputText::WholeNumber(field);
+        if (!value || *value < 0 || *value > 32767) {
             error = QStringLiteral("\"%1\" is not a value of 0 to 32767.").arg(field.trimmed());
             return std::nullopt;
         }
-        list.values.append(value);
+        list.values.append(int(*value));
     }
     if (list.values.size() > MaxSweepValues) {
         error = QStringLiteral("At most %1 values a sweep.").arg(MaxSweepValues);

@@ -66,6 +66,7 @@ struct Rig : PtyShellWorld
     // Starts the cell's fault; every writer calls it at the moment the fault is to hit.
     std::function<bool()> fault = [] { return true; };
     QStringList writesAtFault;
+    qsizetype messagesAtFault = 0; // what the person had been told when the fault started
     bool faultStarted = false;
 
     // The write requests that reached axis 1 so far ("P:V" each).
@@ -149,6 +150,7 @@ struct Observed
     QString driveType;
     QString driveState;
     QStringList messages;
+    QStringList messagesAfterFault;
     QStringList writesBefore;
     QStringList writesAtFault;
     QStringList writesAfter;
@@ -174,6 +176,7 @@ inline Observed RunCell(const Writer &writer, Cell cell)
     r.writesAtFault = out.writesBefore;
     r.fault = [&r, fault] {
         r.faultStarted = true;
+        r.messagesAtFault = r.person.messages.size();
         if (fault.isEmpty())
             return true;
         r.writesAtFault = r.lineWrites();
@@ -203,6 +206,7 @@ inline Observed RunCell(const Writer &writer, Cell cell)
     if (writer.claimsDone)
         out.claims = writer.claimsDone(r);
     out.messages = r.person.texts();
+    out.messagesAfterFault = out.messages.mid(r.messagesAtFault);
     out.writesAfter = r.lineWrites();
     out.took = writer.driveTook(r);
     out.driveState = writer.driveState(r);
@@ -255,6 +259,9 @@ public:
         case Cell::RequestLost:
             if (!w.commandLine)
                 QVERIFY2(out.onlineAfter, why);
+            // A write the drive never saw calls for no save.
+            if (!out.took)
+                QVERIFY2(!remindsOfSave(out.messagesAfterFault), why);
             break;
         case Cell::Silent:
         case Cell::Vanish:
@@ -262,6 +269,7 @@ public:
             // shown offline, or a message beyond the save reminders.
             QVERIFY2(out.writesAfter == out.writesAtFault, why);
             QVERIFY2(!out.took, why);
+            QVERIFY2(!remindsOfSave(out.messagesAfterFault), why);
             if (!w.commandLine) {
                 const bool shownOffline = !out.onlineAfter && out.driveType == QLatin1String("Drive Offline");
                 QVERIFY2(shownOffline || toldBeyondReminders(out.messages), why);
@@ -308,6 +316,15 @@ public:
     }
 
 private:
+    // A save reminder among the messages, also inside what vantorctl printed.
+    static bool remindsOfSave(const QStringList &messages)
+    {
+        for (const QString &m : messages)
+            if (m.contains(QLatin1String("Save to fix changes!")) || m.contains(QLatin1String("Activ only after save!")))
+                return true;
+        return false;
+    }
+
     static bool toldBeyondReminders(const QStringList &messages)
     {
         for (const QString &m : messages)

@@ -1,6 +1,7 @@
 #include "editor/ui/Param.h"
 
 #include "app/AppState.h"
+#include "core/InputText.h"
 #include "core/PersonService.h"
 #include "editor/ui/ParamPrintAll.h"
 #include "kit/ui/Shell.h"
@@ -616,10 +617,13 @@ void Param::enterValue(const BoxPlace &place)
 
 void Param::tellOutOfRange(EditorColumn column, const QString &text, int parameter)
 {
-    // A number that no 16-bit word holds is said, with the range of the column; other
-    // entries that write nothing (text, a cosine's raw columns) stay quiet.
+    // A number beyond what the column takes is said, with the range of the column;
+    // other entries that write nothing (text, a cosine's raw columns) stay quiet.
     const ParameterCatalogue &catalogue = m_shell.state().catalogue;
-    if (IsCosineParameter(catalogue, parameter))
+    if (column != EditorColumn::Meaning && IsCosineParameter(catalogue, parameter))
+        return;
+    // Text with a control character is no number at all (Qt's reader stops at a NUL).
+    if (InputText::HoldsControlCharacter(text))
         return;
     bool isNumber = false;
     if (column == EditorColumn::Hexadecimal)
@@ -628,13 +632,12 @@ void Param::tellOutOfRange(EditorColumn column, const QString &text, int paramet
         isNumber = ParseLeadingNumber(text).has_value();
     if (!isNumber)
         return;
-    const QString low = ColumnText(catalogue, column, -32768, parameter);
-    const QString high = ColumnText(catalogue, column, 32767, parameter);
+    const ColumnRange range = EntryRange(catalogue, column, parameter);
     m_shell.person().showMessage(QStringLiteral("%1 is out of range: parameter %2 takes %3 to %4.")
                                      .arg(text.trimmed())
                                      .arg(parameter)
-                                     .arg(low)
-                                     .arg(high),
+                                     .arg(range.low)
+                                     .arg(range.high),
                                  QStringLiteral("Parameters Values"), PersonService::Icon::Exclamation);
 }
 

@@ -77,6 +77,50 @@ ChildWindow::CloseReason ChildWindow::closeReason() const
     return m_shell.state().flags.MainWindowClosing ? CloseReason::MainWindowClosing : CloseReason::Own;
 }
 
+namespace
+{
+// Another window of the area whose frame stands at this place, in sight.
+bool PlaceTaken(const QMdiSubWindow *frame, const QPoint &place)
+{
+    for (const QMdiSubWindow *other : frame->mdiArea()->subWindowList()) {
+        if (other != frame && other->isVisible() && !other->isMinimized() && !other->isMaximized()
+            && other->pos() == place)
+            return true;
+    }
+    return false;
+}
+
+// The step from one window to the next, down and right: a title bar's height.
+int CascadeStep(const QMdiSubWindow *frame)
+{
+    return frame->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, frame);
+}
+
+bool FitsArea(const QMdiSubWindow *frame, const QPoint &place)
+{
+    const QSize area = frame->mdiArea()->viewport()->size();
+    return place.x() + frame->width() <= area.width() && place.y() + frame->height() <= area.height();
+}
+
+// A window opening where another one stands (several have the top left corner as
+// their place) steps down and right until its title bar shows; where no free place
+// fits the area, it keeps its own.
+void StepOffOthers(QWidget *window)
+{
+    auto *frame = qobject_cast<QMdiSubWindow *>(window->parentWidget());
+    if (!frame || !frame->mdiArea())
+        return;
+    const int step = CascadeStep(frame);
+    QPoint place = frame->pos();
+    while (PlaceTaken(frame, place)) {
+        place += QPoint(step, step);
+        if (!FitsArea(frame, place))
+            return;
+    }
+    frame->move(place);
+}
+}
+
 void ChildWindow::placeDefault()
 {
     QWidget *outer = outerWindow();
@@ -87,6 +131,7 @@ void ChildWindow::placeDefault()
         return;
     }
     outer->move(left ? TwipsToPixels(*left, outer) : outer->x(), top ? TwipsToPixels(*top, outer) : outer->y());
+    StepOffOthers(this);
 }
 
 void ChildWindow::placeAfterLastOpened()
@@ -105,12 +150,12 @@ void ChildWindow::placeAfterLastOpened()
     }
     if (!last)
         return;
-    const int step = frame->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, frame);
+    const int step = CascadeStep(frame);
     QPoint place = last->pos() + QPoint(step, step);
-    const QSize area = frame->mdiArea()->viewport()->size();
-    if (place.x() + frame->width() > area.width() || place.y() + frame->height() > area.height())
+    if (!FitsArea(frame, place))
         place = QPoint(0, 0);
     frame->move(place);
+    StepOffOthers(this);
 }
 
 void ChildWindow::applyLayoutRecord(const WindowLayoutRecord &record)

@@ -316,16 +316,21 @@ void Oscillo::Form_Resize()
         const int buttonsTop = gaugeTop + GaugeHeight + ButtonBoxGap;
         const int buttonsWidth = GraphLeft + graphWidth - ColumnLeft;
         setGeometryTwips(m_buttons, ColumnLeft, buttonsTop, buttonsWidth, ButtonBoxHeight);
-        // Two rows of five buttons across the box.
-        const QList<QPushButton *> rows[2] = {{m_singleShot, m_continuous, m_advanced, nullptr, m_exit},
+        // Two rows of five places across the box; the single shot takes two, so that
+        // its bold "Abort measure" fits while a measure runs.
+        const QList<QPushButton *> rows[2] = {{m_singleShot, m_singleShot, m_continuous, m_advanced, m_exit},
                                               {m_storeTrace, m_recallTrace, m_saveConfig, m_print, m_addToReport}};
         const int gap = px(60);
         const int boxWidth = px(buttonsWidth);
         const int buttonWidth = (boxWidth - 4 * gap) / 5;
         for (int r = 0; r < 2; ++r) {
-            for (int i = 0; i < 5; ++i)
-                if (rows[r][i])
-                    rows[r][i]->setGeometry(i * (buttonWidth + gap), px(30 + r * 330), buttonWidth, px(300));
+            for (int i = 0; i < 5; ++i) {
+                const int places = int(rows[r].mid(i).count(rows[r][i]));
+                if (i > 0 && rows[r][i - 1] == rows[r][i])
+                    continue;
+                rows[r][i]->setGeometry(i * (buttonWidth + gap), px(30 + r * 330),
+                                        places * buttonWidth + (places - 1) * gap, px(300));
+            }
         }
         m_commands->placeWaitNotice(m_graphPanel->graphGeometry());
     } else if (m_firstLayout) {

@@ -32,7 +32,7 @@ constexpr ItemRow Separator{nullptr, nullptr, nullptr, nullptr};
 using K = WindowKind;
 
 const ItemRow FileItems[] = {
-    {"MenuFile_Recall", "&Recall parameters from a file", "Ctrl+R", [](start &m) { RecallParametersCommand(m); }},
+    {"MenuFile_Recall", "&Recall parameters from a file", "Ctrl+R", [](start &m) { m.RecallCommand(); }},
     {"MenuFile_Save", "&Save parameters in a file", "Ctrl+S", [](start &m) { SaveParametersCommand(m); }},
     {"MenuFile_Edit", "Edi&t a parameter file", "Ctrl+E", [](start &m) { m.EditParameterFile(); }},
     {"MenuFile_Compare", "&Compare drive with file...", nullptr, [](start &m) { m.CompareDriveWithFile(); }},

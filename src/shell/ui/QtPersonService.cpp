@@ -6,6 +6,8 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QInputDialog>
+#include <QLabel>
+#include <QLayout>
 #include <QMdiArea>
 #include <QMessageBox>
 #include <QPrintDialog>
@@ -44,15 +46,28 @@ public:
 protected:
     void showEvent(QShowEvent *event) override
     {
-        // The box sizes itself to its text when shown; the title then decides the width.
+        holdTitleWidth();
         QMessageBox::showEvent(event);
-        const int wanted = titleWidth();
-        if (width() < wanted)
-            setFixedWidth(wanted);
         place();
     }
 
 private:
+    // The box sizes itself to its text whenever it is laid out again: when shown, and
+    // again, with a layout made anew, when the desktop's style or font changes while it
+    // is up. Its text, kept as wide as the title asks, keeps the title whole every time.
+    void holdTitleWidth()
+    {
+        QLabel *label = nullptr;
+        for (QLabel *candidate : findChildren<QLabel *>())
+            if (candidate->text() == text())
+                label = candidate;
+        if (!label || !layout())
+            return;
+        label->setMinimumWidth(0);
+        const int beside = layout()->totalMinimumSize().width() - label->minimumSizeHint().width();
+        label->setMinimumWidth(qMax(0, titleWidth() - beside));
+    }
+
     // The title in a bold caption font, beside the window's icon and three title buttons.
     int titleWidth() const
     {

@@ -10,6 +10,8 @@
 #include "kit/ui/Looks.h"
 #include "kit/ui/Twips.h"
 #include "link/DriveLink.h"
+#include "link/NetworkTransport.h"
+#include "link/SerialTransport.h"
 #include "scope/ui/Oscillo.h"
 #include "setup/ui/Calibration.h"
 #include "shell/ui/BackGRD.h"
@@ -31,9 +33,11 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QScreen>
+#include <QStatusBar>
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -59,6 +63,12 @@ start::start(AppState &state, DriveLink &link, PersonService &person, const Make
     layout->addWidget(m_toolbar);
     layout->addWidget(m_workspace, 1);
     setCentralWidget(central);
+    // The port the line uses, under the drive's panels; it follows every identification,
+    // which follows every change of port.
+    m_port = new QLabel(this);
+    m_port->setObjectName(QStringLiteral("LblPort"));
+    statusBar()->addWidget(m_port, 1);
+    statusBar()->setSizeGripEnabled(false);
 
     m_windows = new WindowHost(*this, m_workspace);
     connect(m_windows, &WindowHost::gone, this, &start::windowGone);
@@ -115,7 +125,7 @@ void start::connectToolbar()
             SaveParametersCommand(*this);
             break;
         case Tool::ReadFromFile:
-            RecallParametersCommand(*this);
+            RecallCommand();
             break;
         case Tool::SaveInFlash:
             StoreCommand();
@@ -393,6 +403,13 @@ void start::StoreCommand()
     m_link.StoreParametersInDrive();
 }
 
+void start::RecallCommand()
+{
+    if (refusedDuringDownload(RecallRefusedText))
+        return;
+    RecallParametersCommand(*this);
+}
+
 void start::DownloadOfPrograms()
 {
     // Open already: it holds the line, the person goes back to it.
@@ -586,9 +603,32 @@ void start::TimerOnOffLineTest_Timer()
     m_supervision.Tick();
 }
 
+namespace
+{
+// The port as the person chose it: a network address with its kind, a serial device,
+// a numbered port with the device it stands for; and whether it could be opened.
+QString PortCaption(const DriveSession &session)
+{
+    const QString device = session.PortDevice.isEmpty() ? SerialDeviceForPort(session.PortNumber) : session.PortDevice;
+    QString caption;
+    if (const std::optional<NetworkAddress> address = ParseNetworkAddress(device)) {
+        caption = QStringLiteral("Port: %1 (network, %2)")
+                      .arg(NetworkPortName(*address), address->kind == NetworkAddress::Kind::Rfc2217
+                                                          ? QStringLiteral("RFC 2217")
+                                                          : QStringLiteral("raw"));
+    } else if (session.PortDevice.isEmpty()) {
+        caption = QStringLiteral("Port: %1 (%2)").arg(session.PortName, device);
+    } else {
+        caption = QStringLiteral("Port: %1").arg(device);
+    }
+    return session.PortUsable ? caption : caption + QStringLiteral(", not open");
+}
+}
+
 void start::showCaptions()
 {
     const MainCaptions &c = m_state.captions;
+    m_port->setText(PortCaption(m_state.session));
     m_toolbar->showCaptions(c, m_state.session.AxisNumber);
     m_softwareEnable->setVisible(c.SoftwareEnableVisible);
     m_calibration->setVisible(c.CalibrationMenuVisible);

@@ -22,6 +22,7 @@ class BackGRD;
 class MainMenus;
 class MainToolbar;
 class QAction;
+class QLabel;
 class QTimer;
 class WindowHost;
 
@@ -42,6 +43,10 @@ public:
         "A program download is in progress: the drive cannot be restarted now. Close the download window first.");
     static inline const QString StoreRefusedText = QStringLiteral(
         "A program download is in progress: the parameters cannot be stored in the drive now. Close the download "
+        "window first.");
+    // Recalling a parameter file writes and stores the parameters.
+    static inline const QString RecallRefusedText = QStringLiteral(
+        "A program download is in progress: no parameter file can be recalled into the drive now. Close the download "
         "window first.");
 
     start(AppState &state, DriveLink &link, PersonService &person, const MakerInfo &maker, QWidget *parent = nullptr);
@@ -98,6 +103,8 @@ public:
     // "Reset drive" / "&Restart CU" and the store commands.
     void RestartCommand();
     void StoreCommand();
+    // File / "&Recall parameters from a file" and the tool bar's "Read param".
+    void RecallCommand();
     void MotorType();
     void AdjustWindows();
     void Cascade();
@@ -153,6 +160,7 @@ private:
 
     QMdiArea *m_workspace = nullptr;
     MainToolbar *m_toolbar = nullptr;
+    QLabel *m_port = nullptr; // the port in use, in the status bar
     MainMenus *m_menus = nullptr;
     WindowHost *m_windows = nullptr;
     BackGRD *m_background = nullptr;

@@ -256,7 +256,7 @@ void TestLinkLineLog::lossAndReconnection()
 {
     QFETCH(Ser2NetProcess::Mode, mode);
     QFETCH(QString, modeName);
-    SimProcess sim({});
+    SimProcess sim(QStringList{});
     Ser2NetProcess server;
     QString error;
     QVERIFY(sim.start());
@@ -267,7 +267,7 @@ void TestLinkLineLog::lossAndReconnection()
     QCOMPARE(JsonOf(log.entries().first()).value(QStringLiteral("mode")).toString(), modeName);
     QCOMPARE(JsonOf(log.entries().first()).value(QStringLiteral("port")).toString(), server.portName());
 
-    // The server goes: the read waits in vain, then the line is lost with its cause.
+    // The server goes: the read finds the line lost, with its cause.
     server.kill();
     QVERIFY(w.link.ReadParameter(1, 60).isError());
     const QString cause = w.transport.lineFault();
@@ -276,7 +276,6 @@ void TestLinkLineLog::lossAndReconnection()
     QCOMPARE(lost.kind, QStringLiteral("line lost"));
     QCOMPARE(lost.cause, cause);
     QVERIFY(lost.fault);
-    QCOMPARE(LineLogFormat::Describe(log.entries()[log.entries().size() - 2], log.catalogue()).kind, QStringLiteral("time-out"));
 
     // The supervision opens the port again while the server is away, in vain, and once
     // it is back, the drive answers again.

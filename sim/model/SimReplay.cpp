@@ -142,7 +142,8 @@ bool SimReplay::read(QIODevice &device, const QString &name, QString *error)
         if (total > MaxLogBytes)
             return fail(QStringLiteral("the log holds more than the %1 MB a replay reads; replay a part of it").arg(MaxLogBytes / Megabyte));
         const bool whole = raw.endsWith('\n');
-        if (!whole && raw.size() > MaxRowBytes)
+        // Cut short by the bound, not by the end of the log.
+        if (!whole && !device.atEnd())
             return fail(QStringLiteral("line %1 is longer than any line log entry (%2 KB)").arg(n).arg(MaxRowBytes / 1024));
         const QByteArray line = raw.trimmed();
         if (line.isEmpty())

@@ -16,6 +16,7 @@ void DriveLink::identificationFailed(int parameter)
     if (m_offlineNoted)
         return;
     m_offlineNoted = true;
+    m_onlineNoted = false;
     noteLine({QStringLiteral("drive offline"), QStringLiteral("axis %1").arg(m_state.session.AxisNumber),
               QStringLiteral("no valid reply to the read of P%1 during the identification").arg(parameter), true});
 }
@@ -79,8 +80,9 @@ void DriveLink::ConnectDrive()
         return;
     }
     session.SetupToolsAvailable = (session.FirmwareAbilities & (1 << 14)) != 0;
-    if (!wasOnline || m_offlineNoted) {
+    if (!wasOnline || !m_onlineNoted) {
         m_offlineNoted = false;
+        m_onlineNoted = true;
         noteLine({QStringLiteral("drive online"),
                   QStringLiteral("axis %1 identified, firmware %2").arg(axis).arg(session.FirmwareVersion), QString()});
     }

@@ -80,6 +80,7 @@ int DriveLink::OpenSerialPort(int portNumber, const QString &settings)
     if (m_transport.open(device)) {
         session.PortUsable = true;
         m_offlineNoted = false;
+        m_onlineNoted = false;
         if (m_tap)
             m_tap->portOpened(PortOf(device, settings), nowUs());
         return portNumber;

@@ -265,5 +265,7 @@ private:
     bool m_overlapCarried = false;
     LineTap *m_tap = nullptr;
     bool m_quietWait = false;     // drainInput's reads: no reply is due
-    bool m_offlineNoted = false;  // the drive's going offline was noted since it was last online
+    // What the log was last told of the drive since the port opened: each change is one row.
+    bool m_offlineNoted = false;
+    bool m_onlineNoted = false;
 };

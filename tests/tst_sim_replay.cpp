@@ -5,6 +5,8 @@
 // refused with a message; a log that cannot be added to is told and kept.
 #include "CtlProcess.h"
 #include "FileLimits.h"
+#include "PtyWorld.h"
+#include "linelog/LineLog.h"
 #include "SimProcess.h"
 #include "core/Profile.h"
 
@@ -84,6 +86,7 @@ private slots:
     void badLogs();
     void oversizeLogRefused();
     void failedLogAppendIsTold();
+    void logNamesParametersAsTheWindowProgram();
 
 private:
     QTemporaryDir m_logs;
@@ -246,6 +249,38 @@ void TestSimReplay::failedLogAppendIsTold()
     QVERIFY(bytes.endsWith('\n'));
     for (const QByteArray &line : bytes.trimmed().split('\n'))
         QVERIFY2(QJsonDocument::fromJson(line).isObject(), line.constData());
+}
+
+void TestSimReplay::logNamesParametersAsTheWindowProgram()
+{
+    // The window program's log of an identification, its drive known from the one before.
+    PtyWorld window;
+    LineLog &windowLog = LineLog::of(window.link, &window.state.catalogue);
+    QVERIFY(window.startOnline());
+    const qsizetype from = windowLog.entries().size();
+    window.link.ConnectDrive();
+    QStringList expected;
+    for (qsizetype i = from; i < windowLog.entries().size(); ++i) {
+        const LineMeaning m = LineLogFormat::Describe(windowLog.entries()[i], windowLog.catalogue());
+        if (windowLog.entries()[i].direction == LineEntry::Direction::Received)
+            expected << QStringLiteral("P%1 %2 = %3").arg(m.parameter).arg(m.name, m.value);
+    }
+    QCOMPARE(expected.size(), 9);
+
+    // vantorctl's log of the same drive's identification: every reply named alike.
+    Desk field({});
+    QVERIFY(field.start());
+    const QString log = field.path(QStringLiteral("line.jsonl"));
+    QCOMPARE(field.run({QStringLiteral("--log"), log, QStringLiteral("identify")}).code, int(Success));
+    QStringList named;
+    for (const QByteArray &line : FileBytes(log).split('\n')) {
+        const QJsonObject o = QJsonDocument::fromJson(line).object();
+        if (o.value(QStringLiteral("direction")) == QStringLiteral("received"))
+            named << QStringLiteral("P%1 %2 = %3")
+                         .arg(o.value(QStringLiteral("parameter")).toInt())
+                         .arg(o.value(QStringLiteral("name")).toString(), o.value(QStringLiteral("value")).toString());
+    }
+    QCOMPARE(named, expected);
 }
 
 QTEST_GUILESS_MAIN(TestSimReplay)

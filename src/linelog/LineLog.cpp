@@ -3,6 +3,7 @@
 #include "core/FileReplace.h"
 #include "link/DriveLink.h"
 #include "link/FrameCodec.h"
+#include "params/Catalogue.h"
 #include "params/ParameterCatalogue.h"
 #include "params/ValueFormat.h"
 
@@ -39,17 +40,32 @@ bool HexValue(const QByteArray &digits, int &value)
     return true;
 }
 
+// The catalogue that names a parameter: the one given, or where it does not define the
+// parameter yet (no drive identified so far, as in every identification of vantorctl),
+// the base catalogue, so that a row reads the same in every program and at any time.
+const ParameterCatalogue *NamingCatalogue(const ParameterCatalogue *catalogue, int parameter)
+{
+    if (!catalogue || catalogue->isDefined(parameter))
+        return catalogue;
+    static const ParameterCatalogue base = [] {
+        ParameterCatalogue c;
+        LoadBaseCatalogue(c);
+        return c;
+    }();
+    return &base;
+}
+
 void NameParameter(LineMeaning &m, int parameter, const ParameterCatalogue *catalogue)
 {
     m.parameter = parameter;
-    if (catalogue && parameter >= 0)
-        m.name = catalogue->name(parameter).trimmed();
+    if (const ParameterCatalogue *naming = NamingCatalogue(catalogue, parameter); naming && parameter >= 0)
+        m.name = naming->name(parameter).trimmed();
 }
 
 void ValueOf(LineMeaning &m, int raw, const ParameterCatalogue *catalogue)
 {
-    if (catalogue && m.parameter >= 0)
-        m.value = FormatParameterValue(*catalogue, raw, m.parameter).trimmed();
+    if (const ParameterCatalogue *naming = NamingCatalogue(catalogue, m.parameter); naming && m.parameter >= 0)
+        m.value = FormatParameterValue(*naming, raw, m.parameter).trimmed();
     else
         m.value = QString::number(raw);
 }

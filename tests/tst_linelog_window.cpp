@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTableView>
 #include <QTest>
 
@@ -186,7 +187,10 @@ void tst_linelog_window::utilitiesMenuOpensWindow()
     QVERIFY(window);
     // The start-up identification is already there: the log runs from the start.
     QVERIFY(window->table().rowCount() > 0);
-    QCOMPARE(window->table().data(window->table().index(0, LineLogTable::Meaning)).toString(), u"port opened"_s);
+    // It begins with the port and when the session started.
+    const QString first = window->table().data(window->table().index(0, LineLogTable::Meaning)).toString();
+    QVERIFY2(QRegularExpression(u"^port opened \\S+ \\(serial, [^)]+\\), started \\d{4}-\\d\\d-\\d\\dT"_s).match(first).hasMatch(),
+             qPrintable(first));
 }
 
 QTEST_MAIN(tst_linelog_window)

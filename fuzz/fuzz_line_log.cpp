@@ -2,7 +2,7 @@
 // a message; the replay never keeps more requests or replies than the log's frame
 // rows; and every frame row it accepts reads back the same once the tool has
 // written that frame again: what the tool writes, the replay reads.
-#include "SimReplay.h"
+#include "model/SimReplay.h"
 #include "linelog/LineLog.h"
 
 #include <cstdlib>

@@ -87,6 +87,7 @@ private slots:
     void oversizeLogRefused();
     void failedLogAppendIsTold();
     void logNamesParametersAsTheWindowProgram();
+    void retriesAreLogged();
 
 private:
     QTemporaryDir m_logs;
@@ -281,6 +282,28 @@ void TestSimReplay::logNamesParametersAsTheWindowProgram()
                          .arg(o.value(QStringLiteral("name")).toString(), o.value(QStringLiteral("value")).toString());
     }
     QCOMPARE(named, expected);
+}
+
+void TestSimReplay::retriesAreLogged()
+{
+    // The first identification loses a reply: vantorctl identifies the drive again.
+    Desk field({QStringLiteral("--fault"), QStringLiteral("drop=1")});
+    QVERIFY(field.start());
+    const QString log = field.path(QStringLiteral("line.jsonl"));
+    QCOMPARE(field.run({QStringLiteral("--log"), log, QStringLiteral("identify")}).code, int(Success));
+    QStringList kinds;
+    QJsonObject retry;
+    for (const QByteArray &line : FileBytes(log).split('\n')) {
+        const QJsonObject o = QJsonDocument::fromJson(line).object();
+        if (o.value(QStringLiteral("direction")) == QStringLiteral("event"))
+            kinds << o.value(QStringLiteral("kind")).toString();
+        if (o.value(QStringLiteral("kind")) == QStringLiteral("retry"))
+            retry = o;
+    }
+    QCOMPARE(kinds, QStringList({QStringLiteral("port opened"), QStringLiteral("drive offline"), QStringLiteral("retry"),
+                                 QStringLiteral("drive online")}));
+    QCOMPARE(retry.value(QStringLiteral("note")).toString(), QStringLiteral("the identification again (try 2 of 3)"));
+    QCOMPARE(retry.value(QStringLiteral("cause")).toString(), QStringLiteral("the drive is offline"));
 }
 
 QTEST_GUILESS_MAIN(TestSimReplay)

@@ -1,5 +1,6 @@
 // The "Line log" window on the simulated drive: the filter by parameter and kind,
-// pause and resume, both saves (the real buttons), and the Utilities menu item.
+// pause and resume, both saves (the real buttons), the rows of a line lost and opened
+// again, and the Utilities menu item.
 #include "SimApplication.h"
 #include "SimWorld.h"
 #include "linelog/LineLog.h"
@@ -16,6 +17,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTableView>
 #include <QTest>
 
@@ -69,6 +71,7 @@ class tst_linelog_window : public QObject
 private slots:
     void filterPauseAndSave();
     void faultKinds();
+    void sessionRows();
     void utilitiesMenuOpensWindow();
 };
 
@@ -141,6 +144,37 @@ void tst_linelog_window::faultKinds()
     QCOMPARE(w.cell(0, LineLogTable::Direction), u"received"_s);
 }
 
+void tst_linelog_window::sessionRows()
+{
+    WindowWorld w;
+    w.state.session.PortName = u"COM1"_s;
+    // The device goes away under the open port; when it is back, the port opens again.
+    w.fault(SimLine::FaultKind::Vanish, 500);
+    QVERIFY(w.link.ReadParameter(1, 60).isError());
+    w.clock().advanceBy(600000);
+    w.link.ClosePort();
+    QCOMPARE(w.link.OpenSerialPort(1, w.state.session.PortSettings), 1);
+    w.link.ConnectDrive();
+    QVERIFY(w.state.session.DriveOnline);
+
+    const struct
+    {
+        QString kind;
+        QString meaning;
+    } rows[] = {
+        {u"line lost"_s, u"line lost COM1: the port stopped working"_s},
+        {u"port opened"_s, u"port opened loopback (serial, "_s + w.state.session.PortSettings + u"), started "_s},
+        {u"drive online"_s, u"drive online axis 1 identified, firmware "_s},
+    };
+    for (const auto &row : rows) {
+        w.chooseKind(row.kind);
+        QVERIFY2(w.rows() >= 1, qPrintable(row.kind));
+        const int last = w.rows() - 1;
+        QCOMPARE(w.cell(last, LineLogTable::Direction), u"event"_s);
+        QVERIFY2(w.cell(last, LineLogTable::Meaning).startsWith(row.meaning), qPrintable(w.cell(last, LineLogTable::Meaning)));
+    }
+}
+
 void tst_linelog_window::utilitiesMenuOpensWindow()
 {
     SimApplication w(UniqueInstanceName(u"linelog"_s));
@@ -153,7 +187,10 @@ void tst_linelog_window::utilitiesMenuOpensWindow()
     QVERIFY(window);
     // The start-up identification is already there: the log runs from the start.
     QVERIFY(window->table().rowCount() > 0);
-    QCOMPARE(window->table().data(window->table().index(0, LineLogTable::Meaning)).toString(), u"port opened"_s);
+    // It begins with the port and when the session started.
+    const QString first = window->table().data(window->table().index(0, LineLogTable::Meaning)).toString();
+    QVERIFY2(QRegularExpression(u"^port opened \\S+ \\(serial, [^)]+\\), started \\d{4}-\\d\\d-\\d\\dT"_s).match(first).hasMatch(),
+             qPrintable(first));
 }
 
 QTEST_MAIN(tst_linelog_window)

@@ -1,17 +1,24 @@
 // The line log on the simulator's pseudo-terminal and the real serial port: the
 // frames of an identification and a list read with their meanings, the faults
-// marked, the saved forms, and the capped file that keeps the newest traffic.
+// marked, the saved forms, and the capped file that keeps the newest traffic. Each
+// session names its port and wall-clock start, times go on across sessions, and a
+// network line lost behind the real ser2net shows its cause and the reconnection.
+#include "FileLimits.h"
 #include "PtyWorld.h"
+#include "Ser2NetProcess.h"
 #include "SimWorld.h"
 #include "app/AppSettings.h"
+#include "app/Supervision.h"
 #include "linelog/LineLogSetting.h"
 #include "linelog/LineLog.h"
 #include "params/ParameterCatalogue.h"
 #include "params/ValueFormat.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -35,7 +42,36 @@ QByteArray FileBytes(const QString &path)
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
+
+// The entries of the log whose meaning is of this kind.
+QVector<LineEntry> OfKind(const LineLog &log, const QString &kind)
+{
+    QVector<LineEntry> found;
+    for (const LineEntry &e : log.entries()) {
+        if (LineLogFormat::Describe(e, log.catalogue()).kind == kind)
+            found.append(e);
+    }
+    return found;
+}
+
+bool TimesNeverGoBack(const LineLog &log)
+{
+    qint64 last = 0;
+    for (const LineEntry &e : log.entries()) {
+        if (e.timeUs < last)
+            return false;
+        last = e.timeUs;
+    }
+    return true;
+}
+
+QJsonObject JsonOf(const LineEntry &entry)
+{
+    return QJsonDocument::fromJson(LineLogFormat::JsonLine(entry, nullptr)).object();
+}
 } // namespace
+
+Q_DECLARE_METATYPE(Ser2NetProcess::Mode)
 
 class TestLinkLineLog : public QObject
 {
@@ -45,7 +81,12 @@ private slots:
     void faultsAreMarked_data();
     void faultsAreMarked();
     void refusedExchangeIsMarked();
+    void sessionsGoOnInOneLog();
+    void lossAndReconnection_data();
+    void lossAndReconnection();
+    void quietWaitIsNoFault();
     void cappedFileKeepsTheNewest();
+    void failedAppendKeepsTheFile();
     void recordingSettingWritesTheFile();
 };
 
@@ -125,14 +166,16 @@ void TestLinkLineLog::faultsAreMarked_data()
 {
     QTest::addColumn<QString>("fault");
     QTest::addColumn<QString>("kind");
-    QTest::newRow("lost reply") << QStringLiteral("drop 1") << QStringLiteral("time-out");
-    QTest::newRow("damaged reply") << QStringLiteral("corrupt 1") << QStringLiteral("bad check");
+    QTest::addColumn<QString>("cause");
+    QTest::newRow("lost reply") << QStringLiteral("drop 1") << QStringLiteral("time-out") << QStringLiteral("waited 250 ms");
+    QTest::newRow("damaged reply") << QStringLiteral("corrupt 1") << QStringLiteral("bad check") << QString();
 }
 
 void TestLinkLineLog::faultsAreMarked()
 {
     QFETCH(QString, fault);
     QFETCH(QString, kind);
+    QFETCH(QString, cause);
     PtyWorld w;
     LineLog &log = LineLog::of(w.link, &w.state.catalogue);
     QVERIFY(w.startOnline());
@@ -143,6 +186,7 @@ void TestLinkLineLog::faultsAreMarked()
     QVERIFY(!replies.isEmpty());
     QCOMPARE(replies.last().kind, kind);
     QVERIFY(replies.last().fault);
+    QCOMPARE(replies.last().cause, cause);
     // The reply before it was a good one.
     QCOMPARE(replies[replies.size() - 2].kind, QStringLiteral("reply"));
 }
@@ -162,6 +206,121 @@ void TestLinkLineLog::refusedExchangeIsMarked()
     const LineMeaning m = LineLogFormat::Describe(log.entries().last(), log.catalogue());
     QCOMPARE(m.kind, QStringLiteral("refused"));
     QVERIFY(m.fault);
+}
+
+void TestLinkLineLog::sessionsGoOnInOneLog()
+{
+    PtyWorld w;
+    LineLog &log = LineLog::of(w.link, &w.state.catalogue);
+    const QDateTime before = QDateTime::currentDateTime().addMSecs(-1);
+    QVERIFY(w.startOnline());
+    QVERIFY(w.link.ReadParameter(1, 60).isValue());
+    const qint64 firstSessionEnd = log.entries().last().timeUs;
+    // The port opened again: a second session in the same log.
+    w.link.ClosePort();
+    QVERIFY(w.connect(w.sim.devicePath()));
+    const QDateTime after = QDateTime::currentDateTime().addMSecs(1);
+
+    const QVector<LineEntry> opened = OfKind(log, QStringLiteral("port opened"));
+    QCOMPARE(opened.size(), 2);
+    for (const LineEntry &e : opened) {
+        const QJsonObject o = JsonOf(e);
+        QCOMPARE(o.value(QStringLiteral("port")).toString(), w.sim.devicePath());
+        QCOMPARE(o.value(QStringLiteral("mode")).toString(), QStringLiteral("serial"));
+        QCOMPARE(o.value(QStringLiteral("settings")).toString(), w.state.session.PortSettings);
+        // The wall clock, with its offset from UTC written out.
+        const QString started = o.value(QStringLiteral("started")).toString();
+        QVERIFY2(QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}[+-]\\d\\d:\\d\\d$")).match(started).hasMatch(),
+                 qPrintable(started));
+        const QDateTime time = QDateTime::fromString(started, Qt::ISODateWithMs);
+        QVERIFY2(time >= before && time <= after, qPrintable(started));
+        QVERIFY(LineLogFormat::MeaningText(LineLogFormat::Describe(e, log.catalogue())).contains(w.sim.devicePath()));
+    }
+    // The second session goes on from where the first ended.
+    QVERIFY(opened[1].timeUs >= firstSessionEnd);
+    QVERIFY(opened[1].timeUs > 0);
+    QVERIFY(TimesNeverGoBack(log));
+    // Each session tells when the drive answered its identification.
+    QCOMPARE(OfKind(log, QStringLiteral("drive online")).size(), 2);
+}
+
+void TestLinkLineLog::lossAndReconnection_data()
+{
+    QTest::addColumn<Ser2NetProcess::Mode>("mode");
+    QTest::addColumn<QString>("modeName");
+    QTest::newRow("raw") << Ser2NetProcess::Mode::Raw << QStringLiteral("raw");
+    QTest::newRow("rfc2217") << Ser2NetProcess::Mode::Rfc2217 << QStringLiteral("rfc2217");
+}
+
+void TestLinkLineLog::lossAndReconnection()
+{
+    QFETCH(Ser2NetProcess::Mode, mode);
+    QFETCH(QString, modeName);
+    SimProcess sim(QStringList{});
+    Ser2NetProcess server;
+    QString error;
+    QVERIFY(sim.start());
+    QVERIFY2(server.start(sim.devicePath(), mode, &error), qPrintable(error));
+    NetLink w;
+    LineLog &log = LineLog::of(w.link, &w.state.catalogue);
+    QVERIFY(w.connect(server.portName()));
+    QCOMPARE(JsonOf(log.entries().first()).value(QStringLiteral("mode")).toString(), modeName);
+    QCOMPARE(JsonOf(log.entries().first()).value(QStringLiteral("port")).toString(), server.portName());
+
+    // The server goes: the read finds the line lost, with its cause.
+    server.kill();
+    QVERIFY(w.link.ReadParameter(1, 60).isError());
+    const QString cause = w.transport.lineFault();
+    QVERIFY(!cause.isEmpty());
+    const LineMeaning lost = LineLogFormat::Describe(log.entries().last(), log.catalogue());
+    QCOMPARE(lost.kind, QStringLiteral("line lost"));
+    QCOMPARE(lost.cause, cause);
+    QVERIFY(lost.fault);
+
+    // The supervision opens the port again while the server is away, in vain, and once
+    // it is back, the drive answers again.
+    Supervision supervision(w.state, w.link);
+    supervision.hooks().mainWindowActive = [] { return true; };
+    const auto cycle = [&] {
+        for (int tick = 0; tick < 4; ++tick)
+            supervision.Tick();
+    };
+    cycle();
+    const QVector<LineEntry> reconnects = OfKind(log, QStringLiteral("reconnect"));
+    QCOMPARE(reconnects.size(), 1);
+    QCOMPARE(JsonOf(reconnects[0]).value(QStringLiteral("cause")).toString(), cause);
+    const QVector<LineEntry> failed = OfKind(log, QStringLiteral("open failed"));
+    QCOMPARE(failed.size(), 1);
+    QVERIFY(JsonOf(failed[0]).value(QStringLiteral("cause")).toString().contains(QStringLiteral("connection refused")));
+    QVERIFY(!w.state.session.DriveOnline);
+    QVERIFY2(server.restart(&error), qPrintable(error));
+    cycle();
+    QVERIFY(w.state.session.DriveOnline);
+    QCOMPARE(OfKind(log, QStringLiteral("reconnect")).size(), 2);
+    QCOMPARE(OfKind(log, QStringLiteral("port opened")).size(), 2);
+    QCOMPARE(OfKind(log, QStringLiteral("drive online")).size(), 2);
+    QCOMPARE(LineLogFormat::Describe(OfKind(log, QStringLiteral("drive offline")).value(0), log.catalogue()).fault, true);
+    QVERIFY(TimesNeverGoBack(log));
+}
+
+void TestLinkLineLog::quietWaitIsNoFault()
+{
+    // Two reads back to back on a half-duplex line collide during the identification:
+    // the garbled reply is a fault; the wait for the line to fall quiet is not.
+    PtyWorld w({QStringLiteral("--paced"), QStringLiteral("--half-duplex")});
+    w.state.session.OverlappedReads = OverlappedReadMode::Automatic;
+    LineLog &log = LineLog::of(w.link, &w.state.catalogue);
+    QVERIFY(w.startOnline());
+    QCOMPARE(w.link.lineOverlap(), DriveLink::LineOverlap::NotCarried);
+    QVERIFY(!OfKind(log, QStringLiteral("bad check")).isEmpty());
+    const QVector<LineEntry> quiet = OfKind(log, QStringLiteral("quiet wait"));
+    QVERIFY(!quiet.isEmpty());
+    for (const LineEntry &e : quiet) {
+        QVERIFY(!LineLogFormat::Describe(e, log.catalogue()).fault);
+        QVERIFY(!JsonOf(e).contains(QStringLiteral("fault")));
+    }
+    // Every read was answered in the end: nothing timed out.
+    QCOMPARE(OfKind(log, QStringLiteral("time-out")).size(), 0);
 }
 
 void TestLinkLineLog::cappedFileKeepsTheNewest()
@@ -194,6 +353,39 @@ void TestLinkLineLog::cappedFileKeepsTheNewest()
         again.write({0, D::Opened, {}, 0}, nullptr);
     }
     QVERIFY(FileBytes(path).startsWith(current));
+}
+
+void TestLinkLineLog::failedAppendKeepsTheFile()
+{
+    // A log that already holds a run; the disk fills up in the middle of the next one.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("line.jsonl"));
+    QByteArray earlier;
+    for (int i = 0; i < 20; ++i)
+        earlier += LineLogFormat::JsonLine({i * 1000, D::Sent, "0" + QByteArray::number(i), 0}, nullptr) + '\n';
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly) && f.write(earlier) == earlier.size());
+    }
+    LineLog log;
+    QString told;
+    connect(&log, &LineLog::fileFailed, this, [&told](const QString &error) { told += error; });
+    auto file = std::make_unique<LineLogFile>(path, LineLogFile::Form::JsonLines);
+    QVERIFY(file->open(nullptr));
+    log.setFile(std::move(file));
+    const QByteArray frame = "A frame that fills the disk";
+    const QByteArray line = LineLogFormat::JsonLine({0, D::Sent, frame, 0}, nullptr) + '\n';
+    {
+        // Room for two and a half more lines.
+        const FileSizeLimit limit(earlier.size() + 2 * line.size() + line.size() / 2);
+        QVERIFY(limit.active());
+        for (int i = 0; i < 5; ++i)
+            log.frameSent(frame, 0);
+    }
+    QCOMPARE(log.entries().size(), 5); // the log in memory goes on
+    QVERIFY2(told.contains(path), qPrintable(told));
+    // The earlier run is kept, and the file ends with the last whole line.
+    QCOMPARE(FileBytes(path), earlier + line + line);
 }
 
 void TestLinkLineLog::recordingSettingWritesTheFile()

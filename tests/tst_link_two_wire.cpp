@@ -22,11 +22,15 @@ struct EchoTap : LineTap
 {
     QList<QByteArray> sent;
     QList<QByteArray> echoes;
-    void portOpened(qint64) override {}
+    void portOpened(const LinePort &, qint64) override {}
     void frameSent(const QByteArray &frame, qint64) override { sent.append(frame); }
-    void replyTaken(const QByteArray &, int, qint64) override {}
+    void replyTaken(const QByteArray &, const ReplyWait &, qint64) override {}
     void exchangeRefused(qint64) override {}
-    void echoSeen(const QByteArray &echo, qint64) override { echoes.append(echo); }
+    void noted(const LineNote &note, qint64) override
+    {
+        if (note.kind == QLatin1String(EchoNoteKind))
+            echoes.append(note.bytes);
+    }
 };
 
 // The kinds of the entries of a line log in JSON lines.

@@ -1,8 +1,12 @@
 // A field session played back at the desk: vantorctl --log records a save and a
-// scope shot against one drive; the simulator, started as another drive with
-// --replay, answers from the log, and the same commands give the same files.
-// Logs that are none, or cut off, are refused with a message.
+// scope shot against one drive, one after the other into the same log; the
+// simulator, started as another drive with --replay, answers from the log, and the
+// same commands give the same files. Logs that are none, cut off or too large are
+// refused with a message; a log that cannot be added to is told and kept.
 #include "CtlProcess.h"
+#include "FileLimits.h"
+#include "PtyWorld.h"
+#include "linelog/LineLog.h"
 #include "SimProcess.h"
 #include "core/Profile.h"
 
@@ -80,6 +84,10 @@ private slots:
     void requestNeverSeen();
     void badLogs_data();
     void badLogs();
+    void oversizeLogRefused();
+    void failedLogAppendIsTold();
+    void logNamesParametersAsTheWindowProgram();
+    void retriesAreLogged();
 
 private:
     QTemporaryDir m_logs;
@@ -98,10 +106,13 @@ void TestSimReplay::replayGivesTheSameFiles()
         QVERIFY(field.sim.command(QStringLiteral("set 1 27 0")).startsWith(QLatin1String("OK")));
         QCOMPARE(field.run({QStringLiteral("write"), QStringLiteral("50=2000")}).code, int(Success));
         QTest::qWait(500);
-        const QString saveLog = field.path(QStringLiteral("save.jsonl"));
-        const QString scopeLog = field.path(QStringLiteral("scope.jsonl"));
-        QCOMPARE(field.run(QStringList{QStringLiteral("--log"), saveLog} + SaveCommand(field.path(QStringLiteral("DRIVE.VRX")))).code, int(Success));
-        QCOMPARE(field.run(QStringList{QStringLiteral("--log"), scopeLog} + ScopeCommand(field.path(QStringLiteral("shot.csv")))).code, int(Success));
+        // Both commands into one log, as support receives it: the second adds to the first.
+        session = m_logs.filePath(QStringLiteral("field.jsonl"));
+        QCOMPARE(field.run(QStringList{QStringLiteral("--log"), session} + SaveCommand(field.path(QStringLiteral("DRIVE.VRX")))).code, int(Success));
+        const QByteArray saveLog = FileBytes(session);
+        QCOMPARE(field.run(QStringList{QStringLiteral("--log"), session} + ScopeCommand(field.path(QStringLiteral("shot.csv")))).code, int(Success));
+        QVERIFY(FileBytes(session).startsWith(saveLog));
+        QVERIFY(FileBytes(session).size() > saveLog.size());
         fieldFile = FileBytes(field.path(QStringLiteral("DRIVE.VRX")));
         fieldCsv = FileBytes(field.path(QStringLiteral("shot.csv")));
         QVERIFY(fieldFile.contains("Param.21=-4321"));
@@ -112,15 +123,23 @@ void TestSimReplay::replayGivesTheSameFiles()
 
         // vantorctl --log: every frame with its meaning, the reply of 21 named.
         bool named21 = false;
-        for (const QByteArray &line : FileBytes(saveLog).split('\n')) {
+        QStringList ports;
+        for (const QByteArray &line : saveLog.split('\n')) {
             const QJsonObject o = QJsonDocument::fromJson(line).object();
             if (o.value(QStringLiteral("direction")) == QStringLiteral("received") && o.value(QStringLiteral("parameter")).toInt(-1) == 21)
                 named21 = !o.value(QStringLiteral("name")).toString().isEmpty() && o.value(QStringLiteral("kind")) == QStringLiteral("reply");
         }
+        for (const QByteArray &line : FileBytes(session).split('\n')) {
+            const QJsonObject o = QJsonDocument::fromJson(line).object();
+            if (o.value(QStringLiteral("kind")) == QStringLiteral("port opened"))
+                ports << o.value(QStringLiteral("port")).toString();
+        }
         QVERIFY(named21);
-        // Both sessions in one log, as support receives it.
-        session = m_logs.filePath(QStringLiteral("field.jsonl"));
-        QVERIFY(WriteFile(session, FileBytes(saveLog) + FileBytes(scopeLog)));
+        // Each session names its port.
+        QCOMPARE(ports, QStringList(2, field.sim.devicePath()));
+        // A row of a kind this replay does not know, between the sessions.
+        QVERIFY(WriteFile(session, saveLog + R"({"ms":1,"direction":"event","kind":"a kind to come","hex":"02 31 52 30 03 52"})" "\n"
+                                       + FileBytes(session).mid(saveLog.size())));
     }
 
     // At the desk: a drive of another kind, at rest, plays the field back.
@@ -175,6 +194,8 @@ void TestSimReplay::badLogs_data()
                                      << QStringLiteral("line 1: the frame sent is cut off");
     QTest::newRow("bytes not hex") << QByteArray(R"({"ms":1.5,"direction":"sent","hex":"02 3X"})") + "\n"
                                    << QStringLiteral("line 1: the bytes are not hexadecimal");
+    QTest::newRow("endless line") << request + "\n{\"hex\":\"" + QByteArray(100000, '0') + "\"}\n"
+                                  << QStringLiteral("line 2 is longer than any line log entry");
 }
 
 void TestSimReplay::badLogs()
@@ -186,6 +207,103 @@ void TestSimReplay::badLogs()
     const auto [code, err] = StartWithLog(path);
     QCOMPARE(code, 1);
     QVERIFY2(err.contains(path) && err.contains(message), qPrintable(err));
+}
+
+void TestSimReplay::oversizeLogRefused()
+{
+    // Rotated logs reach 40 MB a file; one far larger is refused before it is read.
+    const QString path = m_logs.filePath(QStringLiteral("huge.jsonl"));
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        const QByteArray request = R"({"ms":1.5,"direction":"sent","kind":"read","hex":"02 31 52 30 03 52","axis":1})" "\n";
+        QVERIFY(f.write(request) == request.size());
+        QVERIFY(f.resize(300LL * 1024 * 1024)); // sparse: no disk is filled
+    }
+    const auto [code, err] = StartWithLog(path);
+    QFile::remove(path);
+    QCOMPARE(code, 1);
+    QVERIFY2(err.contains(path) && err.contains(QStringLiteral("more than the 256 MB a replay reads")), qPrintable(err));
+}
+
+void TestSimReplay::failedLogAppendIsTold()
+{
+    Desk field({});
+    QVERIFY(field.start());
+    const QString log = field.path(QStringLiteral("line.jsonl"));
+    QCOMPARE(field.run({QStringLiteral("--log"), log, QStringLiteral("identify")}).code, int(Success));
+    const QByteArray earlier = FileBytes(log);
+    QVERIFY(earlier.size() > 1000);
+    CtlResult r;
+    {
+        // The disk fills up half-way through the second run's log.
+        const FileSizeLimit limit(earlier.size() * 3 / 2);
+        QVERIFY(limit.active());
+        r = field.run({QStringLiteral("--log"), log, QStringLiteral("identify")});
+    }
+    QCOMPARE(r.code, 4);
+    QVERIFY2(r.err.contains(QStringLiteral("Line log cannot be written")) && r.err.contains(log), qPrintable(r.err));
+    // The first run's log is whole, and the second's ends with its last whole line.
+    const QByteArray bytes = FileBytes(log);
+    QVERIFY(bytes.startsWith(earlier));
+    QVERIFY(bytes.size() > earlier.size());
+    QVERIFY(bytes.endsWith('\n'));
+    for (const QByteArray &line : bytes.trimmed().split('\n'))
+        QVERIFY2(QJsonDocument::fromJson(line).isObject(), line.constData());
+}
+
+void TestSimReplay::logNamesParametersAsTheWindowProgram()
+{
+    // The window program's log of an identification, its drive known from the one before.
+    PtyWorld window;
+    LineLog &windowLog = LineLog::of(window.link, &window.state.catalogue);
+    QVERIFY(window.startOnline());
+    const qsizetype from = windowLog.entries().size();
+    window.link.ConnectDrive();
+    QStringList expected;
+    for (qsizetype i = from; i < windowLog.entries().size(); ++i) {
+        const LineMeaning m = LineLogFormat::Describe(windowLog.entries()[i], windowLog.catalogue());
+        if (windowLog.entries()[i].direction == LineEntry::Direction::Received)
+            expected << QStringLiteral("P%1 %2 = %3").arg(m.parameter).arg(m.name, m.value);
+    }
+    QCOMPARE(expected.size(), 9);
+
+    // vantorctl's log of the same drive's identification: every reply named alike.
+    Desk field({});
+    QVERIFY(field.start());
+    const QString log = field.path(QStringLiteral("line.jsonl"));
+    QCOMPARE(field.run({QStringLiteral("--log"), log, QStringLiteral("identify")}).code, int(Success));
+    QStringList named;
+    for (const QByteArray &line : FileBytes(log).split('\n')) {
+        const QJsonObject o = QJsonDocument::fromJson(line).object();
+        if (o.value(QStringLiteral("direction")) == QStringLiteral("received"))
+            named << QStringLiteral("P%1 %2 = %3")
+                         .arg(o.value(QStringLiteral("parameter")).toInt())
+                         .arg(o.value(QStringLiteral("name")).toString(), o.value(QStringLiteral("value")).toString());
+    }
+    QCOMPARE(named, expected);
+}
+
+void TestSimReplay::retriesAreLogged()
+{
+    // The first identification loses a reply: vantorctl identifies the drive again.
+    Desk field({QStringLiteral("--fault"), QStringLiteral("drop=1")});
+    QVERIFY(field.start());
+    const QString log = field.path(QStringLiteral("line.jsonl"));
+    QCOMPARE(field.run({QStringLiteral("--log"), log, QStringLiteral("identify")}).code, int(Success));
+    QStringList kinds;
+    QJsonObject retry;
+    for (const QByteArray &line : FileBytes(log).split('\n')) {
+        const QJsonObject o = QJsonDocument::fromJson(line).object();
+        if (o.value(QStringLiteral("direction")) == QStringLiteral("event"))
+            kinds << o.value(QStringLiteral("kind")).toString();
+        if (o.value(QStringLiteral("kind")) == QStringLiteral("retry"))
+            retry = o;
+    }
+    QCOMPARE(kinds, QStringList({QStringLiteral("port opened"), QStringLiteral("drive offline"), QStringLiteral("retry"),
+                                 QStringLiteral("drive online")}));
+    QCOMPARE(retry.value(QStringLiteral("note")).toString(), QStringLiteral("the identification again (try 2 of 3)"));
+    QCOMPARE(retry.value(QStringLiteral("cause")).toString(), QStringLiteral("the drive is offline"));
 }
 
 QTEST_GUILESS_MAIN(TestSimReplay)

@@ -2,6 +2,7 @@
 
 #include "SimFrames.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -44,7 +45,45 @@ bool ParseHex(const QString &text, QByteArray &bytes)
     bytes = QByteArray::fromHex(digits);
     return true;
 }
+
+constexpr qint64 Megabyte = 1024 * 1024;
 } // namespace
+
+ReplayRow ReplayRow::parse(const QByteArray &line)
+{
+    ReplayRow row;
+    QJsonParseError parseError;
+    const QJsonDocument doc = QJsonDocument::fromJson(line, &parseError);
+    if (parseError.error != QJsonParseError::NoError || !doc.isObject()) {
+        row.problem = Problem::NotJson;
+        return row;
+    }
+    const QJsonObject o = doc.object();
+    const QString direction = o.value(QStringLiteral("direction")).toString();
+    if (direction == QLatin1String("event")) {
+        // Rows of a newer log the replay does not know are events too: skipped.
+        if (o.value(QStringLiteral("kind")).toString() == QLatin1String("port opened"))
+            row.kind = Kind::SessionStart;
+        return row;
+    }
+    if (direction != QLatin1String("sent") && direction != QLatin1String("received")) {
+        row.problem = Problem::NoDirection;
+        return row;
+    }
+    if (!ParseHex(o.value(QStringLiteral("hex")).toString(), row.bytes)) {
+        row.problem = Problem::NotHex;
+        return row;
+    }
+    if (direction == QLatin1String("sent")) {
+        if (!IsFrame(row.bytes))
+            row.problem = Problem::DamagedFrame;
+        row.kind = Kind::Sent;
+        return row;
+    }
+    row.kind = Kind::Received;
+    row.expected = o.value(QStringLiteral("expected")).toInt(int(row.bytes.size()));
+    return row;
+}
 
 bool SimReplay::load(const QString &path, QString *error)
 {
@@ -54,10 +93,18 @@ bool SimReplay::load(const QString &path, QString *error)
             *error = QStringLiteral("%1: %2").arg(path, f.errorString());
         return false;
     }
-    return loadText(f.readAll(), path, error);
+    return read(f, path, error);
 }
 
 bool SimReplay::loadText(const QByteArray &text, const QString &name, QString *error)
+{
+    QByteArray copy = text;
+    QBuffer buffer(&copy);
+    buffer.open(QIODevice::ReadOnly);
+    return read(buffer, name, error);
+}
+
+bool SimReplay::read(QIODevice &device, const QString &name, QString *error)
 {
     const auto fail = [&](const QString &message) {
         if (error)
@@ -68,73 +115,88 @@ bool SimReplay::loadText(const QByteArray &text, const QString &name, QString *e
     };
     m_byRequest.clear();
     m_requests = m_replies = 0;
+    if (device.size() > MaxLogBytes)
+        return fail(QStringLiteral("the log holds %1 MB, more than the %2 MB a replay reads; replay a part of it "
+                                   "(for example one file of the rotated log)")
+                        .arg(device.size() / Megabyte)
+                        .arg(MaxLogBytes / Megabyte));
 
     QList<QByteArray> pending; // requests sent and not answered yet, oldest first
+    const auto unanswered = [&](qsizetype count) {
+        for (qsizetype i = 0; i < count; ++i)
+            m_byRequest[pending[i]].enqueue(QByteArray());
+        pending.remove(0, count);
+    };
     const auto answer = [&](qsizetype index, const QByteArray &reply) {
         // Those sent before it were never answered.
-        for (qsizetype i = 0; i < index; ++i)
-            m_byRequest[pending[i]].enqueue(QByteArray());
-        m_byRequest[pending[index]].enqueue(reply);
+        unanswered(index);
+        m_byRequest[pending.takeFirst()].enqueue(reply);
         ++m_replies;
-        pending.remove(0, index + 1);
     };
 
-    const QList<QByteArray> lines = text.split('\n');
-    const bool endsWithLineEnd = text.endsWith('\n');
     int frames = 0;
-    for (qsizetype n = 0; n < lines.size(); ++n) {
-        const QByteArray line = lines[n].trimmed();
+    qint64 total = 0;
+    for (int n = 1; !device.atEnd(); ++n) {
+        const QByteArray raw = device.readLine(MaxRowBytes + 1);
+        total += raw.size();
+        if (total > MaxLogBytes)
+            return fail(QStringLiteral("the log holds more than the %1 MB a replay reads; replay a part of it").arg(MaxLogBytes / Megabyte));
+        const bool whole = raw.endsWith('\n');
+        // Cut short by the bound, not by the end of the log.
+        if (!whole && !device.atEnd())
+            return fail(QStringLiteral("line %1 is longer than any line log entry (%2 KB)").arg(n).arg(MaxRowBytes / 1024));
+        const QByteArray line = raw.trimmed();
         if (line.isEmpty())
             continue;
-        const bool lastLine = n == lines.size() - 1;
-        QJsonParseError parseError;
-        const QJsonDocument doc = QJsonDocument::fromJson(line, &parseError);
-        if (parseError.error != QJsonParseError::NoError || !doc.isObject()) {
+        const ReplayRow row = ReplayRow::parse(line);
+        switch (row.problem) {
+        case ReplayRow::Problem::None:
+            break;
+        case ReplayRow::Problem::NotJson:
             if (frames == 0 && !line.startsWith('{'))
-                return fail(QStringLiteral("not a line log (line %1 is not one of its entries; replay reads the JSON lines form)").arg(n + 1));
-            if (lastLine && !endsWithLineEnd)
-                return fail(QStringLiteral("the log ends in the middle of a frame (line %1 is cut off)").arg(n + 1));
-            return fail(QStringLiteral("line %1 is not a line log entry").arg(n + 1));
+                return fail(QStringLiteral("not a line log (line %1 is not one of its entries; replay reads the JSON lines form)").arg(n));
+            if (!whole && device.atEnd())
+                return fail(QStringLiteral("the log ends in the middle of a frame (line %1 is cut off)").arg(n));
+            return fail(QStringLiteral("line %1 is not a line log entry").arg(n));
+        case ReplayRow::Problem::NoDirection:
+            return fail(QStringLiteral("not a line log (line %1 has no direction)").arg(n));
+        case ReplayRow::Problem::NotHex:
+            return fail(QStringLiteral("line %1: the bytes are not hexadecimal").arg(n));
+        case ReplayRow::Problem::DamagedFrame:
+            return fail(QStringLiteral("line %1: the frame sent is cut off or damaged").arg(n));
         }
-        const QJsonObject o = doc.object();
-        const QString direction = o.value(QStringLiteral("direction")).toString();
-        if (direction != QLatin1String("sent") && direction != QLatin1String("received") && direction != QLatin1String("event"))
-            return fail(QStringLiteral("not a line log (line %1 has no direction)").arg(n + 1));
-        if (direction == QLatin1String("event")) {
+        switch (row.kind) {
+        case ReplayRow::Kind::SessionStart:
             // The port opened again: nothing sent before answers after it.
-            if (o.value(QStringLiteral("kind")).toString() == QLatin1String("port opened")) {
-                for (const QByteArray &request : std::as_const(pending))
-                    m_byRequest[request].enqueue(QByteArray());
-                pending.clear();
-            }
+            unanswered(pending.size());
             continue;
-        }
-        QByteArray bytes;
-        if (!ParseHex(o.value(QStringLiteral("hex")).toString(), bytes))
-            return fail(QStringLiteral("line %1: the bytes are not hexadecimal").arg(n + 1));
-        ++frames;
-        if (direction == QLatin1String("sent")) {
-            if (!IsFrame(bytes))
-                return fail(QStringLiteral("line %1: the frame sent is cut off or damaged").arg(n + 1));
-            pending.append(bytes);
+        case ReplayRow::Kind::Other:
+            continue;
+        case ReplayRow::Kind::Sent:
+            ++frames;
+            if (pending.size() == MaxPending)
+                unanswered(1);
+            pending.append(row.bytes);
             ++m_requests;
             continue;
+        case ReplayRow::Kind::Received:
+            ++frames;
+            break;
         }
         if (pending.isEmpty())
             continue; // a reply to nothing in this log: it began in the middle of an exchange
-        const int expected = o.value(QStringLiteral("expected")).toInt(bytes.size());
         qsizetype index = -1;
         for (qsizetype i = 0; i < pending.size() && index < 0; ++i) {
-            if (Fits(pending[i], bytes))
+            if (Fits(pending[i], row.bytes))
                 index = i;
         }
-        if (index < 0 && bytes.size() < expected) {
+        if (index < 0 && row.bytes.size() < row.expected) {
             for (qsizetype i = 0; i < pending.size() && index < 0; ++i) {
                 if (AwaitsReply(pending[i]))
                     index = i;
             }
         }
-        answer(index < 0 ? pending.size() - 1 : index, bytes);
+        answer(index < 0 ? pending.size() - 1 : index, row.bytes);
     }
     if (frames == 0)
         return fail(QStringLiteral("not a line log (no frames in it)"));

@@ -98,6 +98,8 @@ bool Supervision::checkConnection()
     if (session.DriveOnline) {
         const ReadResult temperature = m_link.ReadParameter(session.AxisNumber, HeatsinkParameter);
         if (!temperature.isValue()) {
+            m_link.noteLine({QStringLiteral("drive offline"), QStringLiteral("axis %1").arg(session.AxisNumber),
+                             QStringLiteral("no valid reply to the read of P%1 (heatsink temperature)").arg(HeatsinkParameter), true});
             takeOffline();
             return false;
         }
@@ -111,6 +113,9 @@ bool Supervision::checkConnection()
     if (mainWindowActive()) {
         // Reopening forgets why the line was lost: say it first.
         noticeLineLoss();
+        const QString fault = m_link.transport().lineFault();
+        m_link.noteLine({QStringLiteral("reconnect"), QStringLiteral("the port is opened again"),
+                         fault.isEmpty() ? QStringLiteral("the drive does not answer") : fault});
         m_link.ClosePort();
         m_link.OpenSerialPort(session.PortNumber, session.PortSettings);
         m_link.ConnectDrive();

@@ -92,6 +92,7 @@ int Session::connect(Identification identification)
         }
         m_lineLog.setCatalogue(&m_state.catalogue);
         m_lineLog.setFile(std::move(file));
+        QObject::connect(&m_lineLog, &LineLog::fileFailed, [this](const QString &error) { lineLogFailed(error); });
         m_link->setLineTap(&m_lineLog);
     }
     if (StandardErrorIsTerminal()) {
@@ -113,8 +114,10 @@ int Session::connect(Identification identification)
     // One lost or damaged reply leaves a drive unidentified; as the window program
     // does on its next check, identify it again.
     m_link->ConnectDrive();
-    for (int retry = 0; !session.DriveOnline && retry < m_retries; ++retry)
+    for (int retry = 0; !session.DriveOnline && retry < m_retries; ++retry) {
+        noteRetry(QStringLiteral("the identification"), retry + 2);
         m_link->ConnectDrive();
+    }
     if (!session.DriveOnline) {
         // What the windows would show offline: the catalogue of the drive last connected.
         LoadCatalogueForIdentity(m_state);
@@ -137,6 +140,26 @@ int Session::failure(const QString &text)
         return DriveOffline;
     }
     return OperationFailed;
+}
+
+int Session::exitCode(int commandCode) const
+{
+    return commandCode == Success && m_lineLogFailed ? BadFile : commandCode;
+}
+
+void Session::noteRetry(const QString &what, int attempt)
+{
+    const DriveSession &session = m_state.session;
+    const QString cause = !session.PortUsable    ? QStringLiteral("the line was lost")
+                          : !session.DriveOnline ? QStringLiteral("the drive is offline")
+                                                 : QStringLiteral("the exchange failed");
+    m_link->noteLine({QStringLiteral("retry"), QStringLiteral("%1 again (try %2 of %3)").arg(what).arg(attempt).arg(m_retries + 1), cause});
+}
+
+void Session::lineLogFailed(const QString &error)
+{
+    m_lineLogFailed = true;
+    m_person.note(QStringLiteral("Line log cannot be written: %1; it ends before this point (what it held is kept)").arg(error));
 }
 
 void Session::noteLineFault()

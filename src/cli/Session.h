@@ -42,6 +42,7 @@ public:
                 return true;
             if (tries >= m_retries)
                 return false;
+            noteRetry(QStringLiteral("the exchange"), tries + 2);
             if (!m_state.session.DriveOnline)
                 m_link->ConnectDrive();
         }
@@ -50,11 +51,19 @@ public:
     // After an operation that failed: the drive gone counts as offline.
     int failure(const QString &text);
 
+    // The command's exit status, or "bad file" when it succeeded but its line log
+    // could not be written whole.
+    int exitCode(int commandCode) const;
+
 private:
     // The command line's --port, --axis, --retries and overlapped reads over the settings file's.
     void applyCommandLine();
     // Why a network port stopped working (the connection lost…), when it did.
     void noteLineFault();
+    // A retry in the line log: what is tried again, which try of how many, and why.
+    void noteRetry(const QString &what, int attempt);
+    // Tells a line log that cannot be written on once, and that it stops there.
+    void lineLogFailed(const QString &error);
 
     const CommandLine &m_line;
     AppState m_state;
@@ -66,5 +75,6 @@ private:
     std::unique_ptr<IdentityFollower> m_follower;
     bool m_json = false;
     int m_retries = 2;
+    bool m_lineLogFailed = false;
 };
 }

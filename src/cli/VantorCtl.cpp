@@ -26,7 +26,7 @@ int Run(const QStringList &arguments, const QString &appFolder)
             return BadUsage;
         }
         Session session(line, appFolder.isEmpty() ? QDir::currentPath() : appFolder);
-        return line.entry->run(session, line);
+        return session.exitCode(line.entry->run(session, line));
     } catch (const UsageError &error) {
         errors.note(error.text);
         return BadUsage;

@@ -1,18 +1,24 @@
 #include "linelog/LineLog.h"
 
+#include "core/FileReplace.h"
 #include "link/DriveLink.h"
 #include "link/FrameCodec.h"
+#include "params/Catalogue.h"
 #include "params/ParameterCatalogue.h"
 #include "params/ValueFormat.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <limits>
+
 namespace
 {
 constexpr int ReadReplyLength = 10;
+const QString EchoKind = QString::fromLatin1(EchoNoteKind);
 
 int ParameterOf(char c)
 {
@@ -35,17 +41,32 @@ bool HexValue(const QByteArray &digits, int &value)
     return true;
 }
 
+// The catalogue that names a parameter: the one given, or where it does not define the
+// parameter yet (no drive identified so far, as in every identification of vantorctl),
+// the base catalogue, so that a row reads the same in every program and at any time.
+const ParameterCatalogue *NamingCatalogue(const ParameterCatalogue *catalogue, int parameter)
+{
+    if (!catalogue || catalogue->isDefined(parameter))
+        return catalogue;
+    static const ParameterCatalogue base = [] {
+        ParameterCatalogue c;
+        LoadBaseCatalogue(c);
+        return c;
+    }();
+    return &base;
+}
+
 void NameParameter(LineMeaning &m, int parameter, const ParameterCatalogue *catalogue)
 {
     m.parameter = parameter;
-    if (catalogue && parameter >= 0)
-        m.name = catalogue->name(parameter).trimmed();
+    if (const ParameterCatalogue *naming = NamingCatalogue(catalogue, parameter); naming && parameter >= 0)
+        m.name = naming->name(parameter).trimmed();
 }
 
 void ValueOf(LineMeaning &m, int raw, const ParameterCatalogue *catalogue)
 {
-    if (catalogue && m.parameter >= 0)
-        m.value = FormatParameterValue(*catalogue, raw, m.parameter).trimmed();
+    if (const ParameterCatalogue *naming = NamingCatalogue(catalogue, m.parameter); naming && m.parameter >= 0)
+        m.value = FormatParameterValue(*naming, raw, m.parameter).trimmed();
     else
         m.value = QString::number(raw);
 }
@@ -93,8 +114,16 @@ LineMeaning DescribeReply(const LineEntry &entry, const ParameterCatalogue *cata
 {
     LineMeaning m;
     const QByteArray &b = entry.bytes;
+    if (entry.quiet) {
+        // What the other request's reply left after a collision, and the silence after it.
+        m.kind = QStringLiteral("quiet wait");
+        m.text = QStringLiteral("the line let fall quiet after a garbled reply");
+        return m;
+    }
     if (b.size() < entry.expected) {
         m.kind = QStringLiteral("time-out");
+        if (entry.allowedMs > 0)
+            m.cause = QStringLiteral("waited %1 ms").arg(entry.allowedMs);
         m.fault = true;
         return m;
     }
@@ -135,12 +164,17 @@ QString MeaningText(const LineMeaning &m)
         parts << QStringLiteral("P%1 %2").arg(m.parameter).arg(m.name).trimmed();
     if (!m.value.isEmpty())
         parts << QStringLiteral("= ") + m.value;
-    return parts.join(QLatin1Char(' '));
+    if (!m.text.isEmpty())
+        parts << m.text;
+    QString text = parts.join(QLatin1Char(' '));
+    if (!m.cause.isEmpty())
+        text += QStringLiteral(": ") + m.cause;
+    return text;
 }
 
 QString ShortReplyNote(const LineEntry &entry)
 {
-    if (entry.direction == LineEntry::Direction::Received && entry.bytes.size() < entry.expected)
+    if (entry.direction == LineEntry::Direction::Received && !entry.quiet && entry.bytes.size() < entry.expected)
         return QStringLiteral("(%1 of %2 bytes)").arg(entry.bytes.size()).arg(entry.expected);
     return {};
 }
@@ -188,11 +222,19 @@ LineMeaning Describe(const LineEntry &entry, const ParameterCatalogue *catalogue
         m.fault = true;
         return m;
     }
-    case LineEntry::Direction::Echo: {
-        // What the frame asked, marked as come back.
-        LineMeaning m = DescribeRequest(entry.bytes, catalogue);
-        m.kind = QStringLiteral("echo");
-        m.value.clear();
+    case LineEntry::Direction::Note: {
+        LineMeaning m;
+        if (entry.event && entry.event->note.kind == EchoKind) {
+            // What the frame asked, marked as come back.
+            m = DescribeRequest(entry.bytes, catalogue);
+            m.kind = EchoKind;
+            m.value.clear();
+        } else if (entry.event) {
+            m.kind = entry.event->note.kind;
+            m.text = entry.event->note.text;
+            m.cause = entry.event->note.cause;
+            m.fault = entry.event->note.fault;
+        }
         return m;
     }
     case LineEntry::Direction::Opened:
@@ -200,6 +242,10 @@ LineMeaning Describe(const LineEntry &entry, const ParameterCatalogue *catalogue
     }
     LineMeaning m;
     m.kind = QStringLiteral("port opened");
+    if (entry.event) {
+        const LinePort &port = entry.event->port;
+        m.text = QStringLiteral("%1 (%2, %3), started %4").arg(port.device, port.mode, port.settings, entry.event->started);
+    }
     return m;
 }
 
@@ -212,7 +258,7 @@ QString DirectionText(LineEntry::Direction direction)
         return QStringLiteral("received");
     case LineEntry::Direction::Refused:
     case LineEntry::Direction::Opened:
-    case LineEntry::Direction::Echo:
+    case LineEntry::Direction::Note:
         break;
     }
     return QStringLiteral("event");
@@ -239,13 +285,24 @@ QByteArray JsonLine(const LineEntry &entry, const ParameterCatalogue *catalogue)
     o.insert(QStringLiteral("ms"), double(entry.timeUs) / 1000.0);
     o.insert(QStringLiteral("direction"), DirectionText(entry.direction));
     o.insert(QStringLiteral("kind"), m.kind);
-    if (!entry.bytes.isEmpty() || entry.direction == LineEntry::Direction::Sent
-        || entry.direction == LineEntry::Direction::Received) {
+    if (entry.direction == LineEntry::Direction::Sent || entry.direction == LineEntry::Direction::Received || !entry.bytes.isEmpty()) {
         o.insert(QStringLiteral("hex"), Hex(entry.bytes));
         o.insert(QStringLiteral("text"), Printable(entry.bytes));
     }
     if (entry.direction == LineEntry::Direction::Received)
         o.insert(QStringLiteral("expected"), entry.expected);
+    if (entry.direction == LineEntry::Direction::Received && m.fault && entry.allowedMs > 0)
+        o.insert(QStringLiteral("waited_ms"), entry.allowedMs);
+    if (entry.direction == LineEntry::Direction::Opened && entry.event) {
+        o.insert(QStringLiteral("port"), entry.event->port.device);
+        o.insert(QStringLiteral("mode"), entry.event->port.mode);
+        o.insert(QStringLiteral("settings"), entry.event->port.settings);
+        o.insert(QStringLiteral("started"), entry.event->started);
+    }
+    if (entry.direction == LineEntry::Direction::Note && !m.text.isEmpty())
+        o.insert(QStringLiteral("note"), m.text);
+    if (!m.cause.isEmpty())
+        o.insert(QStringLiteral("cause"), m.cause);
     if (m.axis >= 0)
         o.insert(QStringLiteral("axis"), m.axis);
     if (m.parameter >= 0) {
@@ -266,7 +323,23 @@ QStringList Kinds()
     return {QStringLiteral("read"),       QStringLiteral("write"),     QStringLiteral("command"),
             QStringLiteral("block read"), QStringLiteral("download"),  QStringLiteral("reply"),
             QStringLiteral("acknowledge"), QStringLiteral("time-out"), QStringLiteral("bad check"),
-            QStringLiteral("refused"),    QStringLiteral("port opened"), QStringLiteral("echo")};
+            QStringLiteral("quiet wait"), QStringLiteral("refused"),   QStringLiteral("port opened"),
+            QStringLiteral("open failed"), QStringLiteral("line lost"), QStringLiteral("reconnect"),
+            QStringLiteral("drive offline"), QStringLiteral("drive online"), QStringLiteral("retry"),
+            EchoKind};
+}
+
+QString WallClock(const QDateTime &time)
+{
+    // An explicit offset ("+00:00" too, never a bare local time): support may sit in
+    // another time zone than the log.
+    const QDateTime withOffset = time.toOffsetFromUtc(time.offsetFromUtc());
+    QString text = withOffset.toString(Qt::ISODateWithMs);
+    if (text.endsWith(QLatin1Char('Z'))) {
+        text.chop(1);
+        text += QStringLiteral("+00:00");
+    }
+    return text;
 }
 } // namespace LineLogFormat
 
@@ -290,27 +363,38 @@ QString LineLogFile::previousPath() const
 bool LineLogFile::open(QString *error)
 {
     QDir().mkpath(QFileInfo(m_path).absolutePath());
-    // A capped log goes on where the last run stopped; a log of one run starts afresh.
-    const QIODevice::OpenMode mode = m_cap > 0 ? QIODevice::Append : QIODevice::Truncate;
-    if (m_file.open(QIODevice::WriteOnly | mode))
+    // Every log goes on where the last run stopped: a person who logs a second command
+    // into the same file keeps the first. Unbuffered, each line reaches the file at
+    // once (should the program end unexpectedly) and a failed one can be taken back.
+    if (m_file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
+        m_size = m_file.size();
+        m_error.clear();
         return true;
+    }
     if (error)
         *error = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(m_path), m_file.errorString());
     return false;
 }
 
-void LineLogFile::write(const LineEntry &entry, const ParameterCatalogue *catalogue)
+bool LineLogFile::write(const LineEntry &entry, const ParameterCatalogue *catalogue)
 {
     if (!m_file.isOpen())
-        return;
+        return false;
     QByteArray line = m_form == Form::JsonLines ? LineLogFormat::JsonLine(entry, catalogue)
                                                 : LineLogFormat::TextLine(entry, catalogue).toUtf8();
     line += '\n';
-    m_file.write(line);
-    // What was written is on disk should the program end unexpectedly.
-    m_file.flush();
-    if (m_cap > 0 && m_file.size() >= m_cap)
+    if (m_file.write(line) != line.size()) {
+        m_error = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(m_path), m_file.errorString());
+        // A line cut short would spoil the log for whoever reads it: the file ends
+        // with the last whole line, as it was.
+        m_file.resize(m_size);
+        m_file.close();
+        return false;
+    }
+    m_size += line.size();
+    if (m_cap > 0 && m_size >= m_cap)
         rotate();
+    return true;
 }
 
 void LineLogFile::rotate()
@@ -318,7 +402,9 @@ void LineLogFile::rotate()
     m_file.close();
     QFile::remove(previousPath());
     QFile::rename(m_path, previousPath());
-    m_file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    m_size = 0;
+    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
+        m_error = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(m_path), m_file.errorString());
 }
 
 // ---- LineLog ----------------------------------------------------------------
@@ -353,61 +439,69 @@ void LineLog::setFile(std::unique_ptr<LineLogFile> file)
 
 bool LineLog::save(const QString &path, LineLogFile::Form form, QString *error, const QVector<LineEntry> *entries) const
 {
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        if (error)
-            *error = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), f.errorString());
-        return false;
-    }
+    QByteArray content;
     for (const LineEntry &e : entries ? *entries : m_entries) {
-        QByteArray line = form == LineLogFile::Form::JsonLines ? LineLogFormat::JsonLine(e, m_catalogue)
-                                                               : LineLogFormat::TextLine(e, m_catalogue).toUtf8();
-        line += '\n';
-        f.write(line);
+        content += form == LineLogFile::Form::JsonLines ? LineLogFormat::JsonLine(e, m_catalogue)
+                                                        : LineLogFormat::TextLine(e, m_catalogue).toUtf8();
+        content += '\n';
     }
-    if (f.error() != QFileDevice::NoError || !f.flush()) {
-        if (error)
-            *error = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), f.errorString());
-        return false;
-    }
-    return true;
+    return ReplaceFileContent(path, content, error);
 }
 
-void LineLog::add(LineEntry::Direction direction, const QByteArray &bytes, int expected, qint64 nowUs)
+qint64 LineLog::timeOf(qint64 nowUs, bool newSession)
+{
+    if (!m_logClock.isValid()) {
+        m_logClock.start();
+        m_originUs = nowUs;
+    } else if (newSession) {
+        m_sessionStartUs = qMax(m_logClock.nsecsElapsed() / 1000, m_lastUs);
+        m_originUs = nowUs;
+    }
+    m_lastUs = qMax(m_lastUs, m_sessionStartUs + nowUs - m_originUs);
+    return m_lastUs;
+}
+
+void LineLog::add(LineEntry entry)
 {
     if (m_entries.size() >= MaxEntries) {
         const int drop = MaxEntries / 10;
         m_entries.remove(0, drop);
         m_dropped += drop;
     }
-    m_entries.append({nowUs - m_originUs, direction, bytes, expected});
-    if (m_file)
-        m_file->write(m_entries.back(), m_catalogue);
+    m_entries.append(std::move(entry));
+    if (m_file && m_file->error().isEmpty() && !m_file->write(m_entries.back(), m_catalogue))
+        emit fileFailed(m_file->error());
     emit entriesAdded();
 }
 
-void LineLog::portOpened(qint64 nowUs)
+void LineLog::portOpened(const LinePort &port, qint64 nowUs)
 {
-    m_originUs = nowUs;
-    add(LineEntry::Direction::Opened, {}, 0, nowUs);
+    LineEntry e{timeOf(nowUs, true), LineEntry::Direction::Opened};
+    e.event = std::make_shared<const LineEvent>(LineEvent{port, LineLogFormat::WallClock(QDateTime::currentDateTime()), {}});
+    add(std::move(e));
 }
 
 void LineLog::frameSent(const QByteArray &frame, qint64 nowUs)
 {
-    add(LineEntry::Direction::Sent, frame, 0, nowUs);
+    add({timeOf(nowUs), LineEntry::Direction::Sent, frame});
 }
 
-void LineLog::replyTaken(const QByteArray &bytes, int expected, qint64 nowUs)
+void LineLog::replyTaken(const QByteArray &bytes, const ReplyWait &wait, qint64 nowUs)
 {
-    add(LineEntry::Direction::Received, bytes, expected, nowUs);
+    LineEntry e{timeOf(nowUs), LineEntry::Direction::Received, bytes, wait.expected};
+    e.allowedMs = int(qMin<qint64>(wait.allowedUs / 1000, std::numeric_limits<int>::max()));
+    e.quiet = wait.quiet;
+    add(std::move(e));
 }
 
 void LineLog::exchangeRefused(qint64 nowUs)
 {
-    add(LineEntry::Direction::Refused, {}, 0, nowUs);
+    add({timeOf(nowUs), LineEntry::Direction::Refused});
 }
 
-void LineLog::echoSeen(const QByteArray &echo, qint64 nowUs)
+void LineLog::noted(const LineNote &note, qint64 nowUs)
 {
-    add(LineEntry::Direction::Echo, echo, 0, nowUs);
+    LineEntry e{timeOf(nowUs), LineEntry::Direction::Note, note.bytes};
+    e.event = std::make_shared<const LineEvent>(LineEvent{{}, {}, note});
+    add(std::move(e));
 }

@@ -9,6 +9,18 @@ void DriveLink::ShowDriveOffline()
         m_listener->driveOffline();
 }
 
+void DriveLink::identificationFailed(int parameter)
+{
+    ShowDriveOffline();
+    // Once while it stays offline: every later try adds only its own time-out.
+    if (m_offlineNoted)
+        return;
+    m_offlineNoted = true;
+    m_onlineNoted = false;
+    noteLine({QStringLiteral("drive offline"), QStringLiteral("axis %1").arg(m_state.session.AxisNumber),
+              QStringLiteral("no valid reply to the read of P%1 during the identification").arg(parameter), true});
+}
+
 void DriveLink::ConnectDrive()
 {
     // Refused, the drive keeps the state it had: nothing was learnt about it.
@@ -18,10 +30,11 @@ void DriveLink::ConnectDrive()
     DriveSession &session = m_state.session;
     const int axis = session.AxisNumber;
 
+    const bool wasOnline = session.DriveOnline;
     session.DriveOnline = true;
     const ReadResult firmware = ReadParameter(axis, 73);
     if (!firmware.isValue()) {
-        ShowDriveOffline();
+        identificationFailed(73);
         return;
     }
     session.FirmwareVersion = firmware.toInt();
@@ -39,14 +52,14 @@ void DriveLink::ConnectDrive()
     for (const IdentityField &item : identity) {
         const ReadResult result = ReadParameter(axis, item.parameter);
         if (!result.isValue()) {
-            ShowDriveOffline();
+            identificationFailed(item.parameter);
             return;
         }
         *item.field = result.toInt();
     }
     const ReadResult speed = ReadParameter(axis, 23);
     if (!speed.isValue()) {
-        ShowDriveOffline();
+        identificationFailed(23);
         return;
     }
     session.SpeedLimitRpm = int(RoundHalfEven(double(float(speed.toInt()) * 0.925f)));
@@ -63,10 +76,16 @@ void DriveLink::ConnectDrive()
             controlMode = ReadParameter(axis, 26);
     }
     if (!driveWord.isValue()) {
-        ShowDriveOffline();
+        identificationFailed(0);
         return;
     }
     session.SetupToolsAvailable = (session.FirmwareAbilities & (1 << 14)) != 0;
+    if (!wasOnline || !m_onlineNoted) {
+        m_offlineNoted = false;
+        m_onlineNoted = true;
+        noteLine({QStringLiteral("drive online"),
+                  QStringLiteral("axis %1 identified, firmware %2").arg(axis).arg(session.FirmwareVersion), QString()});
+    }
 
     // A failed read of the control mode leaves the drive online.
     if (m_listener)

@@ -3,6 +3,7 @@
 #include "core/PersonService.h"
 #include "core/Rounding.h"
 #include "link/FrameCodec.h"
+#include "link/NetworkTransport.h"
 #include "link/PortSettings.h"
 #include "link/SerialTransport.h"
 
@@ -23,6 +24,17 @@ qint64 CharactersUs(const QString &settings, int count)
         + (line.stopBits == QSerialPort::TwoStop ? 2 : line.stopBits == QSerialPort::OneAndHalfStop ? 1.5 : 1);
     return qint64(count * bits * UsPerSecond / qMax(1, line.baudRate));
 }
+
+// The port as the line log names it: the device or address, how it is reached.
+LinePort PortOf(const QString &device, const QString &settings)
+{
+    LinePort port{device, QStringLiteral("serial"), settings};
+    if (IsNetworkPortName(device)) {
+        const std::optional<NetworkAddress> address = ParseNetworkAddress(device);
+        port.mode = address && address->kind == NetworkAddress::Kind::Rfc2217 ? QStringLiteral("rfc2217") : QStringLiteral("raw");
+    }
+    return port;
+}
 }
 
 DriveLink::DriveLink(const DriveLinkState &state, Transport &transport, PersonService &person, QObject *parent)
@@ -37,8 +49,7 @@ void DriveLink::echoSeen(const QByteArray &echo)
     // Only a two-wire line returns what is sent: it carries one direction at a time.
     m_overlapSuspended = true;
     m_overlapCarried = false;
-    if (m_tap)
-        m_tap->echoSeen(echo, nowUs());
+    noteLine({QString::fromLatin1(EchoNoteKind), QStringLiteral("the request came back ahead of its reply"), {}, false, echo});
 }
 
 bool DriveLink::refuseExchange()
@@ -49,6 +60,22 @@ bool DriveLink::refuseExchange()
     if (m_tap)
         m_tap->exchangeRefused(nowUs());
     return true;
+}
+
+void DriveLink::noteLine(const LineNote &note)
+{
+    if (m_tap)
+        m_tap->noted(note, nowUs());
+}
+
+void DriveLink::loseLine()
+{
+    if (!m_state.session.PortUsable)
+        return;
+    m_state.session.PortUsable = false;
+    const QString cause = m_transport.lineFault();
+    noteLine({QStringLiteral("line lost"), m_state.session.PortName,
+              cause.isEmpty() ? QStringLiteral("the port stopped working") : cause, true});
 }
 
 // ---- Frames and transport -------------------------------------------------
@@ -74,11 +101,15 @@ int DriveLink::OpenSerialPort(int portNumber, const QString &settings)
     const QString device = session.PortDevice.isEmpty() ? SerialDeviceForPort(portNumber) : session.PortDevice;
     if (m_transport.open(device)) {
         session.PortUsable = true;
+        m_offlineNoted = false;
+        m_onlineNoted = false;
         if (m_tap)
-            m_tap->portOpened(nowUs());
+            m_tap->portOpened(PortOf(device, settings), nowUs());
         return portNumber;
     }
     session.PortUsable = false;
+    const QString cause = m_transport.openFailure().text;
+    noteLine({QStringLiteral("open failed"), device, cause.isEmpty() ? QStringLiteral("the port cannot be opened") : cause, true});
     m_transport.close();
     return PortFailure;
 }
@@ -96,7 +127,7 @@ void DriveLink::SendFrame(const QByteArray &frame)
     if (!m_state.session.PortUsable || refuseExchange())
         return;
     if (!m_transport.write(frame))
-        m_state.session.PortUsable = false;
+        loseLine();
     else if (m_tap)
         m_tap->frameSent(frame, nowUs());
 }
@@ -107,7 +138,7 @@ void DriveLink::ClearInput()
     if (!m_state.session.PortUsable || refuseExchange())
         return;
     if (!m_transport.clearInput())
-        m_state.session.PortUsable = false;
+        loseLine();
     else if (m_transport.lastEvent() != 0)
         m_state.session.DriveOnline = true;
 }
@@ -117,7 +148,7 @@ void DriveLink::ClearOutput()
     if (!m_state.session.PortUsable || refuseExchange())
         return;
     if (!m_transport.clearOutput())
-        m_state.session.PortUsable = false;
+        loseLine();
 }
 
 QByteArray DriveLink::ReceiveReply(int length, double timeoutSeconds)
@@ -128,6 +159,7 @@ QByteArray DriveLink::ReceiveReply(int length, double timeoutSeconds)
     qint64 timeoutUs = qint64(timeoutSeconds * UsPerSecond);
     if (timeoutUs > 0)
         timeoutUs += replyAllowanceUs();
+    bool portFailed = false;
     for (;;) {
         const qint64 elapsed = nowUs() - start;
         // The time test comes first: a time-out of 0 returns with what is buffered.
@@ -138,18 +170,22 @@ QByteArray DriveLink::ReceiveReply(int length, double timeoutSeconds)
         if (!m_state.session.PortUsable || !m_transport.isOpen())
             break;
         if (!m_transport.waitForInput(timeoutUs - elapsed + 1)) {
-            m_state.session.PortUsable = false;
-            return {};
+            portFailed = true;
+            break;
         }
     }
-    if (!m_transport.isOpen()) {
-        m_state.session.PortUsable = false;
+    const ReplyWait wait{length, timeoutUs, m_quietWait};
+    if (portFailed || !m_transport.isOpen()) {
+        // Nothing came: the wait ends with the line, which the log says after it.
+        if (m_tap)
+            m_tap->replyTaken({}, wait, nowUs());
+        loseLine();
         return {};
     }
     // Surplus characters stay buffered until the next ClearInput.
     QByteArray reply = m_transport.read(length);
     if (m_tap)
-        m_tap->replyTaken(reply, length, nowUs());
+        m_tap->replyTaken(reply, wait, nowUs());
     return reply;
 }
 
@@ -523,6 +559,12 @@ void DriveLink::drainInput()
 {
     // The other request's reply (or what is left of it) may still be on its way.
     constexpr double QuietSeconds = 0.05;
+    struct QuietWait
+    {
+        bool &flag;
+        explicit QuietWait(bool &f) : flag(f) { flag = true; }
+        ~QuietWait() { flag = false; }
+    } quiet(m_quietWait);
     const qint64 start = nowUs();
     while (m_state.session.PortUsable && nowUs() - start < qint64(2 * ReadTimeout * UsPerSecond)) {
         if (ReceiveReply(2 * ReadReplyLength, QuietSeconds).isEmpty())

@@ -86,6 +86,9 @@ public:
     // The tap told of every frame, reply and refusal; null for none.
     void setLineTap(LineTap *tap) { m_tap = tap; }
     LineTap *lineTap() const { return m_tap; }
+    // Tells the tap of something that happened to the line besides its frames (a
+    // reconnection, a retry, an echo seen): one row of the line log.
+    void noteLine(const LineNote &note);
 
     // One request on the line at a time. An exchange (a read, a write with its
     // acknowledge, a list read, an identification, a drive command) may let window
@@ -243,6 +246,10 @@ private:
     void echoSeen(const QByteArray &echo);
     // Waits until the line has been quiet for a while, then clears the input.
     void drainInput();
+    // The open port stopped working: told once, with the transport's cause.
+    void loseLine();
+    // The identification failed at the read of parameter.
+    void identificationFailed(int parameter);
     // Progress after the j-th accepted reply of a list (not the last).
     void listStep(int j, int last);
     qint64 nowUs() { return m_transport.clock().nowUs(); }
@@ -267,4 +274,8 @@ private:
     bool m_overlapSuspended = false;
     bool m_overlapCarried = false;
     LineTap *m_tap = nullptr;
+    bool m_quietWait = false;     // drainInput's reads: no reply is due
+    // What the log was last told of the drive since the port opened: each change is one row.
+    bool m_offlineNoted = false;
+    bool m_onlineNoted = false;
 };

@@ -1,7 +1,7 @@
 // Any reference file of the commissioning report: refused (with a reason) exactly when
 // it holds no parameter word or is larger than a parameter file may be, and an accepted
-// one marks each row that differs from it, by its raw words, lists each differing word
-// the drive has no row for, and counts them all. The first byte chooses an oversize
+// one marks each row that differs from it, by its raw words, and counts them; it lists
+// apart, uncounted, every named line of a parameter the drive has no row for. The first byte chooses an oversize
 // file (the rest padded beyond the limit) or the rest as it is.
 #include "params/Catalogue.h"
 #include "params/ValueFormat.h"
@@ -40,14 +40,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         bytes += QByteArray(Profile::MaxFileBytes + 1 - bytes.size(), '\n');
 
     QString error;
-    const std::optional<ParameterComparison::Words> reference = Report::ReferenceWords(bytes, &error);
+    const std::optional<Report::Reference> reference = Report::ReferenceOf(bytes, &error);
     const ParameterComparison::Words words = ParameterComparison::FileWords(bytes.left(Profile::MaxFileBytes));
     const bool anyWord = std::any_of(words.begin(), words.end(), [](const std::optional<int> &w) { return w.has_value(); });
     Check(reference.has_value() == (!oversize && anyWord));
     Check(reference.has_value() != !error.isEmpty());
     if (!reference)
         return 0;
-    Check(*reference == words);
+    Check(reference->words == words);
+    for (int n = 0; n < ParameterFile::SavedCount; ++n)
+        Check(!reference->named[size_t(n)] || words[size_t(n)]);
 
     ParameterComparison::Words shown;
     ReportContent content;
@@ -68,23 +70,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     int differing = 0;
     for (const ReportRow &row : content.groups[0].rows) {
-        const bool differs = (*reference)[size_t(row.parameter)] != shown[size_t(row.parameter)];
+        const bool differs = words[size_t(row.parameter)] != shown[size_t(row.parameter)];
         Check(row.differs == differs);
         Check(row.referenceValue.isEmpty() != differs);
         differing += differs ? 1 : 0;
     }
     QVector<int> lacking;
     for (int n = 0; n < ParameterFile::SavedCount; ++n)
-        if (!catalogue.isDefined(n) && (*reference)[size_t(n)] && (*reference)[size_t(n)] != shown[size_t(n)])
+        if (!catalogue.isDefined(n) && reference->named[size_t(n)])
             lacking << n;
     Check(content.groups.size() == (lacking.isEmpty() ? 1 : 2));
     if (!lacking.isEmpty()) {
         const ReportGroup &listed = content.groups[1];
         Check(listed.title == Report::ReferenceOnlyTitle && listed.rows.size() == lacking.size());
         for (int i = 0; i < lacking.size(); ++i)
-            Check(listed.rows[i].parameter == lacking[i] && listed.rows[i].differs && !listed.rows[i].inDrive
-                  && listed.rows[i].referenceValue.contains(QString::number(*(*reference)[size_t(lacking[i])])));
+            Check(listed.rows[i].parameter == lacking[i] && !listed.rows[i].differs && !listed.rows[i].inDrive
+                  && listed.rows[i].referenceValue.contains(QString::number(*words[size_t(lacking[i])])));
     }
-    Check(content.differenceCount == differing + int(lacking.size()));
+    Check(content.differenceCount == differing);
     return 0;
 }

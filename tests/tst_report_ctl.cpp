@@ -97,11 +97,13 @@ private slots:
         const QString pdf = ctl.path(u"file.pdf"_s);
         const CtlResult fileOnly = ctl.run({u"report"_s, pdf, u"--from-file"_s, saved});
         QVERIFY2(fileOnly.code == 0, qPrintable(fileOnly.err));
-        const QRegularExpression row(u"^\\s*4\\s+Nominal motor current\\s+%1\\s+Arms\\s+%2\\s"_s.arg(
-                                         QRegularExpression::escape(shown.section(u' ', 0, 0)),
+        // The same amperes (the report gives them its own number of decimals) and the raw word.
+        const QRegularExpression row(u"^\\s*4\\s+Nominal motor current\\s+(\\S+)\\s+Arms\\s+%1\\s"_s.arg(
                                          current.value(u"raw"_s).toInt()),
                                      QRegularExpression::MultilineOption);
-        QVERIFY2(PdfText(pdf).contains(row), qPrintable(PdfText(pdf).section(u"Nominal motor current"_s, 1, 1).left(80)));
+        const QRegularExpressionMatch match = row.match(PdfText(pdf));
+        QVERIFY2(match.hasMatch(), qPrintable(PdfText(pdf).section(u"Nominal motor current"_s, 1, 1).left(80)));
+        QCOMPARE(QLocale().toDouble(match.captured(1)), QLocale().toDouble(shown.section(u' ', 0, 0)));
     }
 
     // A reference that cannot be compared with is a bad file (exit 4), told before the

@@ -562,7 +562,8 @@ private slots:
     }
 
     // Against the reference: a word that reads the same in its unit shows the raw
-    // word, and a parameter the drive does not have is listed, not dropped.
+    // word, and a parameter the drive does not have is listed, not dropped, and not
+    // asked of the drive.
     void referenceDifferencesAllShown()
     {
         World world;
@@ -574,17 +575,21 @@ private slots:
         QCOMPARE(ParameterComparison::ValueText(world.state.catalogue, 3, current + 1),
                  ParameterComparison::ValueText(world.state.catalogue, 3, current)); // the case: the same text
         QVERIFY(Profile::WriteText(world.reference, ParameterFile::Section, u"Param.3"_s, QString::number(current + 1)));
-        QVERIFY(Profile::WriteText(world.reference, ParameterFile::Section, u"Param.%1"_s.arg(lacking), u"1234"_s));
+        // As a drive that has the parameter saves it: the word, then its name.
+        QVERIFY(Profile::WriteText(world.reference, ParameterFile::Section, u"Param.%1"_s.arg(lacking),
+                                   u"1234    ;Brake delay"_s));
 
+        const int readsBefore = world.readsOf(lacking);
         const ReportContent content = world.report(world.request());
         const std::optional<ReportRow> same = World::RowOf(content, 3);
         QVERIFY(same && same->differs);
         QVERIFY2(same->referenceValue.contains(QString::number(current + 1)), qPrintable(same->referenceValue));
         const std::optional<ReportRow> listed = World::RowOf(content, lacking, Report::ReferenceOnlyTitle);
         QVERIFY2(listed, qPrintable(QString::number(lacking)));
-        QVERIFY(listed->differs && !listed->inDrive);
+        QVERIFY(!listed->inDrive);
         QVERIFY(listed->referenceValue.contains(u"1234"_s));
-        QCOMPARE(content.differenceCount, 2);
+        QCOMPARE(content.differenceCount, 1); // the one the drive has, compared
+        QCOMPARE(world.readsOf(lacking), readsBefore);
     }
 
     // The customer's signature line is for a person's name, written by hand: the

@@ -140,34 +140,41 @@ QString DefaultReferenceFile(const AppState &state)
     return QFileInfo(path).isFile() ? path : QString();
 }
 
-std::optional<ParameterComparison::Words> ReferenceWords(const QByteArray &bytes, QString *error)
+std::optional<Reference> ReferenceOf(const QByteArray &bytes, QString *error)
 {
     if (bytes.size() > Profile::MaxFileBytes) {
         setError(error, Profile::TooLargeText());
         return std::nullopt;
     }
-    const ParameterComparison::Words words = ParameterComparison::FileWords(bytes);
-    if (std::none_of(words.begin(), words.end(), [](const std::optional<int> &w) { return w.has_value(); })) {
+    Reference reference;
+    reference.words = ParameterComparison::FileWords(bytes);
+    if (std::none_of(reference.words.begin(), reference.words.end(), [](const std::optional<int> &w) { return w.has_value(); })) {
         setError(error, QStringLiteral("It holds no parameters."));
         return std::nullopt;
     }
-    return words;
+    Profile::Document file;
+    file.setBytes(bytes);
+    for (int n = 0; n < ParameterFile::SavedCount; ++n) {
+        const QString line = file.readText(ParameterFile::Section, ParameterFile::KeyOf(n), ParameterFile::NoValue, TextCapacity);
+        reference.named[size_t(n)] = reference.words[size_t(n)] && !line.section(u';', 1).trimmed().isEmpty();
+    }
+    return reference;
 }
 
-std::optional<ParameterComparison::Words> ReadReference(const QString &file, QString *error)
+std::optional<Reference> ReadReference(const QString &file, QString *error)
 {
     const Profile::FileBytes read = Profile::ReadFileBytes(file);
     QString why = read.error;
-    std::optional<ParameterComparison::Words> words;
+    std::optional<Reference> reference;
     if (read.bytes)
-        words = ReferenceWords(*read.bytes, &why);
-    if (!words)
+        reference = ReferenceOf(*read.bytes, &why);
+    if (!reference)
         setError(error, QStringLiteral("The reference file %1 cannot be used: %2").arg(QDir::toNativeSeparators(file), why));
-    return words;
+    return reference;
 }
 
-void MarkReference(ReportContent &content, const ParameterComparison::Words &shown,
-                   const ParameterComparison::Words &reference, const ParameterCatalogue &catalogue)
+void MarkReference(ReportContent &content, const ParameterComparison::Words &shown, const Reference &reference,
+                   const ParameterCatalogue &catalogue)
 {
     QSet<int> inRows;
     for (ReportGroup &group : content.groups) {
@@ -176,7 +183,7 @@ void MarkReference(ReportContent &content, const ParameterComparison::Words &sho
             if (n < 0 || n >= ParameterFile::SavedCount || inRows.contains(n))
                 continue;
             inRows.insert(n);
-            const std::optional<int> file = reference[size_t(n)];
+            const std::optional<int> file = reference.words[size_t(n)];
             if (file == shown[size_t(n)])
                 continue;
             row.differs = true;
@@ -191,21 +198,19 @@ void MarkReference(ReportContent &content, const ParameterComparison::Words &sho
                 row.referenceValue += QStringLiteral(" (raw %1)").arg(*file);
         }
     }
-    // A word of the reference that differs where the drive has no such parameter.
+    // A parameter the reference's drive had (its line names it) and this report has no
+    // row for: not defined for this drive, so not read, not compared, not counted. Every
+    // parameter file holds every key, the bare words of those its drive lacked too.
     ReportGroup lacking{ReferenceOnlyTitle, {}};
     for (int n = 0; n < ParameterFile::SavedCount; ++n) {
-        const std::optional<int> file = reference[size_t(n)];
-        if (!file || inRows.contains(n) || file == shown[size_t(n)])
+        if (!reference.named[size_t(n)] || inRows.contains(n))
             continue;
         ReportRow row;
         row.parameter = n;
         row.name = catalogue.name(n).trimmed();
-        row.raw = shown[size_t(n)].value_or(0);
         row.inDrive = false;
-        row.differs = true;
-        row.referenceValue = QStringLiteral("raw %1").arg(*file);
+        row.referenceValue = QStringLiteral("raw %1").arg(*reference.words[size_t(n)]);
         lacking.rows << row;
-        ++content.differenceCount;
     }
     if (!lacking.rows.isEmpty())
         content.groups << lacking;
@@ -238,16 +243,16 @@ std::optional<ReportContent> FromDrive(AppState &state, DriveLink &link, const R
         setError(error, OfflineRefusal);
         return std::nullopt;
     }
-    std::optional<ParameterComparison::Words> reference;
+    std::optional<Reference> reference;
     if (!request.referenceFile.isEmpty() && !(reference = ReadReference(request.referenceFile, error)))
         return std::nullopt;
 
-    // Every defined parameter, every one a parameter file holds (to compare them all
-    // with the reference) and the state words, in one list read.
+    // Every defined parameter, and the state words, in one list read: what the drive
+    // type does not define is not asked for.
     QVector<int> list;
     for (int n = 0; n < ParameterCatalogue::Count; ++n)
-        if (state.catalogue.isDefined(n) || n < ParameterFile::SavedCount || n == StatusParameter
-            || n == AlarmParameter || n == Supervision::HeatsinkParameter)
+        if (state.catalogue.isDefined(n) || n == StatusParameter || n == AlarmParameter
+            || n == Supervision::HeatsinkParameter)
             list << n;
     if (!link.ReadParameterList(state.session.AxisNumber, list, int(list.size()) - 1)) {
         setError(error, state.session.DriveOnline ? QStringLiteral("The drive did not answer every parameter.")
@@ -309,7 +314,7 @@ std::optional<ReportContent> FromFile(const AppState &state, const QString &file
         setError(error, QStringLiteral("%1 holds no parameters.").arg(QDir::toNativeSeparators(file)));
         return std::nullopt;
     }
-    std::optional<ParameterComparison::Words> reference;
+    std::optional<Reference> reference;
     if (!request.referenceFile.isEmpty() && QFileInfo(request.referenceFile) != QFileInfo(file)
         && !(reference = ReadReference(request.referenceFile, error)))
         return std::nullopt;

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVector>
+#include <array>
 #include <functional>
 #include <optional>
 
@@ -95,17 +96,27 @@ extern const QString ReferenceOnlyTitle; // the reference file's parameters the 
 // when it still exists; empty otherwise.
 QString DefaultReferenceFile(const AppState &state);
 
-// The words of a reference parameter file; nothing, with the reason in *error, for a
-// file that cannot be read, is too large for a parameter file or holds no parameter.
-std::optional<ParameterComparison::Words> ReadReference(const QString &file, QString *error);
-std::optional<ParameterComparison::Words> ReferenceWords(const QByteArray &bytes, QString *error);
+// A reference parameter file: its words, and which of its lines name their parameter
+// (a drive that defines a parameter saves its name beside the word; one that does not,
+// the bare word).
+struct Reference
+{
+    ParameterComparison::Words words;
+    std::array<bool, std::tuple_size_v<ParameterComparison::Words>> named{};
+};
+
+// The reference of a parameter file; nothing, with the reason in *error, for a file
+// that cannot be read, is too large for a parameter file or holds no parameter.
+std::optional<Reference> ReadReference(const QString &file, QString *error);
+std::optional<Reference> ReferenceOf(const QByteArray &bytes, QString *error);
 
 // Compares the words shown (the drive's, or the file's of a report without a drive)
 // with the reference's, 0..95: marks each row whose word differs, with the reference's
-// value beside (and its raw word where both read the same in the unit), and lists in
-// a group of their own the differing words of parameters that have no row.
-void MarkReference(ReportContent &content, const ParameterComparison::Words &shown,
-                   const ParameterComparison::Words &reference, const ParameterCatalogue &catalogue);
+// value beside (and its raw word where both read the same in the unit), and counts
+// them. Lists apart, uncounted, the named lines of the reference for parameters that
+// have no row: parameters the drive does not define, so neither read nor compared.
+void MarkReference(ReportContent &content, const ParameterComparison::Words &shown, const Reference &reference,
+                   const ParameterCatalogue &catalogue);
 
 // The catalogue the report formats its rows with: the identified drive's, with the
 // scales that follow what was read (the drive or a file): the currents by 86, and

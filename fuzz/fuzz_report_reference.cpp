@@ -3,6 +3,8 @@
 // one marks each row that differs from it, by its raw words, and counts them; it lists
 // apart, uncounted, every named line of a parameter the drive has no row for. The first byte chooses an oversize
 // file (the rest padded beyond the limit) or the rest as it is.
+#include "core/Profile.h"
+#include "files/ParameterFile.h"
 #include "params/Catalogue.h"
 #include "params/ValueFormat.h"
 #include "report/ReportContent.h"
@@ -41,10 +43,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     QString error;
     const std::optional<Report::Reference> reference = Report::ReferenceOf(bytes, &error);
-    const ParameterComparison::Words words = ParameterComparison::FileWords(bytes.left(Profile::MaxFileBytes));
-    const bool anyWord = std::any_of(words.begin(), words.end(), [](const std::optional<int> &w) { return w.has_value(); });
-    Check(reference.has_value() == (!oversize && anyWord));
     Check(reference.has_value() != !error.isEmpty());
+    if (oversize) {
+        Check(!reference);
+        return 0;
+    }
+    const ParameterComparison::Words words = ParameterComparison::FileWords(bytes);
+    const bool anyWord = std::any_of(words.begin(), words.end(), [](const std::optional<int> &w) { return w.has_value(); });
+    Check(reference.has_value() == anyWord);
     if (!reference)
         return 0;
     Check(reference->words == words);

@@ -1,11 +1,14 @@
 // vantorctl report on the simulator behind a real pseudo-terminal: the PDF and the
 // HTML file written, the reference file's difference marked, the remembered customer
-// used, an offline drive refused and the parameter-file-only report marked.
+// used, an offline drive refused and the parameter-file-only report marked, formatted
+// as the drive is; a reference that cannot be used is a bad file.
 #include "CtlProcess.h"
+#include "FileBytes.h"
 #include "PdfText.h"
 #include "SimProcess.h"
 #include "core/Profile.h"
 
+#include <QJsonArray>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -74,6 +77,57 @@ private slots:
         const CtlResult fileOnly = ctl.run({u"report"_s, pdf, u"--from-file"_s, saved});
         QVERIFY2(fileOnly.code == 0, qPrintable(fileOnly.err));
         QVERIFY(PdfText(pdf).simplified().contains(u"Made from a parameter file alone"_s));
+    }
+
+    // A parameter file's words in the units the identified drive shows them in (what
+    // "read" prints), not as raw words: the currents follow the file's 86.
+    void fromFileFormatsAsTheDrive()
+    {
+        Ctl ctl;
+        QVERIFY(ctl.start());
+        const QString saved = ctl.path(u"DRIVE.VRX"_s);
+        QCOMPARE(ctl.run({u"save"_s, saved}).code, 0);
+        const CtlResult read = ctl.run({u"--json"_s, u"read"_s, u"4"_s});
+        QCOMPARE(read.code, 0);
+        const QJsonObject current = read.json().value(u"parameters"_s).toArray().at(0).toObject();
+        const QString shown = current.value(u"text"_s).toString(); // "7.5 Arms"
+        QVERIFY2(shown.endsWith(u"Arms"_s), qPrintable(shown));
+        ctl.sim.stop();
+
+        const QString pdf = ctl.path(u"file.pdf"_s);
+        const CtlResult fileOnly = ctl.run({u"report"_s, pdf, u"--from-file"_s, saved});
+        QVERIFY2(fileOnly.code == 0, qPrintable(fileOnly.err));
+        // The same amperes (the report gives them its own number of decimals) and the raw word.
+        const QRegularExpression row(u"^\\s*4\\s+Nominal motor current\\s+(\\S+)\\s+Arms\\s+%1\\s"_s.arg(
+                                         current.value(u"raw"_s).toInt()),
+                                     QRegularExpression::MultilineOption);
+        const QRegularExpressionMatch match = row.match(PdfText(pdf));
+        QVERIFY2(match.hasMatch(), qPrintable(PdfText(pdf).section(u"Nominal motor current"_s, 1, 1).left(80)));
+        QCOMPARE(QLocale().toDouble(match.captured(1)), QLocale().toDouble(shown.section(u' ', 0, 0)));
+    }
+
+    // A reference that cannot be compared with is a bad file (exit 4), told before the
+    // drive is read, and no report is written.
+    void badReferenceIsABadFile_data()
+    {
+        QTest::addColumn<QByteArray>("bytes"); // empty: no such file
+        QTest::newRow("no parameter file") << QByteArray("not a parameter file\n");
+        QTest::newRow("too large") << QByteArray("[PARAMETERS]\r\nParam.3=100\r\n") + QByteArray(1024 * 1024 + 1, ';');
+        QTest::newRow("missing") << QByteArray();
+    }
+    void badReferenceIsABadFile()
+    {
+        QFETCH(QByteArray, bytes);
+        Ctl ctl;
+        QVERIFY(ctl.start());
+        const QString reference = ctl.path(u"REF.VRX"_s);
+        if (!bytes.isEmpty())
+            WriteBytes(reference, bytes);
+        const QString pdf = ctl.path(u"report.pdf"_s);
+        const CtlResult result = ctl.run({u"report"_s, pdf, u"--reference"_s, reference});
+        QCOMPARE(result.code, 4);
+        QVERIFY2(result.err.contains(u"REF.VRX"_s), qPrintable(result.err));
+        QVERIFY(!QFileInfo::exists(pdf));
     }
 };
 

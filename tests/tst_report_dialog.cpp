@@ -51,6 +51,10 @@ private slots:
         ReportDialog dialog(world.shell);
         dialog.show();
         QVERIFY(Child<QLabel>(&dialog, u"LblWriteSafety"_s)->text().contains(u"nothing is written"_s));
+        // Every label's mnemonic leads to its box; a label without a buddy shows its "&".
+        for (const QLabel *label : dialog.findChildren<QLabel *>())
+            if (label->text().contains(u'&'))
+                QVERIFY2(label->buddy(), qPrintable(label->text()));
         auto *list = Child<QListWidget>(&dialog, u"ListPictures"_s);
         list->setCurrentRow(0);
         Click(&dialog, u"ButtonDown"_s);

@@ -2,8 +2,11 @@
 // drive in one list read, written as PDF and HTML, and read back with poppler's
 // tools and an XML parser: identity, every parameter row whole on one page with its
 // unit, the difference and not-stored marks, the pictures and their notes.
+#include "FileBytes.h"
+#include "FileLimits.h"
 #include "PdfText.h"
 #include "SimWorld.h"
+#include "core/Profile.h"
 #include "files/ParameterTransfer.h"
 #include "report/ReportContent.h"
 #include "report/print/ReportPdf.h"
@@ -143,6 +146,23 @@ struct World : SimWorld
         ParameterTransfer transfer(state, link, person);
         if (transfer.SaveParametersToFile(reference, u"handover"_s) != ParameterTransfer::SaveOutcome::Saved)
             qFatal("cannot save the reference file");
+    }
+    // The report's row of a parameter (nothing when it has none).
+    static std::optional<ReportRow> RowOf(const ReportContent &content, int parameter, const QString &group = {})
+    {
+        for (const ReportGroup &g : content.groups)
+            for (const ReportRow &row : g.rows)
+                if (row.parameter == parameter && (group.isEmpty() || g.title == group))
+                    return row;
+        return std::nullopt;
+    }
+    ReportContent report(const ReportRequest &request)
+    {
+        QString error;
+        std::optional<ReportContent> content = Report::FromDrive(state, link, request, {}, &error);
+        if (!content)
+            qFatal("no report: %s", qPrintable(error));
+        return *content;
     }
     ReportRequest request() const
     {
@@ -398,6 +418,190 @@ private slots:
 
         QVERIFY(!Report::FromFile(world.state, world.folder.filePath(u"missing.VRX"_s), request, {}, &error));
         QVERIFY(error.contains(u"missing.VRX"_s));
+    }
+
+    // The report replaces its file through the file replacer: on a full disk the write
+    // fails, an earlier report stays byte for byte, and no cut file is left.
+    void fullDiskKeepsTheEarlierFile_data()
+    {
+        QTest::addColumn<bool>("pdf");
+        QTest::addColumn<bool>("earlier");
+        QTest::newRow("PDF over an earlier one") << true << true;
+        QTest::newRow("new PDF") << true << false;
+        QTest::newRow("HTML over an earlier one") << false << true;
+        QTest::newRow("new HTML") << false << false;
+    }
+    void fullDiskKeepsTheEarlierFile()
+    {
+#ifdef Q_OS_UNIX
+        QFETCH(bool, pdf);
+        QFETCH(bool, earlier);
+        World world;
+        const ReportContent small = world.report(world.request());
+        ReportContent large = small;
+        large.pictures << ReportPicture{u"Scope"_s, u"Settings"_s, Png(Qt::blue), u"Note"_s};
+        const QString file = world.folder.filePath(pdf ? u"reports/report.pdf"_s : u"reports/report.html"_s);
+        QVERIFY(QDir().mkpath(QFileInfo(file).path()));
+        const auto write = [&](const ReportContent &content, QString *error) {
+            return pdf ? ReportOutput::WritePdf(content, file, QPageSize::A4, error) : ReportOutput::WriteHtml(content, file, error);
+        };
+        QString error;
+        QVERIFY(write(small, &error));
+        const QByteArray before = ReadBytes(file);
+        if (!earlier)
+            QVERIFY(QFile::remove(file));
+        bool written = true;
+        {
+            FileSizeLimit limit(before.size() / 2);
+            QVERIFY(limit.active());
+            written = write(large, &error);
+        }
+        QVERIFY(!written);
+        QVERIFY(!error.isEmpty());
+        QCOMPARE(QDir(QFileInfo(file).path()).entryList(QDir::Files | QDir::Hidden),
+                 earlier ? QStringList{QFileInfo(file).fileName()} : QStringList{});
+        if (earlier)
+            QCOMPARE(ReadBytes(file), before);
+#else
+        QSKIP("needs a file-size limit");
+#endif
+    }
+
+    // "not stored" compares with what the drive keeps in its memory: a saved file is
+    // not a store, a store after a write is one, and what the drive never stores
+    // (commands, counters, measured values) is never marked.
+    void notStoredFollowsTheDrive_data()
+    {
+        QTest::addColumn<int>("after"); // what happens after the drive stored and was reported
+        QTest::addColumn<QList<int>>("parameters");
+        QTest::addColumn<bool>("marked");
+        QTest::newRow("written, saved to a file") << 0 << QList<int>{21} << true;
+        QTest::newRow("written, stored") << 1 << QList<int>{21} << false;
+        QTest::newRow("command, counter, position while turning") << 2 << QList<int>{50, 52, 69} << false;
+    }
+    void notStoredFollowsTheDrive()
+    {
+        QFETCH(int, after);
+        QFETCH(QList<int>, parameters);
+        QFETCH(bool, marked);
+        World world;
+        world.link.StoreParametersInDrive();
+        world.report(world.request()); // the kept values read
+        switch (after) {
+        case 0: {
+            QVERIFY(world.link.WriteParameter(1, 7, 21));
+            ParameterTransfer transfer(world.state, world.link, world.person);
+            QCOMPARE(transfer.SaveParametersToFile(world.folder.filePath(u"LATER.VRX"_s), u"x"_s),
+                     ParameterTransfer::SaveOutcome::Saved);
+            break;
+        }
+        case 1:
+            QVERIFY(world.link.WriteParameter(1, 7, 21));
+            world.link.StoreParametersInDrive();
+            break;
+        default:
+            QVERIFY(world.link.WriteParameter(1, 2000, 50)); // the digital command turns the motor
+            break;
+        }
+        const ReportContent content = world.report(world.request());
+        for (int n : std::as_const(parameters)) {
+            const std::optional<ReportRow> row = World::RowOf(content, n);
+            QVERIFY2(row, qPrintable(QString::number(n)));
+            QVERIFY2(row->notStored == marked, qPrintable(u"%1 = %2"_s.arg(n).arg(row->raw)));
+        }
+    }
+
+    // Every row is formatted with the scales that follow the 26 the report read, not
+    // those of the identification: 50 and 29 in amperes once the drive runs the
+    // current loop.
+    void unitsFollowTheLoopModeRead()
+    {
+        World world;
+        world.set(26, 1); // as a recall of a file with 26 = 1 leaves it
+        const ReportContent content = world.report(world.request());
+        QCOMPARE(World::RowOf(content, 26)->value, u"1"_s);
+        QCOMPARE(World::RowOf(content, 50)->unit, u"Apeak"_s);
+        QCOMPARE(World::RowOf(content, 29)->unit, u"A/s"_s);
+        QCOMPARE(world.state.catalogue.unit(50), u"RPM"_s); // the program's own catalogue stays
+    }
+
+    // The Raw column holds the drive word as the drive holds it (its value is the
+    // pole-pair count), and the identity names the motor and feedback kinds.
+    void rawDriveWordAndKinds_data()
+    {
+        QTest::addColumn<int>("motor");
+        QTest::addColumn<int>("feedback");
+        QTest::addColumn<QString>("motorKind");
+        QTest::addColumn<QString>("feedbackKind");
+        QTest::newRow("brushless, resolver") << 0 << 0 << u"Brushless"_s << u"Resolver"_s;
+        QTest::newRow("asynchronous, Hiperface") << 1 << 2 << u"Asynchronous"_s << u"Hiperface"_s;
+    }
+    void rawDriveWordAndKinds()
+    {
+        QFETCH(int, motor);
+        QFETCH(int, feedback);
+        QFETCH(QString, motorKind);
+        QFETCH(QString, feedbackKind);
+        SimConfig config;
+        config.motorType = motor;
+        config.feedbackType = feedback;
+        SimWorld world(config);
+        world.link.ConnectDrive();
+        QString error;
+        const std::optional<ReportContent> content = Report::FromDrive(world.state, world.link, {}, {}, &error);
+        QVERIFY2(content, qPrintable(error));
+        const std::optional<ReportRow> row = World::RowOf(*content, 0);
+        QVERIFY(row);
+        QCOMPARE(row->raw, int(world.drive().parameter(0)));
+        QCOMPARE(row->value, QString::number(config.polePairs));
+        QCOMPARE(content->motorKind, motorKind);
+        QCOMPARE(content->feedbackKind, feedbackKind);
+        const QString html = Report::Html(*content, [](int) { return QString(); });
+        QVERIFY(html.contains(u"<th>Motor</th><td>%1</td>"_s.arg(motorKind)));
+        QVERIFY(html.contains(u"<th>Feedback</th><td>%1</td>"_s.arg(feedbackKind)));
+    }
+
+    // Against the reference: a word that reads the same in its unit shows the raw
+    // word, and a parameter the drive does not have is listed, not dropped, and not
+    // asked of the drive.
+    void referenceDifferencesAllShown()
+    {
+        World world;
+        int lacking = -1;
+        for (int n = 1; n < ParameterFile::SavedCount && lacking < 0; ++n)
+            lacking = world.state.catalogue.isDefined(n) ? -1 : n;
+        QVERIFY(lacking > 0);
+        const int current = world.drive().parameter(3);
+        QCOMPARE(ParameterComparison::ValueText(world.state.catalogue, 3, current + 1),
+                 ParameterComparison::ValueText(world.state.catalogue, 3, current)); // the case: the same text
+        QVERIFY(Profile::WriteText(world.reference, ParameterFile::Section, u"Param.3"_s, QString::number(current + 1)));
+        // As a drive that has the parameter saves it: the word, then its name.
+        QVERIFY(Profile::WriteText(world.reference, ParameterFile::Section, u"Param.%1"_s.arg(lacking),
+                                   u"1234    ;Brake delay"_s));
+
+        const int readsBefore = world.readsOf(lacking);
+        const ReportContent content = world.report(world.request());
+        const std::optional<ReportRow> same = World::RowOf(content, 3);
+        QVERIFY(same && same->differs);
+        QVERIFY2(same->referenceValue.contains(QString::number(current + 1)), qPrintable(same->referenceValue));
+        const std::optional<ReportRow> listed = World::RowOf(content, lacking, Report::ReferenceOnlyTitle);
+        QVERIFY2(listed, qPrintable(QString::number(lacking)));
+        QVERIFY(!listed->inDrive);
+        QVERIFY(listed->referenceValue.contains(u"1234"_s));
+        QCOMPARE(content.differenceCount, 1); // the one the drive has, compared
+        QCOMPARE(world.readsOf(lacking), readsBefore);
+    }
+
+    // The customer's signature line is for a person's name, written by hand: the
+    // customer field (a company) does not fill it.
+    void signatureLeftForTheSigner()
+    {
+        QTemporaryDir folder;
+        const QString pdf = folder.filePath(u"signed.pdf"_s);
+        QString error;
+        QVERIFY2(ReportOutput::WritePdf(PagedContent(1, u"signature"_s, {}), pdf, QPageSize::A4, &error), qPrintable(error));
+        QVERIFY(PdfText(pdf).contains(QRegularExpression(u"^\\s*Name: Ada Engineer\\s+Name:\\s*$"_s,
+                                                         QRegularExpression::MultilineOption)));
     }
 
     void pageSizeByLocale_data()

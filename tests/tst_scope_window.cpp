@@ -156,6 +156,7 @@ private slots:
     void draggingTheTriggerLines();
     void cursorReadOut();
     void singleShotDrawsTheDrivesRecord();
+    void addToReportShowsTheTriggerOnlyWhenOn();
     void bitTriggerFromTheScaleBar();
     void storeAndRecallThroughTheButtons();
     void closeDuringStartIsDeferred();
@@ -506,6 +507,36 @@ void TestScopeWindow::singleShotDrawsTheDrivesRecord()
     const QString folder = QStringLiteral(VANTOR_SOURCE_DIR) + QStringLiteral("/screenshots");
     QDir().mkpath(folder);
     QVERIFY(image.save(folder + QStringLiteral("/scope.png")));
+}
+
+// "Add to report" with the trigger off: no trigger line in the settings and no trigger
+// block under the picture's time scale (the picture ends there); with it on, both.
+void TestScopeWindow::addToReportShowsTheTriggerOnlyWhenOn()
+{
+    World world;
+    Oscillo *scope = world.open();
+    QVERIFY(scope);
+    QMap<bool, QImage> pictures;
+    for (bool on : {true, false}) {
+        scope->settings().setTriggerSwitch(on);
+        Child<QPushButton>(scope, "ButtonAddToReport")->click();
+        const ReportPicture added = world.state.reportPictures.items().last();
+        const QStringList triggerLines = added.settings.split(QLatin1Char('\n')).filter(QStringLiteral("Trigger"));
+        QCOMPARE(triggerLines.size(), on ? 1 : 0);
+        pictures[on] = QImage::fromData(added.png, "PNG");
+        QVERIFY(!pictures[on].isNull());
+    }
+    const QImage &with = pictures[true];
+    const QImage &without = pictures[false];
+    QCOMPARE(without.width(), with.width());
+    QVERIFY2(without.height() < with.height(), qPrintable(QStringLiteral("%1 / %2").arg(without.height()).arg(with.height())));
+    // What the triggered picture has beyond is its trigger block, drawn.
+    const QImage block = with.copy(0, without.height(), with.width(), with.height() - without.height());
+    bool ink = false;
+    for (int y = 0; y < block.height() && !ink; ++y)
+        for (int x = 0; x < block.width() && !ink; ++x)
+            ink = block.pixel(x, y) != qRgb(255, 255, 255);
+    QVERIFY(ink);
 }
 
 void TestScopeWindow::bitTriggerFromTheScaleBar()

@@ -3,7 +3,11 @@
 // editor, an adjust window, the loop diagram, the macro, recalling a parameter file,
 // the compare window's write-back, and vantorctl's write and recall. The writers of
 // the window program are also tried while a download runs: nothing may reach the line.
+// The commissioning report (the dialog's "Make" and vantorctl report) writes a file,
+// not the drive: it is tried on a silent or vanishing drive and on a full disk.
 #include "Controls.h"
+#include "FileBytes.h"
+#include "PdfText.h"
 #include "ProgramImage.h"
 #include "WriteSafetyMatrix.h"
 #include "auto/ui/FMacro.h"
@@ -11,6 +15,7 @@
 #include "editor/ui/Param.h"
 #include "files/ui/COMPFILE.h"
 #include "files/ui/ParameterFileCommands.h"
+#include "report/ui/ReportDialog.h"
 #include "setup/ui/ADJUST.h"
 #include "setup/ui/SCHEMA.h"
 #include "shell/ui/WindowTable.h"
@@ -386,10 +391,70 @@ Writer CliRecallWriter()
     return w;
 }
 
+// --- the commissioning report made again over an earlier one, in a folder of its own:
+// the report dialog's "Make", and vantorctl report. What it "takes" is the new report
+// whole in the file.
+const QString EarlierMachine = u"Earlier press"_s;
+const QString LatestMachine = u"Latest press"_s;
+
+QString ReportFile(Rig &r)
+{
+    return r.folder.filePath(u"reports/report.pdf"_s);
+}
+
+// Makes the report for the machine; true when it says it wrote it.
+bool MakeReport(Rig &r, bool commandLine, const QString &machine)
+{
+    if (commandLine)
+        return r.ctl({u"report"_s, ReportFile(r), u"--machine"_s, machine}) == 0;
+    ReportDialog dialog(r.shell);
+    Child<QLineEdit>(&dialog, u"TxtMachine"_s)->setText(machine);
+    r.person.fileAnswers.enqueue(ReportFile(r));
+    return dialog.ButtonMake_Click();
+}
+
+Writer ReportWriter(bool commandLine)
+{
+    Writer w;
+    w.name = commandLine ? u"vantorctl report"_s : u"report dialog"_s;
+    w.commandLine = commandLine;
+    w.cells = {Cell::Healthy, Cell::Silent, Cell::Vanish, Cell::DiskFull};
+    const auto earlier = std::make_shared<QByteArray>();
+    const auto claimed = std::make_shared<bool>(false);
+    w.prepare = [commandLine, earlier](Rig &r) {
+        QDir().mkpath(r.folder.filePath(u"reports"_s));
+        if (!MakeReport(r, commandLine, EarlierMachine) || !PdfText(ReportFile(r)).contains(EarlierMachine))
+            return false;
+        *earlier = ReadBytes(ReportFile(r));
+        r.diskRoom = earlier->size() / 2;
+        return true;
+    };
+    w.act = [commandLine, claimed](Rig &r) {
+        QVERIFY(r.fault());
+        *claimed = MakeReport(r, commandLine, LatestMachine);
+    };
+    w.claimsDone = [claimed](Rig &) { return *claimed; };
+    const auto latestWhole = [](Rig &r) {
+        return ReadBytes(ReportFile(r)).trimmed().endsWith("%%EOF") && PdfText(ReportFile(r)).contains(LatestMachine);
+    };
+    w.driveTook = latestWhole;
+    w.driveState = [earlier, latestWhole](Rig &r) {
+        return latestWhole(r) ? u"latest report"_s : ReadBytes(ReportFile(r)) == *earlier ? u"earlier report"_s : u"damaged"_s;
+    };
+    w.fileDamage = [earlier, latestWhole](Rig &r) {
+        const QStringList files = QDir(r.folder.filePath(u"reports"_s)).entryList(QDir::Files | QDir::Hidden);
+        if (files != QStringList{u"report.pdf"_s})
+            return u"files in the folder: %1"_s.arg(files.join(u", "_s));
+        return ReadBytes(ReportFile(r)) == *earlier || latestWhole(r) ? QString() : u"the report file is cut"_s;
+    };
+    return w;
+}
+
 QList<Writer> Writers()
 {
-    return {EditorWriter(), BitEditorWriter(), AdjustWriter(), LoopDiagramWriter(), MacroWriter(),
-            RecallWriter(), CompareWriter(), CliWriteWriter(), CliRecallWriter()};
+    return {EditorWriter(),   BitEditorWriter(), AdjustWriter(),    LoopDiagramWriter(), MacroWriter(),
+            RecallWriter(),   CompareWriter(),   CliWriteWriter(),  CliRecallWriter(),   ReportWriter(false),
+            ReportWriter(true)};
 }
 } // namespace
 

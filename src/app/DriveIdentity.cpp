@@ -16,9 +16,6 @@ QString DriveDesignation(int lineVoltage)
     return QStringLiteral("type PX");
 }
 
-const int CurrentScaledByMaximum[] = {3, 4, 10};
-const int CurrentScaledByPeak[] = {67, 182, 183, 184, 185, 186, 187};
-
 // The firmware number as the catalogue classifies it: the 10000 series counts as its 0 series.
 int FirmwareClass(int version)
 {
@@ -101,12 +98,7 @@ void IdentityFollower::driveIdentified(const ReadResult &controlMode)
     if (identityChanged)
         ResetCatalogue(m_state);
 
-    const float maximumScale = float(double(session.MaxDriveCurrent) / 32767.0);
-    const float peakScale = float(2.0 * 1.414 * double(session.MaxDriveCurrent) / 32767.0);
-    for (int n : CurrentScaledByMaximum)
-        catalogue.setScale(n, Scale::single(maximumScale));
-    for (int n : CurrentScaledByPeak)
-        catalogue.setScale(n, Scale::single(peakScale));
+    ApplyCurrentScales(catalogue, session.MaxDriveCurrent);
 
     if (identityChanged) {
         ApplyIdentityCatalogue(m_state);
@@ -114,11 +106,9 @@ void IdentityFollower::driveIdentified(const ReadResult &controlMode)
     }
 
     const bool currentLoop = controlMode.isValue() && controlMode.toInt() == 1;
-    if (!currentLoop) {
-        const bool fastSpeeds = controlMode.isValue() && (session.FirmwareAbilities & 0x2)
-            && qAbs(session.SpeedLimitRpm) > 6000;
-        session.DigitalCommandScale = fastSpeeds ? 0.4625f : 0.23125f;
-    }
+    if (!currentLoop)
+        session.DigitalCommandScale = SpeedLoopCommandScale(controlMode.isValue() ? session.FirmwareAbilities : 0,
+                                                            session.SpeedLimitRpm);
     FollowLoopMode(catalogue, currentLoop, session.DigitalCommandScale);
 
     // The two firmware-bound menu items follow the drive identified now, also when

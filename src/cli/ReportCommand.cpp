@@ -35,12 +35,16 @@ int MakeReport(Session &s, const CommandLine &line)
     if (line.has(QStringLiteral("reference")))
         request.referenceFile = QFileInfo(line.value(QStringLiteral("reference"))).absoluteFilePath();
 
-    if (!request.referenceFile.isEmpty() && !QFileInfo(request.referenceFile).isFile()) {
-        s.person().note(QStringLiteral("The reference file %1 does not exist.").arg(QDir::toNativeSeparators(request.referenceFile)));
+    QString error;
+    // A reference that cannot be compared with is a bad file, said before the drive is read.
+    const auto badReference = [&] {
+        return !request.referenceFile.isEmpty() && !Report::ReadReference(request.referenceFile, &error);
+    };
+    if (badReference()) {
+        s.person().note(error);
         return BadFile;
     }
 
-    QString error;
     std::optional<ReportContent> content;
     if (!fromFile.isEmpty()) {
         // No drive: the catalogue of the drive last connected, the values of the file.
@@ -54,8 +58,13 @@ int MakeReport(Session &s, const CommandLine &line)
     } else {
         if (const int status = s.connect())
             return status;
-        if (request.referenceFile.isEmpty())
+        if (request.referenceFile.isEmpty()) {
             request.referenceFile = Report::DefaultReferenceFile(s.state());
+            if (badReference()) {
+                s.person().note(error);
+                return BadFile;
+            }
+        }
         if (!s.retried([&] { return bool(content = Report::FromDrive(s.state(), s.link(), request, {}, &error)); }))
             return s.failure(error);
     }

@@ -126,9 +126,7 @@ ParameterTransfer::SaveOutcome ParameterTransfer::SaveParametersToFile(const QSt
         return SaveOutcome::FileFailed;
     }
     // The file now holds the drive's state as read: the editor marks what changes from here.
-    m_state.stored.storedInDrive(session);
-    for (int n = 0; n < ParameterFile::SavedCount; ++n)
-        m_state.stored.setKnown(n, m_state.lastRead[n]);
+    m_state.stored.savedToFile(session, m_state.lastRead, ParameterFile::SavedCount);
     emit progressClosed();
     return SaveOutcome::Saved;
 }

@@ -604,3 +604,18 @@ void FollowLoopMode(ParameterCatalogue &catalogue, bool currentLoop, float digit
     else
         catalogue.setScale(50, Scale::single(digitalCommandScale));
 }
+
+void ApplyCurrentScales(ParameterCatalogue &catalogue, int maxDriveCurrent)
+{
+    const float maximumScale = float(double(maxDriveCurrent) / 32767.0);
+    const float peakScale = float(2.0 * 1.414 * double(maxDriveCurrent) / 32767.0);
+    for (int n : {3, 4, 10})
+        catalogue.setScale(n, Scale::single(maximumScale));
+    for (int n : {67, 182, 183, 184, 185, 186, 187})
+        catalogue.setScale(n, Scale::single(peakScale));
+}
+
+float SpeedLoopCommandScale(int firmwareAbilities, int speedLimitRpm)
+{
+    return (firmwareAbilities & 0x2) && qAbs(speedLimitRpm) > 6000 ? 0.4625f : 0.23125f;
+}

@@ -23,3 +23,12 @@ void ApplyLoopModeScales(ParameterCatalogue &catalogue, bool currentLoop, float 
 // its slope scale and only 50 takes the command scale; one that shows the current
 // loop's amperes gets the whole rule.
 void FollowLoopMode(ParameterCatalogue &catalogue, bool currentLoop, float digitalCommandScale);
+
+// Currents whose scale follows the drive's maximum current (86, in amperes): the
+// motor's currents (3, 4, 10) by that maximum, the instant ones (67, 182..187) by
+// its peak.
+void ApplyCurrentScales(ParameterCatalogue &catalogue, int maxDriveCurrent);
+// The scale of 50 "Digital command" in the speed loop: a drive able to run fast
+// (ability bit 1) whose maximum speed (23, in RPM) is above 6000 RPM counts it
+// twice as coarse.
+float SpeedLoopCommandScale(int firmwareAbilities, int speedLimitRpm);

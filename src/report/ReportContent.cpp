@@ -5,6 +5,7 @@
 #include "core/Profile.h"
 #include "files/ParameterComparison.h"
 #include "files/ParameterFile.h"
+#include "params/Catalogue.h"
 #include "params/ValueFormat.h"
 #include "views/MotorStateModel.h"
 
@@ -23,6 +24,7 @@ const QString FileOnlyText = QStringLiteral("Made from a parameter file alone: n
 const QString OfflineRefusal = QStringLiteral("Drive not online !\nThe report reads the drive: connect it, "
                                               "or make the report from a parameter file alone.");
 const QString OtherGroupTitle = QStringLiteral("Other parameters");
+const QString ReferenceOnlyTitle = QStringLiteral("Parameters of the reference file the drive lacks");
 
 namespace
 {
@@ -30,6 +32,8 @@ const QString Section = QStringLiteral("REPORT");
 constexpr int AlarmParameter = 65;
 constexpr int StatusParameter = 64;
 constexpr int TextCapacity = 256;
+constexpr int MaxDriveCurrentParameter = 86;
+constexpr int MaximumSpeedParameter = 23;
 
 void setError(QString *error, const QString &text)
 {
@@ -50,15 +54,30 @@ QStringList SetBits(const ParameterCatalogue &catalogue, int parameter, int raw)
     return labels;
 }
 
+// A row of the raw word the drive or file holds; the drive word (0) shows its
+// pole-pair count as its value.
 ReportRow RowOf(const ParameterCatalogue &catalogue, int parameter, int raw)
 {
     ReportRow row;
     row.parameter = parameter;
     row.name = catalogue.name(parameter).trimmed();
-    row.value = FormatNumber(ParameterDisplayValue(catalogue, raw, parameter));
+    const int shown = parameter == 0 ? ParameterComparison::PolePairsOf(raw) : raw;
+    row.value = FormatNumber(ParameterDisplayValue(catalogue, shown, parameter));
     row.unit = catalogue.unit(parameter).trimmed();
     row.raw = raw;
     return row;
+}
+
+// The kinds a drive word names (bits 4..7 the motor, 8..11 the feedback).
+void SetKinds(ReportContent &content, int driveWord)
+{
+    static const QStringList motors{QStringLiteral("Brushless"), QStringLiteral("Asynchronous")};
+    static const QStringList feedbacks{QStringLiteral("Resolver"),  QStringLiteral("Encoder"), QStringLiteral("Hiperface"),
+                                       QStringLiteral("ABZ+UVW"),   QStringLiteral("EnDat"),   QStringLiteral("REXROTH")};
+    const int motor = (driveWord >> 4) & 0xF;
+    const int feedback = (driveWord >> 8) & 0xF;
+    content.motorKind = motor < motors.size() ? motors[motor] : QStringLiteral("unknown (%1)").arg(motor);
+    content.feedbackKind = feedback < feedbacks.size() ? feedbacks[feedback] : QStringLiteral("unknown (%1)").arg(feedback);
 }
 
 // The adjust groups' rows shown now, then every other parameter, in number order.
@@ -100,22 +119,6 @@ void ApplyRequest(ReportContent &content, const ReportRequest &request, const QV
     content.pictures = pictures;
 }
 
-// Marks the rows that differ from the reference file, with the file's value beside.
-void MarkDifferences(ReportContent &content, const ParameterComparison::Words &drive,
-                     const ParameterComparison::Words &file, const ParameterCatalogue &catalogue)
-{
-    QHash<int, QString> fileValues;
-    for (const ParameterComparison::Difference &d : ParameterComparison::Differences(drive, file, catalogue))
-        fileValues.insert(d.parameter, d.fileRaw ? d.fileValue.trimmed() : QStringLiteral("(missing)"));
-    for (ReportGroup &group : content.groups)
-        for (ReportRow &row : group.rows)
-            if (fileValues.contains(row.parameter)) {
-                row.differs = true;
-                row.referenceValue = fileValues.value(row.parameter);
-                ++content.differenceCount;
-            }
-}
-
 std::optional<QByteArray> ReadFile(const QString &file, QString *error)
 {
     const Profile::FileBytes read = Profile::ReadFileBytes(file);
@@ -137,6 +140,102 @@ QString DefaultReferenceFile(const AppState &state)
     return QFileInfo(path).isFile() ? path : QString();
 }
 
+std::optional<Reference> ReferenceOf(const QByteArray &bytes, QString *error)
+{
+    if (bytes.size() > Profile::MaxFileBytes) {
+        setError(error, Profile::TooLargeText());
+        return std::nullopt;
+    }
+    Reference reference;
+    reference.words = ParameterComparison::FileWords(bytes);
+    if (std::none_of(reference.words.begin(), reference.words.end(), [](const std::optional<int> &w) { return w.has_value(); })) {
+        setError(error, QStringLiteral("It holds no parameters."));
+        return std::nullopt;
+    }
+    Profile::Document file;
+    file.setBytes(bytes);
+    for (int n = 0; n < ParameterFile::SavedCount; ++n) {
+        const QString line = file.readText(ParameterFile::Section, ParameterFile::KeyOf(n), ParameterFile::NoValue, TextCapacity);
+        reference.named[size_t(n)] = reference.words[size_t(n)] && !line.section(u';', 1).trimmed().isEmpty();
+    }
+    return reference;
+}
+
+std::optional<Reference> ReadReference(const QString &file, QString *error)
+{
+    const Profile::FileBytes read = Profile::ReadFileBytes(file);
+    QString why = read.error;
+    std::optional<Reference> reference;
+    if (read.bytes)
+        reference = ReferenceOf(*read.bytes, &why);
+    if (!reference)
+        setError(error, QStringLiteral("The reference file %1 cannot be used: %2").arg(QDir::toNativeSeparators(file), why));
+    return reference;
+}
+
+void MarkReference(ReportContent &content, const ParameterComparison::Words &shown, const Reference &reference,
+                   const ParameterCatalogue &catalogue)
+{
+    QSet<int> inRows;
+    for (ReportGroup &group : content.groups) {
+        for (ReportRow &row : group.rows) {
+            const int n = row.parameter;
+            if (n < 0 || n >= ParameterFile::SavedCount || inRows.contains(n))
+                continue;
+            inRows.insert(n);
+            const std::optional<int> file = reference.words[size_t(n)];
+            if (file == shown[size_t(n)])
+                continue;
+            row.differs = true;
+            ++content.differenceCount;
+            if (!file) {
+                row.referenceValue = QStringLiteral("(missing)");
+                continue;
+            }
+            row.referenceValue = ParameterComparison::ValueText(catalogue, n, file);
+            // Words that read the same in the unit: the raw words tell them apart.
+            if (row.referenceValue == (row.value + QLatin1Char(' ') + row.unit).trimmed())
+                row.referenceValue += QStringLiteral(" (raw %1)").arg(*file);
+        }
+    }
+    // A parameter the reference's drive had (its line names it) and this report has no
+    // row for: not defined for this drive, so not read, not compared, not counted. Every
+    // parameter file holds every key, the bare words of those its drive lacked too.
+    ReportGroup lacking{ReferenceOnlyTitle, {}};
+    for (int n = 0; n < ParameterFile::SavedCount; ++n) {
+        if (!reference.named[size_t(n)] || inRows.contains(n))
+            continue;
+        ReportRow row;
+        row.parameter = n;
+        row.name = catalogue.name(n).trimmed();
+        row.inDrive = false;
+        row.referenceValue = QStringLiteral("raw %1").arg(*reference.words[size_t(n)]);
+        lacking.rows << row;
+    }
+    if (!lacking.rows.isEmpty())
+        content.groups << lacking;
+}
+
+ParameterCatalogue FormattingCatalogue(const ParameterCatalogue &identified, const ParameterComparison::Words &words,
+                                       int firmwareAbilities)
+{
+    ParameterCatalogue catalogue = identified;
+    if (const std::optional<int> maximum = words[MaxDriveCurrentParameter])
+        ApplyCurrentScales(catalogue, *maximum);
+    const std::optional<int> mode = words[LoopModeParameter];
+    if (!mode)
+        return catalogue;
+    const bool currentLoop = *mode == 1;
+    float commandScale = float(catalogue.scale(50).value);
+    if (!currentLoop) {
+        const std::optional<int> speed = words[MaximumSpeedParameter];
+        const int speedLimitRpm = speed ? int(RoundHalfEven(ParameterDisplayValue(catalogue, *speed, MaximumSpeedParameter))) : 0;
+        commandScale = SpeedLoopCommandScale(speed ? firmwareAbilities : 0, speedLimitRpm);
+    }
+    FollowLoopMode(catalogue, currentLoop, commandScale);
+    return catalogue;
+}
+
 std::optional<ReportContent> FromDrive(AppState &state, DriveLink &link, const ReportRequest &request,
                                        const QVector<ReportPicture> &pictures, QString *error)
 {
@@ -144,11 +243,12 @@ std::optional<ReportContent> FromDrive(AppState &state, DriveLink &link, const R
         setError(error, OfflineRefusal);
         return std::nullopt;
     }
-    std::optional<QByteArray> reference;
-    if (!request.referenceFile.isEmpty() && !(reference = ReadFile(request.referenceFile, error)))
+    std::optional<Reference> reference;
+    if (!request.referenceFile.isEmpty() && !(reference = ReadReference(request.referenceFile, error)))
         return std::nullopt;
 
-    // Every defined parameter, and the state words, in one list read.
+    // Every defined parameter, and the state words, in one list read: what the drive
+    // type does not define is not asked for.
     QVector<int> list;
     for (int n = 0; n < ParameterCatalogue::Count; ++n)
         if (state.catalogue.isDefined(n) || n == StatusParameter || n == AlarmParameter
@@ -159,6 +259,8 @@ std::optional<ReportContent> FromDrive(AppState &state, DriveLink &link, const R
                                                   : OfflineRefusal);
         return std::nullopt;
     }
+    // A store made since the stored state was last looked at counts before these reads.
+    state.stored.followStores(state.flags.StoresSent, state.session);
     state.stored.noteReads(list, state.lastRead);
 
     ReportContent content;
@@ -170,8 +272,11 @@ std::optional<ReportContent> FromDrive(AppState &state, DriveLink &link, const R
         content.hardware = QString::number(state.session.HardwareVersion);
     content.axis = QString::number(state.session.AxisNumber);
 
-    const ParameterCatalogue &catalogue = state.catalogue;
     const LastReadValues &values = state.lastRead;
+    // The words read, the drive word whole as the drive holds it.
+    const ParameterComparison::Words words = ParameterComparison::DriveWords(values, state.session);
+    SetKinds(content, words[0].value_or(0));
+    const ParameterCatalogue catalogue = FormattingCatalogue(state.catalogue, words, state.session.FirmwareAbilities);
     content.stateKnown = true;
     content.alarms = SetBits(catalogue, AlarmParameter, quint16(values[AlarmParameter]));
     content.statusBits = SetBits(catalogue, StatusParameter, quint16(values[StatusParameter]));
@@ -185,16 +290,15 @@ std::optional<ReportContent> FromDrive(AppState &state, DriveLink &link, const R
     for (int n : std::as_const(list)) {
         if (!catalogue.isDefined(n))
             continue;
-        ReportRow row = RowOf(catalogue, n, values[n]);
-        row.notStored = state.stored.differs(state.session, n, values[n]);
+        ReportRow row = RowOf(catalogue, n, n < ParameterFile::SavedCount ? *words[size_t(n)] : values[n]);
+        row.notStored = state.stored.differsFromKept(state.session, n, values[n]);
         content.notStoredCount += row.notStored ? 1 : 0;
         rows << row;
     }
     content.groups = Grouped(state, rows);
     if (reference) {
         content.referenceFile = QFileInfo(request.referenceFile).fileName();
-        MarkDifferences(content, ParameterComparison::DriveWords(values, state.session),
-                        ParameterComparison::FileWords(*reference), catalogue);
+        MarkReference(content, words, *reference, catalogue);
     }
     return content;
 }
@@ -210,6 +314,10 @@ std::optional<ReportContent> FromFile(const AppState &state, const QString &file
         setError(error, QStringLiteral("%1 holds no parameters.").arg(QDir::toNativeSeparators(file)));
         return std::nullopt;
     }
+    std::optional<Reference> reference;
+    if (!request.referenceFile.isEmpty() && QFileInfo(request.referenceFile) != QFileInfo(file)
+        && !(reference = ReadReference(request.referenceFile, error)))
+        return std::nullopt;
     ReportContent content;
     ApplyRequest(content, request, pictures);
     content.fromFileOnly = QFileInfo(file).fileName();
@@ -222,24 +330,19 @@ std::optional<ReportContent> FromFile(const AppState &state, const QString &file
         content.serialNumber = m.captured(2);
         content.firmware = m.captured(3);
     }
+    if (words[0])
+        SetKinds(content, *words[0]);
 
-    const ParameterCatalogue &catalogue = state.catalogue;
+    const ParameterCatalogue catalogue = FormattingCatalogue(state.catalogue, words, state.session.FirmwareAbilities);
     QVector<ReportRow> rows;
     for (int n = 0; n < ParameterFile::SavedCount; ++n) {
-        if (!catalogue.isDefined(n) || !words[n])
-            continue;
-        // The file holds the whole drive word in 0; its value is the pole-pair count.
-        ReportRow row = RowOf(catalogue, n, n == 0 ? ParameterComparison::PolePairsOf(*words[n]) : *words[n]);
-        row.raw = *words[n];
-        rows << row;
+        if (catalogue.isDefined(n) && words[size_t(n)])
+            rows << RowOf(catalogue, n, *words[size_t(n)]);
     }
     content.groups = Grouped(state, rows);
-    if (!request.referenceFile.isEmpty() && QFileInfo(request.referenceFile) != QFileInfo(file)) {
-        const std::optional<QByteArray> reference = ReadFile(request.referenceFile, error);
-        if (!reference)
-            return std::nullopt;
+    if (reference) {
         content.referenceFile = QFileInfo(request.referenceFile).fileName();
-        MarkDifferences(content, words, ParameterComparison::FileWords(*reference), catalogue);
+        MarkReference(content, words, *reference, catalogue);
     }
     return content;
 }
@@ -319,6 +422,10 @@ QString Html(const ReportContent &c, const std::function<QString(int)> &imageSou
         h += KeyRow(QStringLiteral("Hardware version"), c.hardware);
     if (!c.axis.isEmpty())
         h += KeyRow(QStringLiteral("Axis"), c.axis);
+    if (!c.motorKind.isEmpty())
+        h += KeyRow(QStringLiteral("Motor"), c.motorKind);
+    if (!c.feedbackKind.isEmpty())
+        h += KeyRow(QStringLiteral("Feedback"), c.feedbackKind);
     h += KeyRow(QStringLiteral("Date"), locale.toString(c.made.date(), QLocale::ShortFormat));
     h += KeyRow(QStringLiteral("Time"), locale.toString(c.made.time(), QLocale::ShortFormat));
     h += KeyRow(QStringLiteral("Engineer"), c.engineer);
@@ -367,7 +474,8 @@ QString Html(const ReportContent &c, const std::function<QString(int)> &imageSou
             if (row.notStored)
                 marks << NotStoredMark;
             h += QStringLiteral("<tr>") + Cell(QString::number(row.parameter), "num") + Cell(row.name)
-                + Cell(row.value, "num") + Cell(row.unit) + Cell(QString::number(row.raw), "num")
+                + Cell(row.inDrive ? row.value : QStringLiteral("-"), "num") + Cell(row.unit)
+                + Cell(row.inDrive ? QString::number(row.raw) : QString(), "num")
                 + Cell(marks.join(QStringLiteral(", ")), "mark") + Cell(row.referenceValue) + QStringLiteral("</tr>\n");
         }
         h += QStringLiteral("</tbody>\n</table>\n");
@@ -388,7 +496,9 @@ QString Html(const ReportContent &c, const std::function<QString(int)> &imageSou
 
     h += QStringLiteral("<h2>Signatures</h2>\n<table class=\"sign\" cellpadding=\"4\" cellspacing=\"0\" width=\"100%\">\n"
                         "<tr><th>Commissioning engineer</th><th>Customer</th></tr>\n");
-    h += QStringLiteral("<tr><td>Name: %1</td><td>Name: %2</td></tr>\n").arg(Esc(c.engineer), Esc(c.customer));
+    // The customer's side is signed by a person, named by hand: the customer field holds
+    // the company.
+    h += QStringLiteral("<tr><td>Name: %1</td><td>Name:</td></tr>\n").arg(Esc(c.engineer));
     h += QStringLiteral("<tr><td>Date:</td><td>Date:</td></tr>\n"
                         "<tr><td>Signature:</td><td>Signature:</td></tr>\n</table>\n");
     if (!c.fromFileOnly.isEmpty())

@@ -8,6 +8,7 @@
 // writer shows as done what the drive did not take.
 #include "Controls.h"
 #include "CtlProcess.h"
+#include "FileLimits.h"
 #include "ProgramImage.h"
 #include "PtyWorld.h"
 #include "core/Profile.h"
@@ -24,17 +25,20 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <memory>
 
 namespace WriteSafety
 {
-enum class Cell { Healthy, RequestLost, AckLost, Silent, Vanish, BadInput, DuringDownload };
-inline const QList<Cell> AllCells{Cell::Healthy, Cell::RequestLost, Cell::AckLost, Cell::Silent, Cell::Vanish,
-                                  Cell::BadInput, Cell::DuringDownload};
+// DiskFull is a fault of the disk, not of the line: files may grow only to the
+// writer's diskRoom while it writes (as a full disk, for the vantorctl it starts too).
+enum class Cell { Healthy, RequestLost, AckLost, Silent, Vanish, BadInput, DuringDownload, DiskFull };
+inline const QList<Cell> AllCells{Cell::Healthy, Cell::RequestLost, Cell::AckLost,      Cell::Silent,
+                                  Cell::Vanish,  Cell::BadInput,    Cell::DuringDownload, Cell::DiskFull};
 
 inline const char *CellName(Cell c)
 {
-    static const char *names[] = {"healthy", "request lost", "ack lost",       "silent",
-                                  "port vanishes", "bad input", "mid-download"};
+    static const char *names[] = {"healthy",       "request lost", "ack lost",     "silent",
+                                  "port vanishes", "bad input",    "mid-download", "disk full"};
     return names[int(c)];
 }
 
@@ -104,6 +108,8 @@ struct Rig : PtyShellWorld
     }
     QList<int> ctlExits;
     int aimed = 0; // a value the writer aims at that only its window knows (a measured factor)
+    qint64 diskRoom = 0; // DiskFull: the size files may grow to while the writer writes
+    std::unique_ptr<FileSizeLimit> diskLimit;
 };
 
 // One writer of the tool.
@@ -121,6 +127,10 @@ struct Writer
     std::function<QString(Rig &)> driveState; // what the drive holds, for the report
     std::function<bool(Rig &)> claimsDone;    // the writer shows the write as done (none: shows nothing)
     std::map<Cell, QString> faults;           // a fault of its own for a cell (the program loader's)
+    // A writer of files: what is wrong with its files after the cell (empty: each is
+    // either the new content whole or the earlier one byte for byte, with nothing cut
+    // or left beside it).
+    std::function<QString(Rig &)> fileDamage;
 };
 
 // The drive holds these values (parameter, raw value).
@@ -154,6 +164,7 @@ struct Observed
     QStringList writesBefore;
     QStringList writesAtFault;
     QStringList writesAfter;
+    QString fileDamage;
 };
 
 inline Observed RunCell(const Writer &writer, Cell cell)
@@ -174,9 +185,13 @@ inline Observed RunCell(const Writer &writer, Cell cell)
     const auto own = writer.faults.find(cell);
     const QString fault = own != writer.faults.end() ? own->second : FaultCommand(cell);
     r.writesAtFault = out.writesBefore;
-    r.fault = [&r, fault] {
+    r.fault = [&r, fault, cell] {
         r.faultStarted = true;
         r.messagesAtFault = r.person.messages.size();
+        if (cell == Cell::DiskFull) {
+            r.diskLimit = std::make_unique<FileSizeLimit>(r.diskRoom);
+            return r.diskRoom > 0 && r.diskLimit->active();
+        }
         if (fault.isEmpty())
             return true;
         r.writesAtFault = r.lineWrites();
@@ -196,7 +211,8 @@ inline Observed RunCell(const Writer &writer, Cell cell)
         break;
     }
     out.ms = timer.elapsed();
-    if (!fault.isEmpty() && !r.faultStarted) {
+    r.diskLimit.reset();
+    if ((!fault.isEmpty() || cell == Cell::DiskFull) && !r.faultStarted) {
         out.setupError = QStringLiteral("the fault was never started");
         return out;
     }
@@ -210,6 +226,8 @@ inline Observed RunCell(const Writer &writer, Cell cell)
     out.writesAfter = r.lineWrites();
     out.took = writer.driveTook(r);
     out.driveState = writer.driveState(r);
+    if (writer.fileDamage)
+        out.fileDamage = writer.fileDamage(r);
     return out;
 }
 
@@ -263,6 +281,11 @@ public:
             if (!out.took)
                 QVERIFY2(!remindsOfSave(out.messagesAfterFault), why);
             break;
+        case Cell::DiskFull:
+            // Not written, and the person is told.
+            QVERIFY2(!out.took, why);
+            QVERIFY2(toldBeyondReminders(out.messages), why);
+            break;
         case Cell::Silent:
         case Cell::Vanish:
             // Nothing reached the drive after the fault, and the person is told: the drive
@@ -276,8 +299,9 @@ public:
             }
             break;
         }
-        // Every cell: shown as done only when the drive holds it.
+        // Every cell: shown as done only when the drive holds it; files whole.
         QVERIFY2(!out.claims || out.took, why);
+        QVERIFY2(out.fileDamage.isEmpty(), qPrintable(out.fileDamage + QStringLiteral("; ") + context));
         verdict = QStringLiteral("held");
     }
 

@@ -1,16 +1,14 @@
 #include "report/print/ReportPdf.h"
 
+#include "core/FileReplace.h"
 #include "report/print/ReportPages.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QBuffer>
-#include <QFile>
-#include <QFileInfo>
 #include <QImage>
 #include <QLocale>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QSaveFile>
 #include <QTextDocument>
 #include <QUrl>
 
@@ -46,14 +44,11 @@ QByteArray PictureBytes(const QImage &image)
     return image.save(&buffer, "PNG") ? png : QByteArray();
 }
 
-bool WritePdf(const ReportContent &content, const QString &file, QPageSize::PageSizeId size, QString *error)
+namespace
 {
-    QFile out(file);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        if (error)
-            *error = out.errorString();
-        return false;
-    }
+// The whole PDF in memory: the file is replaced only by a finished document.
+bool RenderPdf(const ReportContent &content, QIODevice &out, QPageSize::PageSizeId size, QString *error)
+{
     QPdfWriter writer(&out);
     writer.setResolution(Dpi);
     writer.setPageSize(QPageSize(size));
@@ -86,7 +81,7 @@ bool WritePdf(const ReportContent &content, const QString &file, QPageSize::Page
     QPainter painter;
     if (!painter.begin(&writer)) {
         if (error)
-            *error = QStringLiteral("The PDF writer cannot draw on %1.").arg(file);
+            *error = QStringLiteral("The PDF writer cannot draw.");
         return false;
     }
     QFont footerFont = font;
@@ -119,8 +114,26 @@ bool WritePdf(const ReportContent &content, const QString &file, QPageSize::Page
             *error = QStringLiteral("The PDF could not be finished.");
         return false;
     }
-    out.close();
-    if (out.error() != QFileDevice::NoError) {
+    return true;
+}
+}
+
+bool WritePdf(const ReportContent &content, const QString &file, QPageSize::PageSizeId size, QString *error)
+{
+    // Opened first: a folder that cannot take the file is told before the pages are drawn.
+    FileReplacer out(file);
+    if (!out.open()) {
+        if (error)
+            *error = out.errorString();
+        return false;
+    }
+    QByteArray pdf;
+    QBuffer buffer(&pdf);
+    buffer.open(QIODevice::WriteOnly);
+    if (!RenderPdf(content, buffer, size, error))
+        return false;
+    buffer.close();
+    if (!out.commit(pdf)) {
         if (error)
             *error = out.errorString();
         return false;
@@ -130,15 +143,7 @@ bool WritePdf(const ReportContent &content, const QString &file, QPageSize::Page
 
 bool WriteHtml(const ReportContent &content, const QString &file, QString *error)
 {
-    QSaveFile out(file);
-    if (out.open(QIODevice::WriteOnly)) {
-        const QString html = Report::Html(content, [&](int i) { return Report::DataUriOf(content.pictures[i].png); });
-        out.write(html.toUtf8());
-        if (out.commit())
-            return true;
-    }
-    if (error)
-        *error = out.errorString();
-    return false;
+    const QString html = Report::Html(content, [&](int i) { return Report::DataUriOf(content.pictures[i].png); });
+    return ReplaceFileContent(file, html.toUtf8(), error);
 }
 }

@@ -84,7 +84,12 @@ ReportDialog::ReportDialog(Shell &shell, QWidget *parent) : QDialog(parent), m_s
     auto *form = new QFormLayout(details);
     form->addRow(QStringLiteral("&Customer:"), m_customer);
     form->addRow(QStringLiteral("M&achine:"), m_machine);
-    form->addRow(QStringLiteral("&Reference file:"), referenceRow);
+    // A row of a box and a button gets no buddy from the form: without one the label
+    // would show its ampersand instead of underlining the key.
+    auto *referenceLabel = new QLabel(QStringLiteral("&Reference file:"), details);
+    referenceLabel->setObjectName(QStringLiteral("LblReference"));
+    referenceLabel->setBuddy(m_reference);
+    form->addRow(referenceLabel, referenceRow);
     form->addRow(QString(), m_html);
     auto *safety = new QLabel(QStringLiteral("The report only reads the drive: nothing is written to it."), details);
     safety->setObjectName(QStringLiteral("LblWriteSafety"));

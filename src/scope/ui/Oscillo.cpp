@@ -427,10 +427,11 @@ void Oscillo::ButtonContinous_Click()
 
 void Oscillo::ButtonAddToReport_Click()
 {
-    // The picture as exported, with the trigger settings (or the statistics) beside it.
+    // The picture as exported, with the statistics when the analysis panel is shown,
+    // else the trigger settings while the trigger is on: an untriggered record has none.
     const ScopePicture p = picture();
     PrintChoices choices;
-    choices.trigger = true;
+    choices.trigger = p.triggerOn || p.analysisShown;
     const QByteArray png = ReportOutput::PictureBytes(RenderScopePicture(p, choices, 150));
     QStringList settings;
     for (int c = 0; c < 2; ++c)

@@ -1,3 +1,4 @@
+# shellcheck shell=bash disable=SC2034
 # The Debian packages the scripts need, in one place; sourced by each script.
 # Every script that builds needs the build list; the others add what they use.
 

@@ -3,6 +3,7 @@
 #include "FuzzFolder.h"
 #include "ScriptedPersonService.h"
 #include "ScriptedTransport.h"
+#include "WindowLayoutCheck.h"
 #include "app/AppSettings.h"
 #include "app/AppState.h"
 #include "link/DriveLink.h"
@@ -44,15 +45,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QString layout = Profile::ReadText(state.settingsFilePath, QStringLiteral("PREFERENCES"),
                                              QStringLiteral("WINDOWS_TO_OPEN"), QString(), 200)
                                .trimmed();
-    for (const WindowToOpen &entry : ParseWindowLayout(layout, 15360)) {
-        if (entry.code < 1 || entry.code > 109 || (entry.code > 10 && entry.code < 100))
-            std::abort();
-        if (!entry.record.tag.isEmpty()) {
-            bool ok = false;
-            const int group = entry.record.tag.toInt(&ok);
-            if (!ok || group < 0 || group > 9)
-                std::abort();
-        }
-    }
+    CheckLayoutOpensRealWindows(ParseWindowLayout(layout, 15360));
     return 0;
 }

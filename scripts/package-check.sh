@@ -9,6 +9,8 @@ set -euo pipefail
 deb=$(realpath "$1")
 system=${2:-/var/tmp/vantor-fresh-bookworm}
 [ "$(id -u)" = 0 ] || { echo "package-check: run as root (chroot)" >&2; exit 2; }
+# shellcheck source=scripts/packages.sh
+source "$(dirname "$0")/packages.sh"
 
 # The first source of this machine's apt configuration that serves bookworm's main
 # component: one-line entries ("deb URI bookworm main") and deb822 stanzas alike.
@@ -33,6 +35,7 @@ machine_mirror() {
 }
 
 if [ ! -x "$system/bin/bash" ]; then
+    install_missing_packages "${package_check_packages[@]}"
     mirror=$(machine_mirror | head -n 1)
     [ -n "$mirror" ] || { echo "package-check: no apt source for bookworm in /etc/apt" >&2; exit 2; }
     debootstrap --variant=minbase bookworm "$system" "$mirror"

@@ -15,10 +15,13 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root="$PWD"
+# shellcheck source=scripts/packages.sh
+source scripts/packages.sh
 build="${BUILD_DIR:-$root/build}"
 
 if [ "${1:-}" = looks ]; then
   folder="$(realpath -m "${2:-$root/screenshots/looks}")"
+  install_missing_packages "${build_packages[@]}" fonts-liberation
   if [ ! -x "$build/tests/tst_kit_looks" ]; then
     cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
     cmake --build "$build" --target tst_kit_looks -j2
@@ -35,18 +38,7 @@ if [ "${1:-}" = looks ]; then
 fi
 out="$root/screenshots"
 
-need=()
-for tool in Xvfb:xvfb xauth:xauth import:imagemagick xdotool:xdotool; do
-  command -v "${tool%%:*}" >/dev/null || need+=("${tool##*:}")
-done
-dpkg-query -W -f='${Status}' fonts-liberation 2>/dev/null | grep -q "install ok installed" || need+=(fonts-liberation)
-if [ ${#need[@]} -gt 0 ]; then
-  sudo_cmd=""
-  [ "$(id -u)" -ne 0 ] && sudo_cmd="sudo"
-  $sudo_cmd apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y -qq "${need[@]}" >/dev/null
-fi
-
+install_missing_packages "${build_packages[@]}" "${screenshot_packages[@]}"
 if [ ! -x "$build/src/vantor-user" ] || [ ! -x "$build/sim/vantor-drive-sim" ]; then
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
   cmake --build "$build" --target vantor-user vantor-drive-sim -j2

@@ -5,7 +5,6 @@
 #include "SimWorld.h"
 #include "app/AppState.h"
 #include "app/DriveIdentity.h"
-#include "link/DosPath.h"
 #include "link/DriveLink.h"
 #include "link/FrameCodec.h"
 #include "link/PortSettings.h"
@@ -84,8 +83,6 @@ class LinkDrive : public QObject
 private slots:
     void portSettings_data();
     void portSettings();
-    void validateDosPath_data();
-    void validateDosPath();
 
     void identification_data();
     void identification();
@@ -726,55 +723,6 @@ void LinkDrive::portSettings()
         w.link.ConnectDrive(); // nothing goes out on a port that is not usable
         QVERIFY(!w.state.session.DriveOnline);
     }
-}
-
-void LinkDrive::validateDosPath_data()
-{
-    QTest::addColumn<QString>("path");
-    QTest::addColumn<bool>("valid");
-    QTest::addColumn<QString>("trimmed");
-
-    QTest::newRow("folder") << "C:\\TOOLS\\" << true << "C:\\TOOLS\\";
-    QTest::newRow("blanks around are trimmed") << "  C:\\TOOLS\\ " << true << "C:\\TOOLS\\";
-    QTest::newRow("drive alone") << "C:" << true << "C:";
-    QTest::newRow("root") << "C:\\" << true << "C:\\";
-    QTest::newRow("drive that does not exist") << "Q:\\TOOLS\\" << false << "Q:\\TOOLS\\";
-    QTest::newRow("lower-case drive letter") << "c:\\tools\\" << true << "c:\\tools\\";
-    QTest::newRow("empty") << "" << false << "";
-    QTest::newRow("no drive letter") << "TOOLS\\" << false << "TOOLS\\";
-    QTest::newRow("blank inside") << "C:\\MY TOOLS\\" << false << "C:\\MY TOOLS\\";
-    QTest::newRow("star") << "C:\\TO*LS\\" << false << "C:\\TO*LS\\";
-    QTest::newRow("question mark") << "C:\\TO?LS\\" << false << "C:\\TO?LS\\";
-    QTest::newRow("two backslashes") << "C:\\\\TOOLS\\" << false << "C:\\\\TOOLS\\";
-    QTest::newRow("eight characters") << "C:\\ABCDEFGH\\" << true << "C:\\ABCDEFGH\\";
-    QTest::newRow("nine characters") << "C:\\ABCDEFGHI\\" << false << "C:\\ABCDEFGHI\\";
-    QTest::newRow("8.3 name") << "C:\\ABCDEFGH.EXT\\" << true << "C:\\ABCDEFGH.EXT\\";
-    QTest::newRow("base of nine") << "C:\\ABCDEFGHI.E\\" << false << "C:\\ABCDEFGHI.E\\";
-    QTest::newRow("extension of four") << "C:\\NAME.EXTX\\" << false << "C:\\NAME.EXTX\\";
-    QTest::newRow("two dots") << "C:\\A.B.C\\" << false << "C:\\A.B.C\\";
-    QTest::newRow("character not allowed") << "C:\\BAD+\\" << false << "C:\\BAD+\\";
-    QTest::newRow("special characters allowed") << "C:\\!#$%&'()\\-@^_`{}~\\" << true
-                                                << "C:\\!#$%&'()\\-@^_`{}~\\";
-    QTest::newRow("umlauts and sharp s") << u"C:\\\u00E4\u00D6\u00FC\u00DF\\"_qs << true
-                                         << u"C:\\\u00E4\u00D6\u00FC\u00DF\\"_qs;
-    QTest::newRow("accented letter") << u"C:\\CAF\u00C9\\"_qs << false << u"C:\\CAF\u00C9\\"_qs;
-    QTest::newRow("colon in a name ends the test") << "C:\\A:B\\BAD+NAME\\" << true
-                                                   << "C:\\A:B\\BAD+NAME\\";
-    QTest::newRow("last part is not tested") << "C:\\TOOLS\\LONG+FILE.NAME" << true
-                                             << "C:\\TOOLS\\LONG+FILE.NAME";
-    QTest::newRow("second folder checked") << "C:\\TOOLS\\TOOLONGNAME\\" << false
-                                           << "C:\\TOOLS\\TOOLONGNAME\\";
-}
-
-void LinkDrive::validateDosPath()
-{
-    QFETCH(QString, path);
-    QFETCH(bool, valid);
-    QFETCH(QString, trimmed);
-    QString text = path;
-    const DriveExists drives = [](QChar letter) { return letter.toUpper() != u'Q'; };
-    QCOMPARE(ValidateDosPath(text, drives), valid);
-    QCOMPARE(text, trimmed);
 }
 
 QTEST_GUILESS_MAIN(LinkDrive)

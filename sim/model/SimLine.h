@@ -129,10 +129,6 @@ public:
     const QList<LineWrite> &writes() const { return writes_; }
 
     int pendingDrops() const { return dropCount_; }
-    int pendingLostWrites() const { return loseWriteCount_; }
-    int pendingLostAcks() const { return loseAckCount_; }
-    int pendingCorruptions() const { return corruptCount_; }
-    int pendingGarbage() const { return garbageCount_; }
     qint64 replyDelayUs() const { return delayUs_; }
     bool silent() const { return silent_; }
 

@@ -65,7 +65,6 @@ public:
     void setKeepHardwareWord(bool keep) { keepHardwareWord_ = keep; }
     // How long the erase before the first frame takes (a larger memory takes longer).
     void setEraseUs(qint64 us) { eraseUs_ = us; }
-    bool keepsHardwareWord() const { return keepHardwareWord_; }
 
     // Faults.
     // The n-th download frame from now (1: the next) is neither programmed

@@ -91,8 +91,6 @@ public:
 
     double speedRpm() const { return speedRpm_; }
     double measuredRpm() const { return measuredRpm_; }
-    double currentAmperes() const { return current_; }
-    double referenceRpm() const { return reference_; }
 
     // Raw value of a current in 67/182/185..187 (full scale 2 × 1.414 × the
     // drive's maximum current).

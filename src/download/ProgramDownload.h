@@ -64,7 +64,6 @@ public:
     // leaves out the compatibility checks of a transfer.
     Outcome TransferOrCompare(Mode mode, const QString &fileName, bool skipChecks);
 
-    int driveFirmwareVersion() const { return m_driveFirmware; }
     int loaderVersion() const { return m_loaderVersion; }
     int hardwareVersion() const { return m_hardwareVersion; }
     bool monitorEntered() const { return m_monitorEntered; }

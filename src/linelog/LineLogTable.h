@@ -18,8 +18,6 @@ public:
     void setParameterFilter(int parameter);
     // Empty: every kind; else only entries of this kind ("read", "time-out", ...).
     void setKindFilter(const QString &kind);
-    int parameterFilter() const { return m_parameter; }
-    QString kindFilter() const { return m_kind; }
 
     // Paused, the rows stay as they are; the log itself goes on recording.
     void setPaused(bool paused);

@@ -103,15 +103,6 @@ QVector<int> FilterEditorList(const QVector<int> &list, const ParameterCatalogue
     return found;
 }
 
-std::optional<int> ShownRawValue(const QString &decimalText)
-{
-    bool ok = false;
-    const int raw = decimalText.trimmed().toInt(&ok);
-    if (!ok || raw < -32768 || raw > 32767)
-        return std::nullopt;
-    return raw;
-}
-
 int EditorScrollMaximum(int listSize, int rowCount)
 {
     return std::max(0, listSize - 1 - (rowCount - 1));

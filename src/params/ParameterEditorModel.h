@@ -49,9 +49,6 @@ QVector<int> BuildEditorList(bool fullList, const QVector<int> &shortList);
 // (case ignored).
 QVector<int> FilterEditorList(const QVector<int> &list, const ParameterCatalogue &catalogue, const QString &filter);
 
-// The raw value a decimal box shows, or nothing ("off.", empty, an edit under way).
-std::optional<int> ShownRawValue(const QString &decimalText);
-
 // Highest scroll position: the last entry sits in the last row.
 int EditorScrollMaximum(int listSize, int rowCount);
 

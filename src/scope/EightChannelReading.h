@@ -58,7 +58,6 @@ public:
     void Unload() { m_closing = true; }
 
     bool reading() const { return m_reading; }
-    bool stopRequested() const { return m_stop; }
     const ScopeGauge &gauge() const { return m_gauge; }
     QString caption() const { return m_caption; }
     // Set after parameters 41..46 were read at the start: "133us/div".

@@ -31,7 +31,6 @@ enum : quint16 {
 constexpr quint16 MapAnisotropic = 8;
 constexpr quint16 BkTransparent = 1;
 constexpr quint16 BrushSolid = 0;
-constexpr quint16 BrushNull = 1;
 constexpr quint32 PlaceableKey = 0x9AC6CDD7;
 
 void putWord(QByteArray &out, quint16 w)
@@ -124,12 +123,6 @@ int MetafileWriter::createSolidBrush(quint32 rgb)
 {
     const quint32 c = colorRef(rgb);
     record(MetaCreateBrushIndirect, {BrushSolid, quint16(c & 0xFFFF), quint16(c >> 16), 0});
-    return allocateSlot();
-}
-
-int MetafileWriter::createHollowBrush()
-{
-    record(MetaCreateBrushIndirect, {BrushNull, 0, 0, 0});
     return allocateSlot();
 }
 

@@ -28,7 +28,6 @@ public:
     // Each create returns the object's slot; the object stays until deleteObject.
     int createPen(PenStyle style, int width, quint32 rgb);
     int createSolidBrush(quint32 rgb);
-    int createHollowBrush();
     int createFont(const QString &face, int height, bool bold);
     void selectObject(int handle);
     void deleteObject(int handle);

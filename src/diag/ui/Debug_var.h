@@ -17,7 +17,6 @@ public:
 
     // The list as shown, lines separated by "\n".
     QString listText() const;
-    bool isReading() const { return m_reading; }
 
     void ButtonGo_Click();
     void ButtonStop_Click();

@@ -58,15 +58,6 @@ bool ChildWindow::isOuterMaximised() const
     return outerWindow()->isMaximized();
 }
 
-bool ChildWindow::isActiveChild() const
-{
-    // The active child of the multi-document area, whether or not the main window
-    // itself has the keyboard (a message box does not make it inactive).
-    if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()))
-        return sub->mdiArea() && sub->mdiArea()->activeSubWindow() == sub;
-    return isActiveWindow();
-}
-
 void ChildWindow::closeWindow()
 {
     CloseForm(this);

@@ -64,7 +64,6 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
     CloseReason closeReason() const;
-    bool isActiveChild() const;
     int px(int twips) const;
     void setGeometryTwips(QWidget *child, int left, int top, int width, int height) const;
     void resizeOuterTwips(int width, int height);

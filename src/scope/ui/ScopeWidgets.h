@@ -108,7 +108,6 @@ public:
     explicit SlideSwitch(QWidget *parent = nullptr);
 
     void setOn(bool on);
-    bool isOn() const { return m_on; }
     QWidget *knob() const { return m_knob; }
     std::function<void()> clicked;
 

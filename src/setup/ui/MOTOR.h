@@ -22,7 +22,6 @@ public:
     explicit MOTOR(Shell &shell, const WindowRow &windowRow, QWidget *parent = nullptr);
 
     const MotorOptionState &options() const { return m_options; }
-    bool askFlag() const { return m_ask; }
 
     // ---- Handlers, named after control and event
     void Form_Load();

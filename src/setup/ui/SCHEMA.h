@@ -26,7 +26,6 @@ public:
     explicit SCHEMA(Shell &shell, const WindowRow &windowRow, QWidget *parent = nullptr);
 
     bool isCurrentLoop() const { return m_currentLoop; }
-    bool speedLoopDrawn() const { return !m_currentLoop; }
     const LoopDiagram::Look &look() const { return m_look; }
     const LoopDiagram::Paths &paths() const { return m_paths; }
     // Where a block sits, in 1/1440 inch from the window's top left.

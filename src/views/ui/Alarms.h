@@ -19,7 +19,6 @@ public:
     explicit Alarms(Shell &shell, const WindowRow &windowRow, QWidget *parent = nullptr);
 
     QLabel *box(int bit) const { return m_boxes[bit]; }
-    QLabel *firstAlarmPanel() const { return m_firstAlarm; }
 
     // Draws a newly read alarm word, only where a colour changes.
     void showWord(quint16 word);

@@ -114,11 +114,9 @@ void IdentityFollower::driveIdentified(const ReadResult &controlMode)
     }
 
     const bool currentLoop = controlMode.isValue() && controlMode.toInt() == 1;
-    if (!currentLoop) {
-        const bool fastSpeeds = controlMode.isValue() && (session.FirmwareAbilities & 0x2)
-            && qAbs(session.SpeedLimitRpm) > 6000;
-        session.DigitalCommandScale = fastSpeeds ? 0.4625f : 0.23125f;
-    }
+    if (!currentLoop)
+        session.DigitalCommandScale = SpeedCommandScale(controlMode.isValue() ? session.FirmwareAbilities : 0,
+                                                        session.SpeedLimitRpm);
     FollowLoopMode(catalogue, currentLoop, session.DigitalCommandScale);
 
     // The two firmware-bound menu items follow the drive identified now, also when

@@ -3,6 +3,8 @@
 #include "params/FixedLists.h"
 #include "params/ParameterCatalogue.h"
 
+#include <cmath>
+
 namespace
 {
 // What the adaptation changes, under the names the rules below use.
@@ -595,6 +597,12 @@ void ApplyLoopModeScales(ParameterCatalogue &catalogue, bool currentLoop, float 
         catalogue.setScale(29, Scale::integer(54));
         catalogue.setUnit(29, QStringLiteral("RPM/s"));
     }
+}
+
+float SpeedCommandScale(int firmwareAbilities, double maxSpeedRpm)
+{
+    const bool fastSpeeds = (firmwareAbilities & 0x2) && std::abs(maxSpeedRpm) > 6000;
+    return fastSpeeds ? 0.4625f : 0.23125f;
 }
 
 void FollowLoopMode(ParameterCatalogue &catalogue, bool currentLoop, float digitalCommandScale)

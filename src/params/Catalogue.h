@@ -23,3 +23,6 @@ void ApplyLoopModeScales(ParameterCatalogue &catalogue, bool currentLoop, float 
 // its slope scale and only 50 takes the command scale; one that shows the current
 // loop's amperes gets the whole rule.
 void FollowLoopMode(ParameterCatalogue &catalogue, bool currentLoop, float digitalCommandScale);
+// RPM a word of 50 "Digital command" is worth in the speed loop: twice as much on a
+// drive able to run above 6000 RPM (abilities bit 1) whose maximum speed (23) is above it.
+float SpeedCommandScale(int firmwareAbilities, double maxSpeedRpm);

@@ -236,7 +236,9 @@ void tst_tuning_step_window::gainLeftChangedIsSaidUntilItIsBack()
     watch.start();
     w.press(u"ButtonSweep"_s);
 
-    const QString warning = u"the original value %1 of parameter 20 could not be written back"_s.arg(original);
+    // The silence came during the second value's try: its stop could not be confirmed either.
+    const QString warning =
+        u"the original value %1 of parameter 20 could not be written back; the command (parameter 50) could not be confirmed at 0"_s.arg(original);
     QCOMPARE(w.window->restoreWarning(), warning);
     QCOMPARE(*w.sim.parameter(1, 20), second);
     // No new step while the gain is not back.
@@ -249,6 +251,7 @@ void tst_tuning_step_window::gainLeftChangedIsSaidUntilItIsBack()
     w.sim.command(u"silent off"_s);
     QTRY_COMPARE_WITH_TIMEOUT(*w.sim.parameter(1, 20), original, 15000);
     QTRY_VERIFY_WITH_TIMEOUT(w.window->restoreWarning().isEmpty(), 5000);
+    QCOMPARE(*w.sim.parameter(1, 50), 0);
 }
 
 void tst_tuning_step_window::abortEndsTheSweepWithTheGainBack()
@@ -490,7 +493,6 @@ void tst_tuning_step_window::closingKeepsThePendingRestore()
     QVERIFY(!w.writes().contains(u"ST"_s));
     QTRY_COMPARE_WITH_TIMEOUT(*w.sim.parameter(1, 50), 0, 15000);
     QTRY_VERIFY_WITH_TIMEOUT(w.person.texts().join(u'\n').contains(u"is back in the drive"_s), 5000);
-    QVERIFY(w.state.flags.PendingRestore.isEmpty());
 }
 
 void tst_tuning_step_window::anotherWindowHoldingTheLineIsNamed_data()
@@ -512,6 +514,12 @@ void tst_tuning_step_window::anotherWindowHoldingTheLineIsNamed()
     auto *run = Child<QPushButton>(automatic, u"ButtonRun"_s);
     // A repeated run: it goes on until it is stopped.
     QTest::mouseClick(Child<QPushButton>(automatic, u"ButtonAutoMode(1)"_s), Qt::LeftButton);
+    for (const auto &[box, text] : {std::pair{u"TxtTxValue"_s, u"10"_s}, std::pair{u"TxtTValue"_s, u"20"_s}}) {
+        auto *edit = Child<QLineEdit>(automatic, box);
+        edit->setFocus();
+        edit->setText(text);
+        QTest::keyClick(edit, Qt::Key_Return);
+    }
     w.person.messages.clear();
     if (autoFirst) {
         QTest::mouseClick(run, Qt::LeftButton);

@@ -343,11 +343,18 @@ std::optional<int> StepRun::readMode()
 
 bool StepRun::enterDigitalMode(int priorMode, StepRestore &left, QString &failure)
 {
-    if (!write(CommandParameter, 0)) {
+    // A write whose acknowledge was lost may still have been taken: the drive is asked.
+    const auto taken = [this](int parameter, int value) {
+        if (write(parameter, value))
+            return true;
+        const ReadResult back = m_link.ReadParameter(axis(), parameter);
+        return back.isValue() && back.toInt() == value;
+    };
+    if (!taken(CommandParameter, 0)) {
         failure = QStringLiteral("the drive did not take the command 0 (parameter 50) before digital command mode");
         return false;
     }
-    if (write(ModeParameter, 0))
+    if (taken(ModeParameter, 0))
         return true;
     failure = QStringLiteral("the drive did not take digital command mode (parameter 27 = 0)");
     // Its acknowledge may be what was lost: the mode goes back where it was.

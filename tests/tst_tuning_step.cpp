@@ -8,10 +8,13 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <csignal>
 
 namespace
 {
@@ -22,6 +25,7 @@ using Result = CtlResult;
 // The simulator in digital command mode, and vantorctl pointed at it.
 struct StepWorld
 {
+    explicit StepWorld(const QStringList &simArguments = {}) : sim(simArguments) {}
     SimProcess sim;
     QTemporaryDir folder;
     QString settings = folder.filePath(QStringLiteral("Kestrix.wui"));
@@ -48,6 +52,30 @@ const QStringList SpeedStep = {QStringLiteral("step"), QStringLiteral("--loop"),
                                QStringLiteral("--from"), QStringLiteral("10"), QStringLiteral("--to"),
                                QStringLiteral("50"), QStringLiteral("--timebase"), QStringLiteral("3")};
 
+// The simulated drive's speed command scale above 6000 RPM of 23, RPM a word of 50.
+constexpr double FastCommandScale = 0.4625;
+
+// Starts vantorctl and waits until the simulated drive's 50 holds a step level above
+// `word`; false when it never does.
+bool StartUntilCommandAbove(StepWorld &w, QProcess &p, const QStringList &arguments, int word)
+{
+    p.start(QStringLiteral(VANTOR_CTL_EXECUTABLE), w.arguments(arguments));
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 60000 && p.state() != QProcess::NotRunning) {
+        if (w.sim.parameter(1, 50).value_or(0) > word)
+            return true;
+        QTest::qWait(5);
+    }
+    return false;
+}
+
+// The last value the simulated drive's 50 was written with ("HISTORY 1 T:V ...").
+QString LastCommandWritten(StepWorld &w)
+{
+    return w.sim.command(QStringLiteral("history 1")).split(u' ', Qt::SkipEmptyParts).last().section(u':', 1);
+}
+
 double Figure(const QJsonObject &t, const char *name)
 {
     return t.value(QStringLiteral("figures")).toObject().value(QString::fromLatin1(name)).toObject().value(QStringLiteral("value")).toDouble(qQNaN());
@@ -66,6 +94,10 @@ private slots:
     void levelsBeyondTheLimitsWriteNothing_data();
     void levelsBeyondTheLimitsWriteNothing();
     void analogModeIsRefusedUnlessYes();
+    void commandWordStaysWithinTheMaximumSpeed();
+    void signalEndsTheStepWithEverythingBack_data();
+    void signalEndsTheStepWithEverythingBack();
+    void recordWaitEndsWhenTheDriveFallsSilent();
 };
 
 void TuningStep::stepIsRecordedMeasuredAndStopped()
@@ -187,23 +219,29 @@ void TuningStep::levelsBeyondTheLimitsWriteNothing_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<bool>("currentLoop");
+    QTest::addColumn<bool>("digital");
     const auto step = [](const char *loop, const char *from, const char *to) {
         return QStringList{QStringLiteral("step"), QStringLiteral("--loop"), QString::fromLatin1(loop), QStringLiteral("--from"),
                            QString::fromLatin1(from), QStringLiteral("--to"), QString::fromLatin1(to)};
     };
     // 23 = 3243 is 3000 RPM; the simulated drive's smaller maximum current is 3 (15 A).
-    QTest::newRow("speed above 23") << step("speed", "0", "3100") << false;
-    QTest::newRow("first level below -23") << step("speed", "-3100", "0") << false;
-    QTest::newRow("current above 3 and 86") << step("current", "0", "40") << true;
-    QTest::newRow("sweep with a speed above 23") << (step("speed", "0", "3100") + QStringList{QStringLiteral("--sweep"), QStringLiteral("20=900")}) << false;
+    const QStringList yes{QStringLiteral("--yes")};
+    QTest::newRow("speed above 23") << step("speed", "0", "3100") << false << true;
+    QTest::newRow("first level below -23") << step("speed", "-3100", "0") << false << true;
+    QTest::newRow("current above 3 and 86") << step("current", "0", "40") << true << true;
+    QTest::newRow("sweep with a speed above 23") << (step("speed", "0", "3100") + QStringList{QStringLiteral("--sweep"), QStringLiteral("20=900")}) << false << true;
+    // --yes agrees to digital mode, but the levels are checked before the mode changes.
+    QTest::newRow("analog, --yes, speed above 23") << (step("speed", "0", "99999") + yes) << false << false;
+    QTest::newRow("analog, --yes, sweep above 23") << (step("speed", "0", "3100") + yes + QStringList{QStringLiteral("--sweep"), QStringLiteral("20=900")}) << false << false;
 }
 
 void TuningStep::levelsBeyondTheLimitsWriteNothing()
 {
     QFETCH(QStringList, arguments);
     QFETCH(bool, currentLoop);
+    QFETCH(bool, digital);
     StepWorld w;
-    QVERIFY(w.start());
+    QVERIFY(w.start(digital));
     if (currentLoop)
         QVERIFY(w.sim.setParameter(1, 26, 1));
     const Result r = w.run(arguments);
@@ -224,6 +262,77 @@ void TuningStep::analogModeIsRefusedUnlessYes()
     const Result r = w.run(SpeedStep + QStringList{QStringLiteral("--yes")});
     QVERIFY2(r.code == Success, qPrintable(r.err));
     QCOMPARE(*w.sim.parameter(1, 27), 0);
+}
+
+void TuningStep::commandWordStaysWithinTheMaximumSpeed()
+{
+    // 23 = 7000 is 6475 RPM: above 6000 RPM the drive takes 50 at twice the scale. The
+    // reply to 26 lost while the drive is identified leaves the scale unknown there.
+    StepWorld w({QStringLiteral("--fault"), QStringLiteral("drop-read=26")});
+    QVERIFY(w.start());
+    QVERIFY(w.sim.setParameter(1, 23, 7000));
+    const Result r = w.run({QStringLiteral("step"), QStringLiteral("--loop"), QStringLiteral("speed"), QStringLiteral("--from"),
+                            QStringLiteral("0"), QStringLiteral("--to"), QStringLiteral("5000"), QStringLiteral("--timebase"),
+                            QStringLiteral("20")});
+    QVERIFY2(r.code != -1, qPrintable(r.err));
+    const QStringList commands = w.writes().filter(QStringLiteral("50:"));
+    QVERIFY2(!commands.isEmpty(), qPrintable(r.err));
+    const int limitWord = qRound(7000 * 0.925 / FastCommandScale);
+    for (const QString &command : commands)
+        QVERIFY2(qAbs(command.section(u':', 1).toInt()) <= limitWord, qPrintable(commands.join(u' ') + u'\n' + r.err));
+    // The step is the one asked for: 5000 RPM at the drive's own scale.
+    QVERIFY2(commands.contains(QStringLiteral("50:%1").arg(qRound(5000 / FastCommandScale))), qPrintable(commands.join(u' ')));
+}
+
+void TuningStep::signalEndsTheStepWithEverythingBack_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::addColumn<bool>("sweep");
+    QTest::newRow("Ctrl-C during a step from analog mode") << int(SIGINT) << false;
+    QTest::newRow("termination during a sweep") << int(SIGTERM) << true;
+}
+
+void TuningStep::signalEndsTheStepWithEverythingBack()
+{
+    QFETCH(int, signal);
+    QFETCH(bool, sweep);
+    StepWorld w({QStringLiteral("--paced")});
+    QVERIFY(w.start(false));
+    const int mode = *w.sim.parameter(1, 27);
+    QVERIFY(mode != 0);
+    const int gain = *w.sim.parameter(1, 20);
+    // A record of 2 s to be interrupted in.
+    QStringList arguments = SpeedStep;
+    arguments[8] = QStringLiteral("200");
+    arguments << QStringLiteral("--yes");
+    if (sweep)
+        arguments << QStringLiteral("--sweep") << QStringLiteral("20=%1,%2").arg(gain + 100).arg(gain + 200);
+    QProcess p;
+    // The step level (50 RPM) is in the drive: the record is under way.
+    QVERIFY(StartUntilCommandAbove(w, p, arguments, qRound(30 / 0.23125)));
+    QCOMPARE(::kill(pid_t(p.processId()), signal), 0);
+    const Result r = w.finish(p);
+    QVERIFY2(r.code == 128 + signal, qPrintable(QString::number(r.code) + u' ' + r.err));
+    QCOMPARE(*w.sim.parameter(1, 50), 0);
+    QCOMPARE(LastCommandWritten(w), QStringLiteral("0"));
+    QCOMPARE(*w.sim.parameter(1, 20), gain);
+    QCOMPARE(*w.sim.parameter(1, 27), mode);
+    QVERIFY2(r.err.contains(QStringLiteral("parameter 27) is back at %1").arg(mode)), qPrintable(r.err));
+}
+
+void TuningStep::recordWaitEndsWhenTheDriveFallsSilent()
+{
+    StepWorld w;
+    QVERIFY(w.start());
+    // A record of 5 s, waited for up to 15 s.
+    QStringList arguments = SpeedStep;
+    arguments[8] = QStringLiteral("500");
+    QProcess p;
+    QVERIFY(StartUntilCommandAbove(w, p, arguments, qRound(30 / 0.23125)));
+    QCOMPARE(w.sim.command(QStringLiteral("silent on")).left(2), QStringLiteral("OK"));
+    const Result r = w.finish(p);
+    QVERIFY2(r.err.contains(QStringLiteral("the drive stopped answering during the record")), qPrintable(r.err));
+    QVERIFY2(!r.err.contains(QStringLiteral("no record within")), qPrintable(r.err));
 }
 
 QTEST_GUILESS_MAIN(TuningStep)

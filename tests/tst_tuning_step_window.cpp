@@ -80,6 +80,30 @@ struct StepWindowWorld : PtyShellWorld
 };
 
 enum Column { ColTry, ColGains, ColLevels, ColRise, ColPeak, ColOvershoot, ColSettling, ColError, ColResolution, ColNote };
+
+// The simulated drive's command word of a speed, below 6000 RPM of 23.
+int SpeedWord(double rpm)
+{
+    return qRound(rpm / 0.23125);
+}
+
+// Presses Step with a record long enough to fall silent in, and the drive stops
+// answering once the step level is in it: the stop cannot be confirmed.
+void LeaveTheCommandAtTheStepLevel(StepWindowWorld &w)
+{
+    auto *timeBase = Child<QComboBox>(w.window, u"ComboTimeBase"_s);
+    timeBase->setCurrentIndex(timeBase->findData(50));
+    QTimer watch;
+    watch.setInterval(5);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (w.sim.parameter(1, 50) == SpeedWord(50)) {
+            w.sim.command(u"silent on"_s);
+            watch.stop();
+        }
+    });
+    watch.start();
+    w.press(u"ButtonStep"_s);
+}
 } // namespace
 
 class tst_tuning_step_window : public QObject
@@ -99,6 +123,13 @@ private slots:
     void doctoredGainsAreNeverStored();
     void figuresSayTheirResolution_data();
     void figuresSayTheirResolution();
+    void nothingMovesBeforeYes_data();
+    void nothingMovesBeforeYes();
+    void commandWordFollowsTheMaximumSpeedReadNow();
+    void stopThatFailedIsRetriedUntilConfirmed();
+    void closingKeepsThePendingRestore();
+    void anotherWindowHoldingTheLineIsNamed_data();
+    void anotherWindowHoldingTheLineIsNamed();
 };
 
 void tst_tuning_step_window::stepsAreKeptWithTheirGains()
@@ -235,7 +266,9 @@ void tst_tuning_step_window::gainLeftChangedIsSaidUntilItIsBack()
     watch.start();
     w.press(u"ButtonSweep"_s);
 
-    const QString warning = u"the original value %1 of parameter 20 could not be written back"_s.arg(original);
+    // The silence came during the second value's try: its stop could not be confirmed either.
+    const QString warning =
+        u"the original value %1 of parameter 20 could not be written back; the command (parameter 50) could not be confirmed at 0"_s.arg(original);
     QCOMPARE(w.window->restoreWarning(), warning);
     QCOMPARE(*w.sim.parameter(1, 20), second);
     // No new step while the gain is not back.
@@ -248,6 +281,7 @@ void tst_tuning_step_window::gainLeftChangedIsSaidUntilItIsBack()
     w.sim.command(u"silent off"_s);
     QTRY_COMPARE_WITH_TIMEOUT(*w.sim.parameter(1, 20), original, 15000);
     QTRY_VERIFY_WITH_TIMEOUT(w.window->restoreWarning().isEmpty(), 5000);
+    QCOMPARE(*w.sim.parameter(1, 50), 0);
 }
 
 void tst_tuning_step_window::abortEndsTheSweepWithTheGainBack()
@@ -273,7 +307,8 @@ void tst_tuning_step_window::abortEndsTheSweepWithTheGainBack()
     w.press(u"ButtonSweep"_s);
     // Well before the first record of 5 s would have ended.
     QVERIFY2(elapsed.elapsed() < 5000, qPrintable(QString::number(elapsed.elapsed())));
-    QCOMPARE(Child<QLabel>(w.window, u"LblMessage"_s)->text(), u"Sweep aborted."_s);
+    // Where the gain stands is said with the abort.
+    QCOMPARE(Child<QLabel>(w.window, u"LblMessage"_s)->text(), u"Sweep aborted; parameter 20 is back at %1."_s.arg(original));
     QCOMPARE(*w.sim.parameter(1, 20), original);
     QCOMPARE(*w.sim.parameter(1, 50), 0);
     QCOMPARE(w.window->tries().count(), 0);
@@ -456,6 +491,167 @@ void tst_tuning_step_window::figuresSayTheirResolution()
 
     w.press(u"ButtonAddToReport"_s);
     QCOMPARE(Child<QLabel>(w.window, u"LblMessage"_s)->text(), u"Added to the report: the plot and the figures of 1 try."_s);
+void tst_tuning_step_window::nothingMovesBeforeYes_data()
+{
+    using Answer = PersonService::Answer;
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<QList<Answer>>("answers"); // to digital mode, to "the motor will move"
+    QTest::addColumn<QStringList>("firstWrites");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("cancel at the motor's move") << u"50"_s << QList<Answer>{Answer::Yes, Answer::Cancel} << QStringList()
+                                               << u"The motor will move"_s;
+    QTest::newRow("level beyond the maximum speed") << u"99999"_s << QList<Answer>{Answer::Yes, Answer::Ok} << QStringList()
+                                                    << u"beyond the maximum speed"_s;
+    // The command left at 2000 by earlier work goes to 0 before digital mode takes it up.
+    QTest::newRow("both agreed") << u"50"_s << QList<Answer>{Answer::Yes, Answer::Ok} << QStringList{u"50:0"_s, u"27:0"_s}
+                                 << u"The motor will move"_s;
+}
+
+void tst_tuning_step_window::nothingMovesBeforeYes()
+{
+    QFETCH(QString, to);
+    QFETCH(QList<PersonService::Answer>, answers);
+    QFETCH(QStringList, firstWrites);
+    QFETCH(QString, message);
+    StepWindowWorld w;
+    QVERIFY(w.open());
+    QVERIFY(w.sim.setParameter(1, 27, 1) && w.sim.setParameter(1, 50, 2000));
+    w.setLevels(u"10"_s, to);
+    for (const PersonService::Answer answer : answers)
+        w.person.answers.enqueue(answer);
+    w.press(u"ButtonStep"_s);
+    QVERIFY2(w.person.texts().join(u'\n').contains(message), qPrintable(w.person.texts().join(u'\n')));
+    QCOMPARE(w.writes().mid(0, firstWrites.size()), firstWrites);
+    if (firstWrites.isEmpty()) {
+        QCOMPARE(*w.sim.parameter(1, 27), 1);
+        QCOMPARE(w.window->tries().count(), 0);
+    } else {
+        QCOMPARE(w.window->tries().count(), 1);
+        QCOMPARE(*w.sim.parameter(1, 50), 0);
+    }
+}
+
+void tst_tuning_step_window::commandWordFollowsTheMaximumSpeedReadNow()
+{
+    StepWindowWorld w;
+    QVERIFY(w.open());
+    // 23 raised to 6475 RPM after the drive was identified: above 6000 RPM the drive takes
+    // 50 at twice the scale.
+    QVERIFY(w.sim.setParameter(1, 23, 7000));
+    w.setLevels(u"0"_s, u"5000"_s);
+    auto *timeBase = Child<QComboBox>(w.window, u"ComboTimeBase"_s);
+    timeBase->setCurrentIndex(timeBase->findData(20));
+    w.press(u"ButtonStep"_s);
+    const QStringList commands = w.writes().filter(u"50:"_s);
+    QVERIFY(!commands.isEmpty());
+    const int limitWord = qRound(7000 * 0.925 / 0.4625);
+    for (const QString &command : commands)
+        QVERIFY2(qAbs(command.section(u':', 1).toInt()) <= limitWord, qPrintable(commands.join(u' ')));
+    QVERIFY2(commands.contains(u"50:%1"_s.arg(qRound(5000 / 0.4625))), qPrintable(commands.join(u' ')));
+}
+
+void tst_tuning_step_window::stopThatFailedIsRetriedUntilConfirmed()
+{
+    StepWindowWorld w;
+    QVERIFY(w.open());
+    LeaveTheCommandAtTheStepLevel(w);
+    const QString warning = u"the command (parameter 50) could not be confirmed at 0"_s;
+    QCOMPARE(w.window->restoreWarning(), warning);
+    QCOMPARE(*w.sim.parameter(1, 50), SpeedWord(50));
+    // No new step while the command is not back.
+    w.person.messages.clear();
+    const int writes = int(w.writes().size());
+    w.press(u"ButtonStep"_s);
+    QVERIFY2(w.person.texts().join(u'\n').contains(u"Write it back first"_s), qPrintable(w.person.texts().join(u'\n')));
+    QCOMPARE(w.writes().size(), writes);
+
+    // The drive answers again: identified again, its command goes to 0 and the red line goes.
+    w.sim.command(u"silent off"_s);
+    QTRY_COMPARE_WITH_TIMEOUT(*w.sim.parameter(1, 50), 0, 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(w.window->restoreWarning().isEmpty(), 5000);
+}
+
+void tst_tuning_step_window::closingKeepsThePendingRestore()
+{
+    StepWindowWorld w;
+    QVERIFY(w.open());
+    LeaveTheCommandAtTheStepLevel(w);
+    QVERIFY(!w.window->restoreWarning().isEmpty());
+    // Asked: "No" keeps the window open.
+    w.person.messages.clear();
+    w.person.answers.enqueue(PersonService::Answer::No);
+    w.window->closeWindow();
+    QVERIFY2(w.person.texts().join(u'\n').contains(u"Not yet back in the drive"_s), qPrintable(w.person.texts().join(u'\n')));
+    QCOMPARE(w.shell.findWindow(WindowKind::StepResponse), w.window);
+    // "Yes" closes it; nothing stores what is not back, and it is put back once the drive answers.
+    w.person.answers.enqueue(PersonService::Answer::Yes);
+    w.window->closeWindow();
+    QTRY_VERIFY(!w.shell.findWindow(WindowKind::StepResponse));
+    w.sim.command(u"silent off"_s);
+    w.person.messages.clear();
+    w.link.StoreParametersInDrive();
+    QVERIFY2(w.person.texts().join(u'\n').contains(u"Not stored"_s), qPrintable(w.person.texts().join(u'\n')));
+    QVERIFY(!w.writes().contains(u"ST"_s));
+    QTRY_COMPARE_WITH_TIMEOUT(*w.sim.parameter(1, 50), 0, 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(w.person.texts().join(u'\n').contains(u"is back in the drive"_s), 5000);
+}
+
+void tst_tuning_step_window::anotherWindowHoldingTheLineIsNamed_data()
+{
+    QTest::addColumn<bool>("autoFirst");
+    QTest::newRow("step pressed while the automatic command runs") << true;
+    QTest::newRow("run pressed while a step runs") << false;
+}
+
+void tst_tuning_step_window::anotherWindowHoldingTheLineIsNamed()
+{
+    QFETCH(bool, autoFirst);
+    StepWindowWorld w;
+    QVERIFY(w.open());
+    w.shell.registerWindow(WindowKind::AutomaticCommand,
+                           [&w](int) { return new Auto(w.shell, WindowRowOf(WindowKind::AutomaticCommand)); });
+    auto *automatic = qobject_cast<Auto *>(w.shell.openWindow(WindowKind::AutomaticCommand));
+    QVERIFY(automatic);
+    auto *run = Child<QPushButton>(automatic, u"ButtonRun"_s);
+    // A repeated run: it goes on until it is stopped.
+    QTest::mouseClick(Child<QPushButton>(automatic, u"ButtonAutoMode(1)"_s), Qt::LeftButton);
+    for (const auto &[box, text] : {std::pair{u"TxtTxValue"_s, u"10"_s}, std::pair{u"TxtTValue"_s, u"20"_s}}) {
+        auto *edit = Child<QLineEdit>(automatic, box);
+        edit->setFocus();
+        edit->setText(text);
+        QTest::keyClick(edit, Qt::Key_Return);
+    }
+    w.person.messages.clear();
+    if (autoFirst) {
+        QTest::mouseClick(run, Qt::LeftButton);
+        QVERIFY(automatic->isRunning());
+        w.press(u"ButtonStep"_s);
+        QVERIFY(automatic->isRunning());
+        QTest::mouseClick(run, Qt::LeftButton);
+        QCOMPARE(w.window->tries().count(), 0);
+        // The step wrote nothing: no recorder set-up (41 to 46).
+        for (const QString &write : w.writes())
+            QVERIFY2(write.startsWith(u"50:"_s), qPrintable(write));
+    } else {
+        QTimer other;
+        other.setInterval(2);
+        QObject::connect(&other, &QTimer::timeout, [&] {
+            if (w.window->running()) {
+                other.stop();
+                QTest::mouseClick(run, Qt::LeftButton);
+            }
+        });
+        other.start();
+        w.press(u"ButtonStep"_s);
+        QCOMPARE(w.window->tries().count(), 1);
+        QTRY_VERIFY(!run->isChecked());
+        QVERIFY(!automatic->isRunning());
+    }
+    const QString texts = w.person.texts().join(u'\n');
+    QVERIFY2(texts.contains(autoFirst ? u"\"Automatic command mode\" is using the drive"_s : u"\"Step response\" is using the drive"_s),
+             qPrintable(texts));
+    QVERIFY2(!texts.contains(u"The drive did not take"_s) && !texts.contains(u"could not be confirmed"_s), qPrintable(texts));
+    QCOMPARE(*w.sim.parameter(1, 50), 0);
 }
 
 QTEST_MAIN(tst_tuning_step_window)

@@ -444,6 +444,38 @@ Writer CliStepWriter(bool sweep)
     return w;
 }
 
+// --- vantorctl step --yes on a drive in analog command mode: the levels checked, then
+// 50 = 0 and 27 = 0, then the step.
+Writer CliStepFromAnalogWriter()
+{
+    Writer w;
+    w.name = u"vantorctl step --yes from analog"_s;
+    w.commandLine = true;
+    w.cells = {Cell::Healthy, Cell::RequestLost, Cell::AckLost, Cell::Silent, Cell::Vanish, Cell::BadInput};
+    const QStringList yes{u"--yes"_s};
+    w.prepare = [](Rig &r) {
+        r.aimed = r.value(27);
+        return r.aimed != 0;
+    };
+    w.act = [=](Rig &r) {
+        QVERIFY(r.fault());
+        r.ctl(CliStep + yes);
+    };
+    w.actBad = [=](Rig &r) {
+        QStringList beyond = CliStep;
+        beyond[6] = u"99999"_s; // far above the maximum speed 23
+        QCOMPARE(r.ctl(beyond + yes), 2);
+    };
+    // Digital mode, a command that reached the drive, and 0 at the end.
+    w.driveTook = [](Rig &r) {
+        const QStringList commands = r.lineWrites().filter(u"50:"_s);
+        return r.value(27) == 0 && commands.size() > commands.count(u"50:0"_s) && r.value(50) == 0;
+    };
+    w.driveState = [](Rig &r) { return u"27=%1 (was %2), 50=%3"_s.arg(r.value(27)).arg(r.aimed).arg(r.value(50)); };
+    w.claimsDone = [](Rig &r) { return !r.ctlExits.isEmpty() && r.ctlExits.last() == 0; };
+    return w;
+}
+
 // --- the step response window: a step of the speed loop from 10 to 50 RPM, the gain
 // sweep of 20 over 900 and 1000, and "Store" of a try's gains.
 enum class StepButton { Step, Sweep, Store };
@@ -533,7 +565,7 @@ QList<Writer> Writers()
 {
     return {MotorWriter(),       PositionClearWriter(), SetupGoWriter(),  SetupStoreWriter(),
             CalibrationWriter(), SineCosineWriter(),    AutoWriter(false), AutoWriter(true),
-            DownloadWriter(),    CliDownloadWriter(),   CliStepWriter(false), CliStepWriter(true),
+            DownloadWriter(),    CliDownloadWriter(),   CliStepWriter(false), CliStepWriter(true), CliStepFromAnalogWriter(),
             StepWindowWriter(StepButton::Step), StepWindowWriter(StepButton::Sweep), StepWindowWriter(StepButton::Store)};
 }
 } // namespace

@@ -57,7 +57,7 @@ int main(int argc, char *argv[])
         {QStringLiteral("half-duplex"), QStringLiteral("With --paced: an RS-485 two-wire line, where bytes the tool sends while the drive sends collide (both are garbled).")},
         {QStringLiteral("turnaround"), QStringLiteral("Each reply starts MS after its request is complete; MIN-MAX draws it anew for every reply (0 to 1000 ms)."), QStringLiteral("ms|min-max")},
         {QStringLiteral("echo"), QStringLiteral("Every byte the tool sends comes back to it, as from a two-wire RS-485 adapter that hears itself.")},
-        {QStringLiteral("fault"), QStringLiteral("Fault from the start, repeatable: drop=N, corrupt=N, garbage=N, delay=MS, silent, vanish=MS, lose-write=N, lose-ack=N, "
+        {QStringLiteral("fault"), QStringLiteral("Fault from the start, repeatable: drop=N, corrupt=N, garbage=N, delay=MS, silent, vanish=MS, lose-write=N, lose-ack=N, drop-read=P, "
                                                     "noack=N, corrupt-block=B, loader-silent, endat-checksum, calibration-fail."), QStringLiteral("name[=arg]")},
         {QStringLiteral("link"), QStringLiteral("Keep a symbolic link to the current pseudo-terminal here."), QStringLiteral("path")},
         {QStringLiteral("tcp"), QStringLiteral("Listen on ADDRESS:PORT (e.g. 127.0.0.1:4001; port 0 picks a free one) for one raw TCP client instead of opening a pseudo-terminal; prints \"TCP ADDRESS:PORT\"."), QStringLiteral("address:port")},

@@ -128,7 +128,7 @@ ControlResult runControlCommand(SimLine &line, const QString &command, qint64 no
 
     if (verb == QLatin1String("help"))
         return {true, false, QStringLiteral("OK commands: drop N, corrupt N, garbage N, delay MS, silent on|off, "
-                                            "vanish MS, lose-write N, lose-ack N, noack [N], corrupt-block B, loader-silent on|off, "
+                                            "vanish MS, lose-write N, lose-ack N, drop-read P, noack [N], corrupt-block B, loader-silent on|off, "
                                             "endat-checksum on|off, calibration-fail on|off, clear, enable AXIS on|off, "
                                             "set AXIS PARAM VALUE, get AXIS PARAM, analog AXIS VOLTS|off, load AXIS NM, history AXIS, "
                                             "peek AXIS ADDRESS COUNT, loader AXIS, writes AXIS, turnaround MS|MIN-MAX, echo on|off, quit")};
@@ -214,7 +214,7 @@ ControlResult runControlCommand(SimLine &line, const QString &command, qint64 no
                                            QStringLiteral("silent"),  QStringLiteral("vanish"),
                                            QStringLiteral("noack"),   QStringLiteral("corrupt-block"),
                                            QStringLiteral("loader-silent"), QStringLiteral("lose-write"),
-                                           QStringLiteral("lose-ack")};
+                                           QStringLiteral("lose-ack"), QStringLiteral("drop-read")};
     if (!faultNames.contains(verb))
         return error(QStringLiteral("unknown command: %1").arg(words[0]));
 

@@ -196,6 +196,7 @@ void SimLine::dispatch(const QByteArray &frame, qint64 timeUs)
     if (!model)
         return;
     const bool write = body.size() == 7 && body.at(1) == 'W';
+    const bool dropRead = body.size() == 3 && body.at(1) == 'R' && quint8(body.at(2)) - 48 == dropReadParameter_;
     if (write) {
         if (loseWriteCount_ > 0) {
             --loseWriteCount_;
@@ -209,6 +210,10 @@ void SimLine::dispatch(const QByteArray &frame, qint64 timeUs)
     const QByteArray reply = model->handleRequest(body.mid(1), timeUs);
     if (write && !reply.isEmpty() && loseAckCount_ > 0) {
         --loseAckCount_;
+        return;
+    }
+    if (dropRead && !reply.isEmpty()) {
+        dropReadParameter_ = -1;
         return;
     }
     if (!reply.isEmpty())
@@ -393,12 +398,16 @@ void SimLine::injectFault(FaultKind kind, qint64 argument, qint64 nowUs)
     case FaultKind::LoseAck:
         loseAckCount_ = count;
         break;
+    case FaultKind::DropRead:
+        dropReadParameter_ = count;
+        break;
     }
 }
 
 void SimLine::clearFaults()
 {
     dropCount_ = corruptCount_ = garbageCount_ = loseWriteCount_ = loseAckCount_ = 0;
+    dropReadParameter_ = -1;
     delayUs_ = 0;
     silent_ = false;
     for (auto &a : axes_)
@@ -419,6 +428,7 @@ QString SimLine::faultName(FaultKind kind)
     case FaultKind::LoaderSilent: return QStringLiteral("loader-silent");
     case FaultKind::LoseWrite: return QStringLiteral("lose-write");
     case FaultKind::LoseAck: return QStringLiteral("lose-ack");
+    case FaultKind::DropRead: return QStringLiteral("drop-read");
     }
     return {};
 }
@@ -443,7 +453,7 @@ std::optional<SimLine::Fault> SimLine::parseFault(const QString &text, QString *
     static const FaultKind kinds[] = {FaultKind::Drop,    FaultKind::Corrupt,      FaultKind::Delay,
                                       FaultKind::Garbage, FaultKind::Silent,       FaultKind::Vanish,
                                       FaultKind::NoAck,   FaultKind::CorruptBlock, FaultKind::LoaderSilent,
-                                      FaultKind::LoseWrite, FaultKind::LoseAck};
+                                      FaultKind::LoseWrite, FaultKind::LoseAck, FaultKind::DropRead};
     std::optional<FaultKind> kind;
     for (FaultKind k : kinds)
         if (faultName(k) == name)
@@ -465,6 +475,8 @@ std::optional<SimLine::Fault> SimLine::parseFault(const QString &text, QString *
             return fail(QStringLiteral("%1 needs a time in ms").arg(name));
         if (*kind == FaultKind::CorruptBlock)
             return fail(QStringLiteral("corrupt-block needs a block number"));
+        if (*kind == FaultKind::DropRead)
+            return fail(QStringLiteral("drop-read needs a parameter number"));
         return Fault{*kind, 1};
     }
     bool ok = false;

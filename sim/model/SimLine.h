@@ -45,6 +45,7 @@ public:
         LoaderSilent, // 1: the loader neither catches "kvKV" nor answers; 0: back to normal
         LoseWrite,    // the next N write requests are lost on their way: the drive never sees them
         LoseAck,      // the drive takes the next N writes, but their acknowledges are lost
+        DropRead,     // the next reply to a read of parameter P is lost
     };
     struct Fault
     {
@@ -181,6 +182,7 @@ private:
     int dropCount_ = 0;
     int loseWriteCount_ = 0;
     int loseAckCount_ = 0;
+    int dropReadParameter_ = -1;
     QList<LineWrite> writes_;
     int corruptCount_ = 0;
     int garbageCount_ = 0;

@@ -17,6 +17,7 @@ bool AutoSequence::start(int mode, int amplitudeRaw, int txMs, int periodMs, qin
     m_running = false;
     m_ended = false;
     m_lost = false;
+    m_refused = false;
     if (txMs <= 0 || (mode != 0 && periodMs <= 0))
         return false;
     m_mode = mode;
@@ -39,8 +40,11 @@ bool AutoSequence::start(int mode, int amplitudeRaw, int txMs, int periodMs, qin
 void AutoSequence::writeCommand(int value)
 {
     QuietWriteScope quiet(m_flags);
-    if (!m_link.WriteParameter(m_session.AxisNumber, value, CommandParameter))
+    const int refusedBefore = m_link.refusedExchanges();
+    if (!m_link.WriteParameter(m_session.AxisNumber, value, CommandParameter)) {
         m_lost = true;
+        m_refused = m_refused || m_link.refusedExchanges() != refusedBefore;
+    }
 }
 
 bool AutoSequence::stop()

@@ -31,6 +31,8 @@ public:
     // A pulse the drive did not acknowledge: the run is not what the window shows and
     // ends (runDue returns true).
     bool commandLost() const { return m_lost; }
+    // The lost pulse was refused by the link (another window holds the line), not by the drive.
+    bool lineRefused() const { return m_refused; }
     // Stops the run; 50 is written 0 and read back, and written again while it does
     // not read 0. False when 0 could not be confirmed.
     [[nodiscard]] bool stop();
@@ -73,6 +75,7 @@ private:
     bool m_running = false;
     bool m_ended = false;
     bool m_lost = false;
+    bool m_refused = false;
     int m_mode = 0;
     int m_amplitude = 0;
     qint64 m_txUs = 0;

@@ -3,7 +3,6 @@
 #include "cli/ConsoleOutput.h"
 #include "cli/Session.h"
 #include "cli/VantorCtl.h"
-#include "link/QuietWrite.h"
 #include "tuning/ScopeStepRecorder.h"
 #include "tuning/StepRun.h"
 #include "tuning/StepTries.h"
@@ -13,6 +12,12 @@
 #include <cmath>
 #include <optional>
 #include <utility>
+
+#ifdef Q_OS_UNIX
+#include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
 namespace VantorCtl
 {
@@ -86,6 +91,76 @@ QString GainsText(const StepTry &t)
     return parts.join(u' ');
 }
 
+#ifdef Q_OS_UNIX
+// Ctrl-C or a termination request during a step ends it through its stop and restores:
+// the handler only writes the signal's number into a pipe the step's waiting points
+// read; a second signal ends the program at once.
+int StopPipe[2] = {-1, -1};
+volatile std::sig_atomic_t StopSignalSeen = 0;
+
+extern "C" void OnStopSignal(int signal)
+{
+    if (StopSignalSeen)
+        ::_exit(128 + signal);
+    StopSignalSeen = 1;
+    const char number = char(signal);
+    [[maybe_unused]] const auto written = ::write(StopPipe[1], &number, 1);
+}
+
+class StopSignals
+{
+public:
+    StopSignals()
+    {
+        if (::pipe(StopPipe) != 0)
+            return;
+        for (const int end : StopPipe) {
+            ::fcntl(end, F_SETFL, ::fcntl(end, F_GETFL) | O_NONBLOCK);
+            ::fcntl(end, F_SETFD, FD_CLOEXEC);
+        }
+        struct sigaction action = {};
+        action.sa_handler = OnStopSignal;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        for (int i = 0; i < 2; ++i)
+            ::sigaction(Signals[i], &action, &m_before[i]);
+    }
+    ~StopSignals()
+    {
+        for (int i = 0; i < 2; ++i)
+            ::sigaction(Signals[i], &m_before[i], nullptr);
+        for (int &end : StopPipe) {
+            if (end >= 0)
+                ::close(end);
+            end = -1;
+        }
+        StopSignalSeen = 0;
+    }
+    StopSignals(const StopSignals &) = delete;
+    StopSignals &operator=(const StopSignals &) = delete;
+
+    // The signal that came, 0 for none.
+    int received()
+    {
+        char number = 0;
+        if (m_signal == 0 && StopPipe[0] >= 0 && ::read(StopPipe[0], &number, 1) == 1)
+            m_signal = number;
+        return m_signal;
+    }
+
+private:
+    static constexpr int Signals[2] = {SIGINT, SIGTERM};
+    struct sigaction m_before[2] = {};
+    int m_signal = 0;
+};
+#else
+class StopSignals
+{
+public:
+    int received() { return 0; }
+};
+#endif
+
 QString FiguresText(const StepTry &t)
 {
     const StepFigures &f = t.figures;
@@ -144,40 +219,84 @@ int Step(Session &s, const CommandLine &line)
             throw UsageError{QStringLiteral("--sweep: %1").arg(error)};
     }
 
+    StopSignals stopSignals;
     if (const int status = s.connect())
-        return status;
+        return stopSignals.received() ? 128 + stopSignals.received() : status;
+    if (stopSignals.received())
+        return 128 + stopSignals.received(); // nothing written yet
     AppState &state = s.state();
+    ScopeStepRecorder recorder(state, s.link(), ScopeStepRecorder::TimeoutSeconds(request.msPerDivision));
+    StepRun run(state, s.link(), recorder);
+    const auto pump = [&] {
+        if (stopSignals.received() && !run.abortRequested())
+            run.requestAbort();
+    };
+    run.setEventPump(pump);
+    recorder.setEventPump(pump);
 
-    // Digital command mode, asked as the automatic command asks; --yes sets it.
-    const ReadResult mode = s.link().ReadParameter(s.axis(), StepRun::ModeParameter);
-    if (!mode.isValue())
+    // The mode, the loop and the levels are checked before anything is written.
+    const std::optional<int> mode = run.readMode();
+    if (!mode)
         return s.failure(QStringLiteral("the command mode (parameter 27) could not be read"));
-    if (mode.toInt() != 0) {
+    {
+        StepTry check;
+        if (const QString refused = run.refusal(request, check, false); !refused.isEmpty()) {
+            const QString text = QStringLiteral("%1 refused, nothing written: %2").arg(sweep ? QStringLiteral("sweep") : QStringLiteral("step"), refused);
+            if (!check.levelRefused)
+                return s.failure(text);
+            s.person().note(text);
+            return BadUsage;
+        }
+    }
+    // Digital command mode, asked as the automatic command asks; --yes sets it.
+    StepRestore left;
+    if (*mode != 0) {
         if (!line.has(QStringLiteral("yes")))
             return s.failure(QStringLiteral("Drive is not in digital command mode (parameter 27 is %1): the step needs "
                                             "it, nothing written (--yes sets the drive in digital mode)")
-                                 .arg(mode.toInt()));
-        bool set = false;
-        {
-            QuietWriteScope quiet(state.flags);
-            set = s.link().WriteParameter(s.axis(), 0, StepRun::ModeParameter);
+                                 .arg(*mode));
+        QString failure;
+        if (!run.enterDigitalMode(*mode, left, failure)) {
+            if (left.pending())
+                s.person().note(left.text());
+            else if (!left.doneText.isEmpty())
+                s.person().note(left.doneText);
+            return s.failure(failure);
         }
-        if (!set)
-            return s.failure(QStringLiteral("the drive did not acknowledge digital command mode (parameter 27 = 0)"));
-        s.person().note(QStringLiteral("the drive is now in digital command mode (parameter 27 was %1)").arg(mode.toInt()));
+        s.person().note(QStringLiteral("the drive is now in digital command mode (parameter 27 was %1)").arg(*mode));
     }
-
-    ScopeStepRecorder recorder(state, s.link(), ScopeStepRecorder::TimeoutSeconds(request.msPerDivision));
-    StepRun run(state, s.link(), recorder);
+    // Whatever ends the command early puts back what this command changed and says so;
+    // a stop that was not confirmed is tried again.
+    const auto putBack = [&](bool commandLeft, bool modeBack) {
+        left.command = commandLeft;
+        if (modeBack && *mode != 0)
+            left.mode = *mode;
+        if (!left.pending())
+            return;
+        run.restore(left);
+        if (!left.doneText.isEmpty())
+            s.person().note(left.doneText);
+        if (left.pending())
+            s.person().note(QStringLiteral("not back: %1").arg(left.text()));
+    };
+    const auto interrupted = [&] { return stopSignals.received() ? 128 + stopSignals.received() : 0; };
 
     if (!sweep) {
         const StepTry t = run.run(request);
-        if (t.outcome == StepTry::Outcome::Refused) {
+        const bool refused = t.outcome == StepTry::Outcome::Refused;
+        putBack(t.commandLeft, refused || interrupted());
+        if (const int status = interrupted()) {
+            s.person().note(QStringLiteral("step interrupted by a signal"));
+            return status;
+        }
+        if (refused) {
+            const QString text = *mode != 0 ? QStringLiteral("step refused: %1").arg(t.failure)
+                                            : QStringLiteral("step refused, nothing written: %1").arg(t.failure);
             if (t.levelRefused) {
-                s.person().note(QStringLiteral("step refused, nothing written: %1").arg(t.failure));
+                s.person().note(text);
                 return BadUsage;
             }
-            return s.failure(QStringLiteral("step refused, nothing written: %1").arg(t.failure));
+            return s.failure(text);
         }
         if (t.outcome == StepTry::Outcome::Failed) {
             QString text = QStringLiteral("step failed: %1").arg(t.failure);
@@ -196,6 +315,15 @@ int Step(Session &s, const CommandLine &line)
         s.person().note(QStringLiteral("sweep: parameter %1 = %2 (%3 of %4)").arg(parameter).arg(value).arg(place).arg(count));
     });
     const SweepResult result = run.sweep(request, sweep->parameter, sweep->values);
+    putBack(result.left.command, result.refused || interrupted());
+    if (const int status = interrupted()) {
+        if (result.restored && result.originalRead)
+            s.person().note(QStringLiteral("parameter %1 back at %2").arg(result.parameter).arg(result.original));
+        else if (!result.restored)
+            s.person().note(result.restoreFailure);
+        s.person().note(QStringLiteral("sweep interrupted by a signal"));
+        return status;
+    }
     if (s.json()) {
         QJsonArray rows;
         for (const SweepRow &row : result.rows) {
@@ -234,7 +362,8 @@ int Step(Session &s, const CommandLine &line)
     if (!result.restored)
         s.person().note(result.restoreFailure);
     if (result.refused) {
-        const QString text = QStringLiteral("sweep refused, nothing written: %1").arg(result.failure);
+        const QString text = *mode != 0 ? QStringLiteral("sweep refused: %1").arg(result.failure)
+                                        : QStringLiteral("sweep refused, nothing written: %1").arg(result.failure);
         if (!result.levelRefused)
             return s.failure(text);
         s.person().note(text);

@@ -118,6 +118,11 @@ void DriveLink::StoreParametersInDrive()
 {
     if (refuseExchange())
         return;
+    if (!m_state.flags.PendingRestore.isEmpty()) {
+        m_person.showMessage(QStringLiteral("Not stored: %1.").arg(m_state.flags.PendingRestore), QStringLiteral("Warning"),
+                             PersonService::Icon::Exclamation);
+        return;
+    }
     const ExchangeScope exchange(*this);
     if (IsTorqueEnabled())
         return;

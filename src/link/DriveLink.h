@@ -7,7 +7,10 @@
 
 #include <QByteArray>
 #include <QObject>
+#include <QList>
 #include <QSet>
+#include <QString>
+#include <utility>
 #include <QVector>
 
 class PersonService;
@@ -110,16 +113,43 @@ public:
     // inside an OwnerScope is refused like an exchange started while events run.
     // Events let run inside the owner's scope (EventsRunScope) are refused too, so
     // whatever a window event starts in the middle of the owner's work touches nothing.
+    // A window holding the line or driving the motor's command names itself for its
+    // lifetime (a reservation's owner, a running automatic command, a macro's write),
+    // so that a window refused the line can say who holds it instead of blaming the drive.
+    class Holder
+    {
+    public:
+        Holder(DriveLink &link, const QString &name) : m_link(link), m_id(++link.m_lastHolderId)
+        {
+            if (!name.isEmpty())
+                m_link.m_holders.append({m_id, name});
+        }
+        ~Holder()
+        {
+            m_link.m_holders.removeIf([this](const auto &holder) { return holder.first == m_id; });
+        }
+        Holder(const Holder &) = delete;
+        Holder &operator=(const Holder &) = delete;
+
+    private:
+        DriveLink &m_link;
+        int m_id;
+    };
+    // A named reservation names its owner as the line's holder.
     class Reservation
     {
     public:
-        explicit Reservation(DriveLink &link) : m_link(link) { ++m_link.m_reservations; }
+        explicit Reservation(DriveLink &link, const QString &holder = {}) : m_link(link), m_holder(link, holder)
+        {
+            ++m_link.m_reservations;
+        }
         ~Reservation() { --m_link.m_reservations; }
         Reservation(const Reservation &) = delete;
         Reservation &operator=(const Reservation &) = delete;
 
     private:
         DriveLink &m_link;
+        Holder m_holder;
     };
     // Marks the reservation owner's own use of the line for its lifetime. Events let
     // run inside it stay refused, whoever they call.
@@ -149,6 +179,8 @@ public:
     };
     // True while a reservation is held.
     bool reserved() const { return m_reservations > 0; }
+    // The window named first among those holding the line or the command; empty for none.
+    QString holder() const { return m_holders.isEmpty() ? QString() : m_holders.first().second; }
 
     // Frames and transport
     int OpenSerialPort(int portNumber, const QString &settings);
@@ -271,6 +303,8 @@ private:
     int m_refused = 0;
     int m_reservations = 0;
     int m_ownerDepth = 0;
+    QList<std::pair<int, QString>> m_holders;
+    int m_lastHolderId = 0;
     bool m_overlapSuspended = false;
     bool m_overlapCarried = false;
     LineTap *m_tap = nullptr;

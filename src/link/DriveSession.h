@@ -79,6 +79,9 @@ struct ProcessFlags
     // Stores ("ST") sent by StoreParametersInDrive, so that what follows the stored
     // state notices them.
     int StoresSent = 0;
+    // What a test command changed and could not put back yet (a swept gain): while
+    // it is said here nothing is stored, so the drive's memory never keeps it.
+    QString PendingRestore;
 };
 
 constexpr int ParameterCount = 208;

@@ -3,6 +3,8 @@
 #include "params/FixedLists.h"
 #include "params/ParameterCatalogue.h"
 
+#include <cmath>
+
 namespace
 {
 // What the adaptation changes, under the names the rules below use.
@@ -615,7 +617,7 @@ void ApplyCurrentScales(ParameterCatalogue &catalogue, int maxDriveCurrent)
         catalogue.setScale(n, Scale::single(peakScale));
 }
 
-float SpeedLoopCommandScale(int firmwareAbilities, int speedLimitRpm)
+float SpeedLoopCommandScale(int firmwareAbilities, double speedLimitRpm)
 {
-    return (firmwareAbilities & 0x2) && qAbs(speedLimitRpm) > 6000 ? 0.4625f : 0.23125f;
+    return (firmwareAbilities & 0x2) && std::abs(speedLimitRpm) > 6000 ? 0.4625f : 0.23125f;
 }

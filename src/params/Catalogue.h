@@ -31,4 +31,4 @@ void ApplyCurrentScales(ParameterCatalogue &catalogue, int maxDriveCurrent);
 // The scale of 50 "Digital command" in the speed loop: a drive able to run fast
 // (ability bit 1) whose maximum speed (23, in RPM) is above 6000 RPM counts it
 // twice as coarse.
-float SpeedLoopCommandScale(int firmwareAbilities, int speedLimitRpm);
+float SpeedLoopCommandScale(int firmwareAbilities, double speedLimitRpm);

@@ -8,6 +8,55 @@
 
 #include <cmath>
 
+namespace
+{
+// Replies in a row that did not come while the record is waited for: the drive is silent.
+constexpr int SilentReplies = 3;
+} // namespace
+
+// Watches the replies taken while the record is waited for, passing each on to the
+// tap it stands in for (the line log).
+class ScopeStepRecorder::ReplyWatch : public LineTap
+{
+public:
+    explicit ReplyWatch(DriveLink &link) : m_link(link), m_next(link.lineTap()) { m_link.setLineTap(this); }
+    ~ReplyWatch() override { m_link.setLineTap(m_next); }
+    ReplyWatch(const ReplyWatch &) = delete;
+    ReplyWatch &operator=(const ReplyWatch &) = delete;
+
+    // Replies in a row whose time-out ran out.
+    int missed() const { return m_missed; }
+
+    void portOpened(qint64 nowUs) override
+    {
+        if (m_next)
+            m_next->portOpened(nowUs);
+    }
+    void frameSent(const QByteArray &frame, qint64 nowUs) override
+    {
+        if (m_next)
+            m_next->frameSent(frame, nowUs);
+    }
+    void replyTaken(const QByteArray &bytes, int expected, qint64 nowUs) override
+    {
+        m_missed = bytes.size() < expected ? m_missed + 1 : 0;
+        if (m_next)
+            m_next->replyTaken(bytes, expected, nowUs);
+    }
+    void exchangeRefused(qint64 nowUs) override
+    {
+        if (m_next)
+            m_next->exchangeRefused(nowUs);
+    }
+
+private:
+    DriveLink &m_link;
+    LineTap *m_next;
+    int m_missed = 0;
+};
+
+ScopeStepRecorder::~ScopeStepRecorder() = default;
+
 ScopeStepRecorder::ScopeStepRecorder(AppState &state, DriveLink &link, double timeoutSeconds)
     : m_state(state), m_link(link), m_settings(state), m_acquisition(state, link, m_settings, m_traces, m_info),
       m_timeoutSeconds(timeoutSeconds)
@@ -18,10 +67,20 @@ ScopeStepRecorder::ScopeStepRecorder(AppState &state, DriveLink &link, double ti
     m_acquisition.setEventPump([this] {
         if (m_pump)
             m_pump();
-        // The drive stopped answering: the record of this step is lost, no use waiting for it.
-        if (!m_state.session.DriveOnline && !m_lost) {
-            m_lost = true;
-            m_acquisition.requestAbort();
+        // The drive stopped answering or the connection closed: the record of this step
+        // is lost, no use waiting for it.
+        if (!m_lost) {
+            if (!m_state.session.PortUsable) {
+                const QString fault = m_link.transport().lineFault();
+                m_lostReason = fault.isEmpty() ? QStringLiteral("the connection to the drive closed during the record")
+                                               : QStringLiteral("the connection to the drive closed during the record (%1)").arg(fault);
+            } else if (!m_state.session.DriveOnline || (m_replies && m_replies->missed() >= SilentReplies)) {
+                m_lostReason = QStringLiteral("the drive stopped answering during the record");
+            }
+            if (!m_lostReason.isEmpty()) {
+                m_lost = true;
+                m_acquisition.requestAbort();
+            }
         }
         if (!m_timedOut && m_waited.isValid() && m_waited.elapsed() > qint64(m_timeoutSeconds * 1000)) {
             m_timedOut = true;
@@ -65,6 +124,7 @@ bool ScopeStepRecorder::arm(const Setup &setup, QString &failure)
     m_collected = false;
     m_timedOut = false;
     m_lost = false;
+    m_lostReason.clear();
     m_aborted = false;
     m_collectionFailure.clear();
     m_waited.invalidate();
@@ -82,14 +142,16 @@ bool ScopeStepRecorder::arm(const Setup &setup, QString &failure)
 bool ScopeStepRecorder::collect(Samples &samples, QString &failure)
 {
     m_waited.start();
+    m_replies = std::make_unique<ReplyWatch>(m_link);
     if (!m_aborted)
         m_acquisition.StartMeasure_suite();
+    m_replies.reset();
     if (!m_collected) {
         // A record that never came, or one given up, would still be waited for by the drive.
         if (m_timedOut || m_aborted)
             m_link.WriteParameter(m_state.session.AxisNumber, 0, ScopeRecorder::PeriodParameter);
         failure = m_aborted  ? StepRun::AbortedText
-                  : m_lost     ? QStringLiteral("the drive stopped answering during the record")
+                  : m_lost     ? m_lostReason
                   : m_timedOut ? QStringLiteral("no record within %1 s (the step did not trigger the recorder)").arg(m_timeoutSeconds)
                   : !m_collectionFailure.isEmpty() ? m_collectionFailure
                                                    : QStringLiteral("the record could not be read");

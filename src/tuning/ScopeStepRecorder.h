@@ -8,15 +8,18 @@
 #include <QElapsedTimer>
 #include <array>
 #include <functional>
+#include <memory>
 
 // The two-channel scope as the step's recorder: the command on channel 1 with the
 // trigger on it, the response on channel 2, each channel's scale shift chosen so the
 // largest value fills most of the 8-bit sample. A record that does not come within
-// its time-out, or a drive that stops answering, ends the wait at once.
+// its time-out ends the wait; a drive that stops answering or a connection that
+// closes ends it at once.
 class ScopeStepRecorder : public StepRecorder
 {
 public:
     ScopeStepRecorder(AppState &state, DriveLink &link, double timeoutSeconds);
+    ~ScopeStepRecorder() override;
 
     // Time given to a record of this time base: twice the record and 5 s for the trigger.
     static double TimeoutSeconds(int msPerDivision) { return 2 * msPerDivision * 10 / 1000.0 + 5; }
@@ -49,5 +52,8 @@ private:
     bool m_lost = false;
     bool m_aborted = false;
     QString m_collectionFailure;
+    QString m_lostReason;
     QElapsedTimer m_waited;
+    class ReplyWatch;
+    std::unique_ptr<ReplyWatch> m_replies;
 };

@@ -47,15 +47,17 @@ bool StepRun::write(int parameter, int value)
     return m_link.WriteParameter(axis(), value, parameter);
 }
 
-QString StepRun::refusal(const StepRequest &request, StepTry &result)
+QString StepRun::refusal(const StepRequest &request, StepTry &result, bool digitalRequired)
 {
     if (!m_state.session.DriveOnline)
         return QStringLiteral("the drive is offline");
-    const ReadResult mode = m_link.ReadParameter(axis(), ModeParameter);
-    if (!mode.isValue())
-        return QStringLiteral("the command mode (parameter 27) could not be read");
-    if (mode.toInt() != 0)
-        return NotDigitalText.arg(mode.toInt());
+    if (digitalRequired) {
+        const ReadResult mode = m_link.ReadParameter(axis(), ModeParameter);
+        if (!mode.isValue())
+            return QStringLiteral("the command mode (parameter 27) could not be read");
+        if (mode.toInt() != 0)
+            return NotDigitalText.arg(mode.toInt());
+    }
     const ReadResult loop = m_link.ReadParameter(axis(), LoopParameter);
     if (!loop.isValue())
         return QStringLiteral("the loop option (parameter 26) could not be read");
@@ -64,9 +66,6 @@ QString StepRun::refusal(const StepRequest &request, StepTry &result)
         return currentLoop ? QStringLiteral("the drive is in current control (parameter 26 is 1), not in speed control")
                            : QStringLiteral("the drive is in speed control (parameter 26 is %1), not in current control")
                                  .arg(loop.toInt());
-    // 50 reads in RPM or in A as the loop option says.
-    FollowLoopMode(m_state.catalogue, currentLoop, m_state.session.DigitalCommandScale);
-
     double limit = 0;
     QString limitText;
     if (request.loop == StepLoop::Speed) {
@@ -76,7 +75,12 @@ QString StepRun::refusal(const StepRequest &request, StepTry &result)
         limit = std::abs(unitsOf(MaxSpeedParameter, maxSpeed.toInt()));
         limitText = QStringLiteral("the maximum speed (parameter 23), %1 %2")
                         .arg(limit).arg(m_state.catalogue.unit(MaxSpeedParameter).trimmed());
+        // The drive scales 50 by the 23 it holds now, whatever was read when it was identified.
+        m_state.session.DigitalCommandScale = SpeedLoopCommandScale(m_state.session.FirmwareAbilities, limit);
+        FollowLoopMode(m_state.catalogue, false, m_state.session.DigitalCommandScale);
     } else {
+        // 50 reads in A in the current loop.
+        FollowLoopMode(m_state.catalogue, true, m_state.session.DigitalCommandScale);
         const ReadResult drive = m_link.ReadParameter(axis(), MaxCurrentParameter);
         const ReadResult motor = m_link.ReadParameter(axis(), MotorCurrentParameter);
         if (!drive.isValue() || !motor.isValue())
@@ -166,6 +170,7 @@ bool StepRun::online()
 
 void StepRun::stop(StepTry &result)
 {
+    result.commandLeft = true;
     QStringList failures;
     bool firstLevel = false;
     for (int attempt = 0; attempt < StopAttempts && !firstLevel; ++attempt)
@@ -178,6 +183,7 @@ void StepRun::stop(StepTry &result)
         write(CommandParameter, 0);
         const ReadResult back = m_link.ReadParameter(axis(), CommandParameter);
         if (back.isValue() && back.toInt() == 0) {
+            result.commandLeft = false;
             result.commandStopped = failures.isEmpty();
             result.stopFailure = failures.join(QStringLiteral("; "));
             return;
@@ -324,30 +330,96 @@ SweepResult StepRun::sweep(const StepRequest &request, int parameter, const QVec
     }
 
     // The original value goes back whatever happened, confirmed by reading it.
-    result.restored = restoreGain(parameter, result.original);
+    result.left.gain = std::make_pair(parameter, result.original);
+    result.left.command = std::any_of(result.rows.cbegin(), result.rows.cend(),
+                                      [](const SweepRow &row) { return row.step.commandLeft; });
+    restore(result.left);
+    result.restored = !result.left.gain;
     if (!result.restored)
-        result.restoreFailure = QStringLiteral("the original value %1 of parameter %2 could not be written back")
-                                    .arg(result.original).arg(parameter);
+        result.restoreFailure = result.left.text();
     return result;
 }
 
-bool StepRun::restoreGain(int parameter, int original)
+std::optional<int> StepRun::readMode()
 {
-    for (int attempt = 0; attempt < StopAttempts; ++attempt) {
+    const ReadResult mode = m_link.ReadParameter(axis(), ModeParameter);
+    return mode.isValue() ? std::optional<int>(mode.toInt()) : std::nullopt;
+}
+
+bool StepRun::enterDigitalMode(int priorMode, StepRestore &left, QString &failure)
+{
+    // A write whose acknowledge was lost may still have been taken: the drive is asked.
+    const auto taken = [this](int parameter, int value) {
+        if (write(parameter, value))
+            return true;
+        const ReadResult back = m_link.ReadParameter(axis(), parameter);
+        return back.isValue() && back.toInt() == value;
+    };
+    if (!taken(CommandParameter, 0)) {
+        failure = QStringLiteral("the drive did not take the command 0 (parameter 50) before digital command mode");
+        return false;
+    }
+    if (taken(ModeParameter, 0))
+        return true;
+    failure = QStringLiteral("the drive did not take digital command mode (parameter 27 = 0)");
+    // Its acknowledge may be what was lost: the mode goes back where it was.
+    left.mode = priorMode;
+    restore(left);
+    return false;
+}
+
+bool StepRun::restore(StepRestore &left)
+{
+    QStringList done;
+    for (int attempt = 0; attempt < StopAttempts && left.pending(); ++attempt) {
         if (!online())
             continue;
-        write(parameter, original);
-        const ReadResult back = m_link.ReadParameter(axis(), parameter);
-        if (back.isValue() && back.toInt() == original) {
+        if (left.command) {
+            write(CommandParameter, 0);
+            const ReadResult back = m_link.ReadParameter(axis(), CommandParameter);
+            if (!back.isValue() || back.toInt() != 0)
+                continue;
+            left.command = false;
+            done << QStringLiteral("the command (parameter 50) is at 0");
+        }
+        if (left.gain) {
+            const auto [parameter, original] = *left.gain;
+            write(parameter, original);
+            const ReadResult back = m_link.ReadParameter(axis(), parameter);
+            if (!back.isValue() || back.toInt() != original)
+                continue;
+            left.gain.reset();
+            done << QStringLiteral("parameter %1 is back at %2").arg(parameter).arg(original);
             // A stop the drive did not answer may have left the command at a step's level:
             // the drive must not come back turning the motor.
             const ReadResult command = m_link.ReadParameter(axis(), CommandParameter);
             if (command.isValue() && command.toInt() != 0)
                 write(CommandParameter, 0);
-            return true;
+        }
+        if (left.mode) {
+            write(ModeParameter, *left.mode);
+            const ReadResult back = m_link.ReadParameter(axis(), ModeParameter);
+            if (!back.isValue() || back.toInt() != *left.mode)
+                continue;
+            done << QStringLiteral("the command mode (parameter 27) is back at %1").arg(*left.mode);
+            left.mode.reset();
         }
     }
-    return false;
+    if (!done.isEmpty())
+        left.doneText += (left.doneText.isEmpty() ? QString() : QStringLiteral("; ")) + done.join(QStringLiteral("; "));
+    return !left.pending();
+}
+
+QString StepRestore::text() const
+{
+    QStringList parts;
+    if (gain)
+        parts << QStringLiteral("the original value %1 of parameter %2 could not be written back").arg(gain->second).arg(gain->first);
+    if (command)
+        parts << QStringLiteral("the command (parameter 50) could not be confirmed at 0");
+    if (mode)
+        parts << QStringLiteral("the command mode (parameter 27) could not be put back to %1").arg(*mode);
+    return parts.join(QStringLiteral("; "));
 }
 
 std::optional<SweepList> StepRun::ParseSweep(const QString &text, StepLoop loop, QString &error)

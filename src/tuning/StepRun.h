@@ -75,7 +75,25 @@ struct StepTry
     StepFigures figures;
     // The command ends at the first level and then 0, read back as 0.
     bool commandStopped = false;
+    // The stop's 0 was not confirmed: the command may still hold a level.
+    bool commandLeft = false;
     QString stopFailure;             // what of the stop did not happen
+};
+
+// What a step or a sweep changed in the drive and could not put back yet: the command
+// not confirmed at 0, a gain away from its original value, the command mode (27) not
+// back where the step found it. Retried until it is all back, and said until then.
+struct StepRestore
+{
+    bool command = false;
+    std::optional<std::pair<int, int>> gain; // parameter, original value
+    std::optional<int> mode;                 // 27 before the step changed it
+
+    bool pending() const { return command || gain || mode; }
+    // What is not back, for the person; empty when nothing is pending.
+    QString text() const;
+    // What was put back by the last restore that ended it, for the person.
+    QString doneText;
 };
 
 // One row of a gain sweep.
@@ -98,6 +116,7 @@ struct SweepResult
     QString failure;          // why it stopped early or did not start
     bool restored = false;    // the original value is in the drive again (read back)
     QString restoreFailure;   // said until the original is back
+    StepRestore left;         // what is not back yet
 };
 
 // A gain and the values a sweep tries it at.
@@ -135,6 +154,16 @@ public:
     // command mode, in the other loop, or a level is beyond the drive's limits.
     StepTry run(const StepRequest &request);
 
+    // The command mode (27) as the drive holds it; empty when it could not be read.
+    std::optional<int> readMode();
+    // Digital command mode for the step, after the person agreed: the command to 0 first,
+    // so that the drive takes up no level left in 50, then 27 = 0. False, with the reason,
+    // when the drive did not take it; 27 is then put back (what is not back stays in left).
+    bool enterDigitalMode(int priorMode, StepRestore &left, QString &failure);
+    // Puts back what left holds, the command first; true when all is back (read back).
+    // Clears what came back.
+    bool restore(StepRestore &left);
+
     // Writes each value into one gain, records and measures a step with it, and always
     // writes the original value back.
     SweepResult sweep(const StepRequest &request, int parameter, const QVector<int> &values);
@@ -144,12 +173,10 @@ public:
     static constexpr int MaxSweepValues = 20;
     static std::optional<SweepList> ParseSweep(const QString &text, StepLoop loop, QString &error);
 
-    // Writes the original value of a gain back and reads it back; true when it is there.
-    bool restoreGain(int parameter, int original);
-
     // Ends the try or sweep running at its next waiting point; the stop and the
     // restore still follow. May be called from the event pump.
     void requestAbort();
+    bool abortRequested() const { return m_abortRequested; }
     // Runs at every waiting point (a window's events).
     void setEventPump(std::function<void()> pump) { m_pump = std::move(pump); }
     // Told as a sweep writes each value: the value, its place from 1 and how many there are.
@@ -158,9 +185,10 @@ public:
         m_sweepProgress = std::move(progress);
     }
 
-    // The checks before anything is written (online, digital mode, the loop, the
-    // levels within the drive's limits); empty when a try may go on.
-    QString refusal(const StepRequest &request, StepTry &result);
+    // The checks before anything is written (online, digital mode unless not required,
+    // the loop, the levels within the drive's limits as 23 and 26 read now give them);
+    // empty when a try may go on. The command's scale follows what was read.
+    QString refusal(const StepRequest &request, StepTry &result, bool digitalRequired = true);
 
 private:
     StepTry runTry(const StepRequest &request);

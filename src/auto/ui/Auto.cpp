@@ -15,6 +15,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QTimer>
+#include <utility>
 
 namespace
 {
@@ -368,6 +369,18 @@ void Auto::ButtonEdgeOblic_Click()
 
 void Auto::ButtonRun_Pressed()
 {
+    // Another window holds the line: its work is not the drive's failure, and this run
+    // does not start.
+    DriveLink &link = m_shell.link();
+    if (const QString holder = link.holder(); !holder.isEmpty() || link.reserved()) {
+        m_lineRefused = true;
+        m_shell.person().showMessage(
+            QStringLiteral("The window \"%1\" is using the drive: the run is not started.")
+                .arg(holder.isEmpty() ? QStringLiteral("Download of programs") : holder),
+            QStringLiteral("Warning"), PersonService::Icon::Exclamation);
+        QTimer::singleShot(0, this, [this] { release(); });
+        return;
+    }
     askDigitalMode(QStringLiteral("Drive is in analog command mode."));
     Form_Activate();
     applyField(Field::T);
@@ -382,6 +395,7 @@ void Auto::ButtonRun_Pressed()
         QTimer::singleShot(0, this, [this] { release(); });
         return;
     }
+    m_holder = std::make_unique<DriveLink::Holder>(link, windowTitle());
     rearmTimers();
 }
 
@@ -389,6 +403,9 @@ void Auto::ButtonRun_Released()
 {
     m_timer1->stop();
     m_timer2->stop();
+    m_holder.reset();
+    if (std::exchange(m_lineRefused, false))
+        return;
     const bool confirmed = m_sequence.stop();
     if (!confirmed)
         m_shell.person().showMessage(QStringLiteral("The command (parameter 50) could not be confirmed at 0 !\n"
@@ -415,7 +432,12 @@ void Auto::runDue()
 
 void Auto::tellIfCommandLost()
 {
-    if (m_sequence.commandLost())
+    if (m_sequence.commandLost() && m_sequence.lineRefused()) {
+        const QString holder = m_shell.link().holder();
+        m_shell.person().showMessage(QStringLiteral("The window \"%1\" is using the drive: the run is stopped.")
+                                         .arg(holder.isEmpty() ? QStringLiteral("another window") : holder),
+                                     QStringLiteral("Warning"), PersonService::Icon::Exclamation);
+    } else if (m_sequence.commandLost())
         m_shell.person().showMessage(QStringLiteral("The drive did not take the command (parameter 50): the run is stopped."),
                                      QStringLiteral("Warning"), PersonService::Icon::Exclamation);
 }

@@ -3,7 +3,10 @@
 #include "auto/AutoCommand.h"
 #include "kit/ui/ChildWindow.h"
 
+#include "link/DriveLink.h"
+
 #include <array>
+#include <memory>
 
 class QLabel;
 class QLineEdit;
@@ -66,6 +69,10 @@ private:
     qint64 nowUs() const;
 
     AutoSequence m_sequence;
+    // Names this window as the command's holder while a run is on.
+    std::unique_ptr<DriveLink::Holder> m_holder;
+    // The run was refused: another window held the line; nothing to stop.
+    bool m_lineRefused = false;
     int m_txMs = 0;
     int m_periodMs = 0;
     int m_amplitudeRaw = 0;

@@ -66,6 +66,8 @@ void FMacro::write(bool on)
 {
     if (!m_macro)
         return;
+    // Named while it writes: a window that wants the drive meanwhile says who has it.
+    const DriveLink::Holder holder(m_shell.link(), windowTitle());
     m_shell.link().WriteParameter(m_shell.state().session.AxisNumber, on ? m_macro->onValue : m_macro->offValue,
                                   m_macro->parameter);
 }

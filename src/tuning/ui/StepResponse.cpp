@@ -26,6 +26,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QMdiArea>
 #include <QMimeData>
 #include <QPushButton>
 #include <QSplitter>
@@ -66,6 +67,41 @@ std::optional<double> Number(const QString &text)
         return std::nullopt;
     return value;
 }
+
+// What a closed window left changed, put back while the drive answers; the person is
+// told when it is back. Stores stay refused until then.
+class PendingRestoreKeeper : public QObject
+{
+public:
+    PendingRestoreKeeper(Shell &shell, std::unique_ptr<ScopeStepRecorder> recorder, std::unique_ptr<StepRun> run,
+                         const StepRestore &left)
+        : QObject(shell.workspace()), m_shell(shell), m_recorder(std::move(recorder)), m_run(std::move(run)), m_left(left)
+    {
+        auto *timer = new QTimer(this);
+        connect(timer, &QTimer::timeout, this, &PendingRestoreKeeper::retry);
+        timer->start(RestoreRetryMs);
+    }
+
+private:
+    void retry()
+    {
+        DriveLink &link = m_shell.link();
+        if (!m_left.pending() || link.busy() || link.reserved() || !link.holder().isEmpty())
+            return;
+        const bool back = m_run->restore(m_left);
+        m_shell.state().flags.PendingRestore = m_left.text();
+        if (!back)
+            return;
+        deleteLater();
+        m_shell.person().showMessage(QStringLiteral("What the step response left is back in the drive: %1.").arg(m_left.doneText),
+                                     QStringLiteral("Step response"), PersonService::Icon::Information);
+    }
+
+    Shell &m_shell;
+    std::unique_ptr<ScopeStepRecorder> m_recorder;
+    std::unique_ptr<StepRun> m_run;
+    StepRestore m_left;
+};
 } // namespace
 
 StepResponse::StepResponse(Shell &shell, const WindowRow &windowRow, QWidget *parent)
@@ -331,8 +367,21 @@ std::optional<StepRequest> StepResponse::requestFromControls()
 bool StepResponse::lineFree()
 {
     PersonService &person = m_shell.person();
-    if (m_shell.link().reserved()) {
+    const DriveLink &link = m_shell.link();
+    // Another window drives the command or holds the line: its work is not the drive's failure.
+    if (const QString holder = link.holder(); !holder.isEmpty()) {
+        person.showMessage(QStringLiteral("The window \"%1\" is using the drive: nothing is sent for the step until it is done.")
+                               .arg(holder),
+                           QStringLiteral("Warning"), PersonService::Icon::Stop);
+        return false;
+    }
+    if (link.reserved()) {
         person.showMessage(QStringLiteral("A program download is running: nothing else is sent to the drive until it ends."),
+                           QStringLiteral("Warning"), PersonService::Icon::Stop);
+        return false;
+    }
+    if (link.busy()) {
+        person.showMessage(QStringLiteral("Another window is using the drive: nothing is sent for the step until it is done."),
                            QStringLiteral("Warning"), PersonService::Icon::Stop);
         return false;
     }
@@ -345,41 +394,29 @@ bool StepResponse::lineFree()
 
 bool StepResponse::readyToMove(const StepRequest &request)
 {
-    AppState &state = m_shell.state();
-    DriveLink &link = m_shell.link();
     PersonService &person = m_shell.person();
+    m_modeChangedFrom.reset();
     if (!lineFree())
         return false;
-    const ReadResult mode = link.ReadParameter(state.session.AxisNumber, StepRun::ModeParameter);
-    if (!mode.isValue()) {
+    const std::optional<int> mode = m_run->readMode();
+    if (!mode) {
         person.showMessage(QStringLiteral("The command mode (parameter 27) could not be read."), QStringLiteral("Warning"),
                            PersonService::Icon::Exclamation);
         return false;
     }
-    if (mode.toInt() != 0) {
-        if (person.showMessage(QStringLiteral("Drive is not in digital command mode.\nThe step response is available "
-                                              "only in digital\nWould you to set the drive in digital mode ?"),
-                               QStringLiteral("Warning"), PersonService::Icon::Exclamation, PersonService::Buttons::YesNo)
-            != PersonService::Answer::Yes)
-            return false;
-        bool set = false;
-        {
-            QuietWriteScope quiet(state.flags);
-            set = link.WriteParameter(state.session.AxisNumber, 0, StepRun::ModeParameter);
-        }
-        if (!set) {
-            person.showMessage(QStringLiteral("The drive did not take digital command mode (parameter 27 = 0)."),
-                               QStringLiteral("Warning"), PersonService::Icon::Exclamation);
-            return false;
-        }
-    }
-    // The loop and the levels are checked before the person is asked to let the motor move.
+    // The loop and the levels are checked before anything is asked or written.
     StepTry check;
-    if (const QString refused = m_run->refusal(request, check); !refused.isEmpty()) {
+    if (const QString refused = m_run->refusal(request, check, false); !refused.isEmpty()) {
         person.showMessage(QStringLiteral("Step refused, nothing written: %1.").arg(refused), QStringLiteral("Step response"),
                            PersonService::Icon::Exclamation);
         return false;
     }
+    if (*mode != 0
+        && person.showMessage(QStringLiteral("Drive is not in digital command mode.\nThe step response is available "
+                                             "only in digital\nWould you to set the drive in digital mode ?"),
+                              QStringLiteral("Warning"), PersonService::Icon::Exclamation, PersonService::Buttons::YesNo)
+               != PersonService::Answer::Yes)
+        return false;
     if (!m_moveAccepted) {
         const QString unit = StepTries::Unit(request.loop);
         if (person.showMessage(QStringLiteral("The motor will move: the command steps from %1 %3 to %2 %3.\n"
@@ -391,7 +428,34 @@ bool StepResponse::readyToMove(const StepRequest &request)
             return false;
         m_moveAccepted = true;
     }
+    if (*mode != 0) {
+        // Only now, with both answers given, does the drive change.
+        StepRestore left;
+        QString failure;
+        const bool set = m_run->enterDigitalMode(*mode, left, failure);
+        keepPending(left);
+        if (!set) {
+            QString text = QStringLiteral("Step not started: %1.").arg(failure);
+            if (!left.pending() && !left.doneText.isEmpty())
+                text += QStringLiteral(" %1.").arg(left.doneText);
+            person.showMessage(text, QStringLiteral("Warning"), PersonService::Icon::Exclamation);
+            return false;
+        }
+        m_modeChangedFrom = *mode;
+    }
     return true;
+}
+
+void StepResponse::putModeBack(QString &text)
+{
+    if (!m_modeChangedFrom)
+        return;
+    StepRestore left;
+    left.mode = *m_modeChangedFrom;
+    m_modeChangedFrom.reset();
+    m_run->restore(left);
+    keepPending(left);
+    text += left.pending() ? QStringLiteral(" %1.").arg(left.text()) : QStringLiteral(" %1.").arg(left.doneText);
 }
 
 // ---------------------------------------------------------------------------
@@ -406,7 +470,7 @@ void StepResponse::runExclusive(const std::function<void()> &work)
     {
         // Nothing else talks to the drive while the step runs: the levels and the gains
         // are this window's until they are back.
-        const DriveLink::Reservation reservation(link);
+        const DriveLink::Reservation reservation(link, windowTitle());
         const DriveLink::OwnerScope owner(link);
         const auto pump = [&link] {
             const DriveLink::EventsRunScope events(link);
@@ -427,11 +491,23 @@ void StepResponse::runExclusive(const std::function<void()> &work)
 bool StepResponse::originalGainBack()
 {
     tryPendingRestore();
-    if (!m_pendingRestore)
+    if (!m_pending.pending())
         return true;
-    m_shell.person().showMessage(QStringLiteral("Write the original gain back first."), QStringLiteral("Step response"),
-                                 PersonService::Icon::Exclamation);
+    m_shell.person().showMessage(m_pending.gain ? QStringLiteral("Write the original gain back first.")
+                                                : QStringLiteral("Not yet back: %1. Write it back first.").arg(m_pending.text()),
+                                 QStringLiteral("Step response"), PersonService::Icon::Exclamation);
     return false;
+}
+
+void StepResponse::keepPending(const StepRestore &left)
+{
+    m_pending.command = m_pending.command || left.command;
+    if (left.gain)
+        m_pending.gain = left.gain;
+    if (left.mode)
+        m_pending.mode = left.mode;
+    m_pending.doneText.clear();
+    showRestore();
 }
 
 void StepResponse::ButtonStep_Click()
@@ -444,6 +520,14 @@ void StepResponse::ButtonStep_Click()
     m_recorder->setTimeoutSeconds(ScopeStepRecorder::TimeoutSeconds(request->msPerDivision));
     StepTry step;
     runExclusive([&] { step = m_run->run(*request); });
+    if (step.commandLeft) {
+        // The stop was not confirmed: 50 to 0 and the mode back, tried until they are.
+        StepRestore left;
+        left.command = true;
+        left.mode = m_modeChangedFrom;
+        m_modeChangedFrom.reset();
+        keepPending(left);
+    }
     showTry(step);
 }
 
@@ -471,22 +555,31 @@ void StepResponse::ButtonSweep_Click()
     m_run->setSweepProgress({});
     for (const SweepRow &row : result.rows)
         m_tries.add(row.step);
-    if (!result.restored && result.originalRead) {
-        m_pendingRestore = std::make_pair(result.parameter, result.original);
-        m_restore->setText(result.restoreFailure);
-    }
+    StepRestore left = result.left;
+    if (left.pending() && m_modeChangedFrom)
+        left.mode = m_modeChangedFrom;
+    if (left.pending())
+        m_modeChangedFrom.reset();
+    keepPending(left);
     showTries();
-    showRestore();
+    // Where the gain stands, said with whatever ended the sweep.
+    const QString gainText = !result.originalRead ? QString()
+                             : result.restored    ? QStringLiteral("parameter %1 is back at %2").arg(result.parameter).arg(result.original)
+                                                  : result.restoreFailure;
     if (result.refused) {
-        m_shell.person().showMessage(QStringLiteral("Sweep refused, nothing written: %1.").arg(result.failure),
-                                     QStringLiteral("Step response"), PersonService::Icon::Exclamation);
+        QString text = m_modeChangedFrom ? QStringLiteral("Sweep refused: %1.").arg(result.failure)
+                                         : QStringLiteral("Sweep refused, nothing written: %1.").arg(result.failure);
+        putModeBack(text);
+        m_shell.person().showMessage(text, QStringLiteral("Step response"), PersonService::Icon::Exclamation);
     } else if (!result.completed) {
         const bool aborted = !result.rows.isEmpty() && result.rows.last().step.aborted;
-        m_message->setText(aborted ? QStringLiteral("Sweep aborted.") : QStringLiteral("Sweep stopped: %1.").arg(result.failure));
+        const QString ended = aborted ? QStringLiteral("Sweep aborted") : QStringLiteral("Sweep stopped: %1").arg(result.failure);
+        m_message->setText(gainText.isEmpty() ? ended + u'.' : QStringLiteral("%1; %2.").arg(ended, gainText));
     } else if (result.restored) {
-        m_message->setText(QStringLiteral("Sweep done: parameter %1 is back at %2.").arg(result.parameter).arg(result.original));
+        m_message->setText(QStringLiteral("Sweep done: %1.").arg(gainText));
     } else {
-        m_message->clear(); // no value runs any more; the restore says where the gain stands
+        // No value runs any more; the red line below says where the gain stands.
+        m_message->setText(gainText.isEmpty() ? QStringLiteral("Sweep done.") : QStringLiteral("Sweep done; %1.").arg(gainText));
     }
 }
 
@@ -503,16 +596,22 @@ void StepResponse::showTry(const StepTry &step)
         m_tries.add(step);
         showTries();
         return;
-    case StepTry::Outcome::Refused:
-        m_shell.person().showMessage(QStringLiteral("Step refused, nothing written: %1.").arg(step.failure),
-                                     QStringLiteral("Step response"), PersonService::Icon::Exclamation);
+    case StepTry::Outcome::Refused: {
+        QString text = m_modeChangedFrom ? QStringLiteral("Step refused: %1.").arg(step.failure)
+                                         : QStringLiteral("Step refused, nothing written: %1.").arg(step.failure);
+        putModeBack(text);
+        m_shell.person().showMessage(text, QStringLiteral("Step response"), PersonService::Icon::Exclamation);
         return;
+    }
     case StepTry::Outcome::Failed:
         break;
     }
     QString text = step.aborted ? QStringLiteral("Step aborted.") : QStringLiteral("Step failed: %1.").arg(step.failure);
     if (!step.commandStopped && !step.stopFailure.isEmpty() && step.stopFailure != step.failure)
         text += QStringLiteral(" Not stopped: %1.").arg(step.stopFailure);
+    // Where the command stands after it (a command not back is said in red below).
+    if (!step.commandLeft && !step.gains.isEmpty())
+        text += QStringLiteral(" The command (parameter 50) is at 0.");
     m_message->setText(text);
 }
 
@@ -521,25 +620,28 @@ void StepResponse::showTry(const StepTry &step)
 
 void StepResponse::tryPendingRestore()
 {
-    if (!m_pendingRestore || m_running || m_shell.link().busy() || m_shell.link().reserved())
+    const DriveLink &link = m_shell.link();
+    if (!m_pending.pending() || m_running || link.busy() || link.reserved() || !link.holder().isEmpty())
         return;
-    const auto [parameter, original] = *m_pendingRestore;
-    if (m_run->restoreGain(parameter, original))
-        m_pendingRestore.reset();
+    if (m_run->restore(m_pending))
+        m_message->setText(QStringLiteral("Put back: %1.").arg(m_pending.doneText));
     showRestore();
 }
 
 void StepResponse::ButtonWriteBack_Click()
 {
     tryPendingRestore();
-    if (m_pendingRestore)
+    if (m_pending.pending())
         m_shell.person().showMessage(m_restore->text() + u'.', QStringLiteral("Step response"),
                                      PersonService::Icon::Exclamation);
 }
 
 void StepResponse::showRestore()
 {
-    const bool pending = m_pendingRestore.has_value();
+    const bool pending = m_pending.pending();
+    m_restore->setText(m_pending.text());
+    // No store anywhere while a swept gain may still be in the drive.
+    m_shell.state().flags.PendingRestore = m_pending.text();
     m_restore->setVisible(pending);
     m_writeBack->setVisible(pending);
     if (pending)
@@ -566,11 +668,8 @@ void StepResponse::ButtonStore_Click()
     }
     if (!lineFree())
         return;
-    if (m_pendingRestore) {
-        person.showMessage(QStringLiteral("Write the original gain back first."), QStringLiteral("Step response"),
-                           PersonService::Icon::Exclamation);
+    if (!originalGainBack())
         return;
-    }
     if (person.showMessage(QStringLiteral("Write the gains of %1 (%2) into the drive and store its parameters in its "
                                           "memory?")
                                .arg(StepTries::Name(entry), gains),
@@ -727,20 +826,33 @@ void StepResponse::ButtonClose_Click()
 // ---------------------------------------------------------------------------
 // Closing
 
-bool StepResponse::Form_QueryUnload(CloseReason)
+bool StepResponse::Form_QueryUnload(CloseReason reason)
 {
-    if (!m_running)
+    if (m_running) {
+        // The try ends first, with its stop and restore; the window closes after it.
+        m_closeAfterRun = true;
+        m_run->requestAbort();
+        return false;
+    }
+    tryPendingRestore();
+    if (!m_pending.pending())
         return true;
-    // The try ends first, with its stop and restore; the window closes after it.
-    m_closeAfterRun = true;
-    m_run->requestAbort();
-    return false;
+    // Never closed on what is still away from where it was without the person's word.
+    const QString text = reason == CloseReason::MainWindowClosing
+                             ? QStringLiteral("Not yet back in the drive: %1.\nClose anyway? Nothing will put it back.")
+                             : QStringLiteral("Not yet back in the drive: %1.\nClose the window? The program goes on putting it "
+                                              "back while the drive answers, and says when it is back.");
+    return m_shell.person().showMessage(text.arg(m_pending.text()), QStringLiteral("Step response"),
+                                        PersonService::Icon::Exclamation, PersonService::Buttons::YesNo)
+           == PersonService::Answer::Yes;
 }
 
 void StepResponse::Form_Unload()
 {
     m_restoreTimer->stop();
     tryPendingRestore();
+    if (m_pending.pending() && closeReason() != CloseReason::MainWindowClosing)
+        new PendingRestoreKeeper(m_shell, std::move(m_recorder), std::move(m_run), m_pending);
 }
 
 void StepResponse::saveWithLayout()

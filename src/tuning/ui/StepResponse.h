@@ -39,7 +39,8 @@ public:
     int bestTry() const;
     // True while a try or a sweep runs.
     bool running() const { return m_running; }
-    // The gain a sweep could not write back, said in red until it is back.
+    // What a step or a sweep could not put back (the command, a gain, the command
+    // mode), said in red until it is back.
     QString restoreWarning() const;
 
     void ButtonStep_Click();
@@ -66,11 +67,14 @@ protected:
 private:
     // The request the controls describe; empty, after saying why, when they do not.
     std::optional<StepRequest> requestFromControls();
-    // Not held by a download, and the drive online; else says why.
+    // Held by no other window, and the drive online; else says why (naming the window).
     bool lineFree();
-    // Online, in digital mode (asked as the automatic command asks), the motor's move
-    // accepted once; false when the person or the drive says no.
+    // The loop and levels checked, digital mode agreed (asked as the automatic command
+    // asks), the motor's move accepted once, and only then the drive put in digital
+    // mode; false when the person or the drive says no, with nothing left changed.
     bool readyToMove(const StepRequest &request);
+    // A try or sweep refused after this press changed the command mode: the mode goes back.
+    void putModeBack(QString &text);
     // Runs work with the line kept for this window and the Abort button live.
     void runExclusive(const std::function<void()> &work);
     void showTry(const StepTry &step);
@@ -78,8 +82,10 @@ private:
     void showRunning();
     void showRestore();
     void tryPendingRestore();
-    // Tries the restore of a gain a sweep left changed; false, after saying so, while it is not back.
+    // Tries the pending restore; false, after saying so, while it is not all back.
     bool originalGainBack();
+    // Adds what a try or sweep left to the pending restore.
+    void keepPending(const StepRestore &left);
     void loadControls();
     void saveControls() const;
     QString unitText() const;
@@ -90,8 +96,10 @@ private:
     bool m_running = false;
     bool m_moveAccepted = false;
     bool m_closeAfterRun = false;
-    // A gain a sweep left changed: parameter and original value.
-    std::optional<std::pair<int, int>> m_pendingRestore;
+    // What a step or a sweep left changed and is put back before anything else.
+    StepRestore m_pending;
+    // The command mode this press changed to digital: put back when the try is refused.
+    std::optional<int> m_modeChangedFrom;
 
     QComboBox *m_loop = nullptr;
     QLineEdit *m_from = nullptr;

@@ -241,13 +241,14 @@ struct KillAtFrame : LineTap
     int left;
     std::function<void()> kill;
     KillAtFrame(int nth, std::function<void()> k) : left(nth), kill(std::move(k)) {}
-    void portOpened(qint64) override {}
+    void portOpened(const LinePort &, qint64) override {}
+    void noted(const LineNote &, qint64) override {}
     void frameSent(const QByteArray &, qint64) override
     {
         if (left > 0 && --left == 0)
             kill();
     }
-    void replyTaken(const QByteArray &, int, qint64) override {}
+    void replyTaken(const QByteArray &, const ReplyWait &, qint64) override {}
     void exchangeRefused(qint64) override {}
 };
 

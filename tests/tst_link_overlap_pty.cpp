@@ -32,7 +32,8 @@ struct PairTap : LineTap
     qint64 pairAnsweredUs = -1;
     qint64 lastSentUs = -1;
     bool replySinceSent = true;
-    void portOpened(qint64) override {}
+    void portOpened(const LinePort &, qint64) override {}
+    void noted(const LineNote &, qint64) override {}
     void frameSent(const QByteArray &, qint64 nowUs) override
     {
         if (pairSentUs < 0 && !replySinceSent)
@@ -40,7 +41,7 @@ struct PairTap : LineTap
         lastSentUs = nowUs;
         replySinceSent = false;
     }
-    void replyTaken(const QByteArray &, int, qint64 nowUs) override
+    void replyTaken(const QByteArray &, const ReplyWait &, qint64 nowUs) override
     {
         if (pairSentUs >= 0 && pairAnsweredUs < 0)
             pairAnsweredUs = nowUs;

@@ -27,26 +27,33 @@ public:
     // Replies in a row whose time-out ran out.
     int missed() const { return m_missed; }
 
-    void portOpened(qint64 nowUs) override
+    void portOpened(const LinePort &port, qint64 nowUs) override
     {
         if (m_next)
-            m_next->portOpened(nowUs);
+            m_next->portOpened(port, nowUs);
     }
     void frameSent(const QByteArray &frame, qint64 nowUs) override
     {
         if (m_next)
             m_next->frameSent(frame, nowUs);
     }
-    void replyTaken(const QByteArray &bytes, int expected, qint64 nowUs) override
+    void replyTaken(const QByteArray &bytes, const ReplyWait &wait, qint64 nowUs) override
     {
-        m_missed = bytes.size() < expected ? m_missed + 1 : 0;
+        // A quiet wait expects nothing: it neither misses nor answers.
+        if (!wait.quiet)
+            m_missed = bytes.size() < wait.expected ? m_missed + 1 : 0;
         if (m_next)
-            m_next->replyTaken(bytes, expected, nowUs);
+            m_next->replyTaken(bytes, wait, nowUs);
     }
     void exchangeRefused(qint64 nowUs) override
     {
         if (m_next)
             m_next->exchangeRefused(nowUs);
+    }
+    void noted(const LineNote &note, qint64 nowUs) override
+    {
+        if (m_next)
+            m_next->noted(note, nowUs);
     }
 
 private:

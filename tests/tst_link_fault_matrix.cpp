@@ -172,7 +172,7 @@ struct Outcome
     bool faultInjected = false;
     SweepResult sweep;
     int gainAfter = -1;           // 20 as the sweep ended
-    bool restoredLater = false;   // restoreGain once the drive was back (when the sweep said it could not)
+    bool restoredLater = false;   // the restore once the drive was back (when the sweep said it could not)
     int gainAtEnd = -1;           // 20 and 50 once all is done
     int commandAtEnd = -1;
 };
@@ -422,8 +422,10 @@ Outcome RunCell(Port port, Fault fault, Operation operation)
     out.messagesFromSupervision = int(person.messages.size() - shown);
     if (operation == Operation::GainSweep) {
         // Said it could not: put back once the drive answers again.
-        if (!out.sweep.restored)
-            out.restoredLater = stepRun.restoreGain(20, out.sweep.original);
+        if (!out.sweep.restored) {
+            StepRestore left = out.sweep.left;
+            out.restoredLater = stepRun.restore(left);
+        }
         out.gainAtEnd = sim.parameter(1, 20).value_or(-1);
         out.commandAtEnd = sim.parameter(1, StepRun::CommandParameter).value_or(-1);
     }
@@ -566,7 +568,7 @@ void FaultMatrix::cell()
         } else {
             QCOMPARE(sweep.restoreFailure,
                      QStringLiteral("the original value %1 of parameter 20 could not be written back").arg(SweepOriginal));
-            QVERIFY2(out.restoredLater, "restoreGain did not put 20 back once the drive answered again");
+            QVERIFY2(out.restoredLater, "the restore did not put 20 back once the drive answered again");
         }
         // A reply lost once leaves the drive answering: the sweep puts the gain back itself.
         if (!lasting)

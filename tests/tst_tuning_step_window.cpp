@@ -491,6 +491,8 @@ void tst_tuning_step_window::figuresSayTheirResolution()
 
     w.press(u"ButtonAddToReport"_s);
     QCOMPARE(Child<QLabel>(w.window, u"LblMessage"_s)->text(), u"Added to the report: the plot and the figures of 1 try."_s);
+}
+
 void tst_tuning_step_window::nothingMovesBeforeYes_data()
 {
     using Answer = PersonService::Answer;

@@ -566,8 +566,11 @@ void FaultMatrix::cell()
             // Never said while the drive holds another value.
             QCOMPARE(out.gainAfter, SweepOriginal);
         } else {
-            QCOMPARE(sweep.restoreFailure,
-                     QStringLiteral("the original value %1 of parameter 20 could not be written back").arg(SweepOriginal));
+            // The gain first; a command not confirmed at 0 either is said after it.
+            const QString gainNotBack = QStringLiteral("the original value %1 of parameter 20 could not be written back").arg(SweepOriginal);
+            const QString commandNotConfirmed = QStringLiteral("; the command (parameter 50) could not be confirmed at 0");
+            QVERIFY2(sweep.restoreFailure == gainNotBack || sweep.restoreFailure == gainNotBack + commandNotConfirmed,
+                     qPrintable(sweep.restoreFailure));
             QVERIFY2(out.restoredLater, "the restore did not put 20 back once the drive answered again");
         }
         // A reply lost once leaves the drive answering: the sweep puts the gain back itself.

@@ -66,6 +66,9 @@ void EchoFilter::take(const QByteArray &bytes)
 
 qint64 EchoFilter::bytesWaiting()
 {
+    // No echo to recognise: what came stays in the port until it is read.
+    if (m_pending.isEmpty() && m_held.isEmpty())
+        return m_input.size() + m_port.bytesWaiting();
     const qint64 waiting = m_port.bytesWaiting();
     if (waiting > 0)
         take(m_port.read(waiting));
@@ -81,7 +84,9 @@ QByteArray EchoFilter::read(qint64 maxBytes)
         if (!m_pending.isEmpty())
             m_pending.removeFirst();
     }
-    const QByteArray bytes = m_input.left(maxBytes);
+    QByteArray bytes = m_input.left(maxBytes);
     m_input.remove(0, bytes.size());
+    if (bytes.size() < maxBytes && m_pending.isEmpty() && m_held.isEmpty())
+        bytes += m_port.read(maxBytes - bytes.size());
     return bytes;
 }

@@ -4,6 +4,7 @@
 // written to the settings file as that window writes it and read back as the program
 // reads it at start, it is the same address, and so is the name the program shows for
 // it. The window refuses exactly the names the parser refuses.
+#include "ControlCharacters.h"
 #include "FuzzFolder.h"
 #include "app/AppSettings.h"
 #include "app/AppState.h"
@@ -14,20 +15,6 @@
 #include <QFile>
 
 #include <cstdlib>
-
-namespace
-{
-// Judged here on its own, not with the parser's helper.
-bool HasControlCharacter(const QString &text)
-{
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        if ((u < 0x20 && u != u'\t' && u != u'\n' && u != u'\r') || (u >= 0x7F && u <= 0x9F))
-            return true;
-    }
-    return false;
-}
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

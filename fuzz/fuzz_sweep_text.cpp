@@ -3,6 +3,7 @@
 // values, each the whole number its field says, of 0 to 32767; text with a control
 // character is refused; an accepted list written again as "P: V1, V2" reads as the
 // same list. The first byte picks the loop.
+#include "ControlCharacters.h"
 #include "tuning/StepRun.h"
 
 #include <QRegularExpression>
@@ -12,17 +13,6 @@
 
 namespace
 {
-// Judged here on its own, not with the parser's helper.
-bool HasControlCharacter(const QString &text)
-{
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        if ((u < 0x20 && u != u'\t' && u != u'\n' && u != u'\r') || (u >= 0x7F && u <= 0x9F))
-            return true;
-    }
-    return false;
-}
-
 // The field says this value: an optional sign, then its digits with any leading zeros.
 bool FieldSays(QString field, int value)
 {

@@ -4,6 +4,7 @@
 // byte as it was, and a word it does not know is not taken.
 #include "Controls.h"
 #include "FileBytes.h"
+#include "SettingsBytes.h"
 #include "SimWorld.h"
 #include "app/AppSettings.h"
 #include "shell/ui/PREFEREN.h"
@@ -147,14 +148,7 @@ void ShellAdapterEcho::listChoosesTheEcho()
     QCOMPARE(world.settingsBytes(), before);
 
     QVERIFY(SaveSettings(world.state, world.person));
-    QByteArray expected = before;
-    if (!writtenLine.isEmpty()) {
-        if (keyLine.isEmpty())
-            expected.insert(QByteArray("[SERIAL LINK]\r\nPORT=2\r\n").size(), writtenLine);
-        else
-            expected.replace(keyLine, writtenLine);
-    }
-    QCOMPARE(world.settingsBytes(), expected);
+    QCOMPARE(world.settingsBytes(), SerialLinkKeyWritten(before, keyLine, writtenLine));
 
     // Read back as chosen, and the next opening shows it.
     world.state.session.LineEcho = chosen == LineEchoMode::On ? LineEchoMode::Off : LineEchoMode::On;

@@ -3,6 +3,7 @@
 // settings file gains or changes its NETWORK_ALLOWANCE line only when the value
 // changed, every other byte as it was.
 #include "Controls.h"
+#include "SettingsBytes.h"
 #include "SimWorld.h"
 #include "app/AppSettings.h"
 #include "shell/ui/PREFEREN.h"
@@ -114,14 +115,7 @@ void ShellNetworkAllowance::spinBoxChoosesTheAllowance()
     QCOMPARE(world.settingsBytes(), before);
 
     QVERIFY(SaveSettings(world.state, world.person));
-    QByteArray expected = before;
-    if (!writtenLine.isEmpty()) {
-        if (keyLine.isEmpty())
-            expected.insert(QByteArray("[SERIAL LINK]\r\nPORT=2\r\n").size(), writtenLine);
-        else
-            expected.replace(keyLine, writtenLine);
-    }
-    QCOMPARE(world.settingsBytes(), expected);
+    QCOMPARE(world.settingsBytes(), SerialLinkKeyWritten(before, keyLine, writtenLine));
 
     // Read back as chosen, and the next opening shows it.
     world.state.session.NetworkAllowanceMs = -1;

@@ -111,6 +111,9 @@ start::~start()
     m_timer->stop();
     // Child windows talk to the shell while they go: close them while it still stands.
     m_windows->deleteAll();
+    // A window still going after this (a dialog being closed) must not reach a shell
+    // that is already taken apart.
+    disconnect(m_windows, nullptr, this, nullptr);
 }
 
 void start::connectToolbar()
